@@ -1,0 +1,6 @@
+#include "app/run.h"
+
+int main() {
+  zorva::run();
+  return 0;
+}

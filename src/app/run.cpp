@@ -1,0 +1,87 @@
+#include "app/run.h"
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <optional>
+
+#include "app/config.h"
+#include "bridge/dispatcher.h"
+#include "shell/builder.h"
+#include "shell/run.h"
+
+namespace zorva {
+namespace {
+
+constexpr std::size_t kContextThreadStack = 8 * 1024 * 1024;
+constexpr int kFatalStatus = 101;
+constexpr const char* kContextThreadName = "gen-app-context";
+
+[[noreturn]] void fatal(const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  std::fflush(stderr);
+  std::exit(kFatalStatus);
+}
+
+struct ContextJob {
+  ContextFactory make;
+  std::optional<shell::Context> context;
+};
+
+void* build_context_on_thread(void* data) {
+  pthread_setname_np(pthread_self(), kContextThreadName);
+  auto& job = *static_cast<ContextJob*>(data);
+  try {
+    if (auto context = job.make()) {
+      job.context = std::move(*context);
+    } else {
+      std::fprintf(stderr, "thread '%s' failed: %s\n", kContextThreadName, context.error().text.c_str());
+    }
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "thread '%s' failed: %s\n", kContextThreadName, error.what());
+  }
+  return nullptr;
+}
+
+Result<void> setup(shell::App& app) {
+  shell::WebviewWindow* main = app.get_webview_window("main");
+  if (!main) fatal("no window labelled `main` exists");
+  (void)main->eval(desktop_marker_script());  // a failure only costs the page its markers
+  return {};
+}
+
+}  // namespace
+
+std::string desktop_marker_script() {
+  return "window.__ZORVA_DESKTOP__ = true; window.__ZORVA_NATIVE__ = true; window.__ZORVA_PLATFORM__ = '" +
+         std::string(kShellIdentifier) + "';";
+}
+
+void run() {
+  run_with([] { return build_context(compiled_config_source()); });
+}
+
+void run_with(ContextFactory make_context) {
+  shell::Builder builder;
+  // The file-system and dialog services come first, in that order, once the
+  // shell has them.
+  builder.invoke_handler(bridge::dispatch).setup_hook(setup);
+
+  ContextJob job{std::move(make_context), std::nullopt};
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, kContextThreadStack);
+  pthread_t thread;
+  const int created = pthread_create(&thread, &attributes, build_context_on_thread, &job);
+  pthread_attr_destroy(&attributes);
+  if (created != 0) fatal("unable to create thread with 8MiB stack: " + system_error_text(created));
+  pthread_join(thread, nullptr);
+  if (!job.context) fatal("the generated application context panicked during creation");
+
+  if (auto ran = shell::run(std::move(builder), std::move(*job.context)); !ran)
+    fatal("error while running the ZORVA Workspace shell: " + ran.error().text);
+}
+
+}  // namespace zorva

@@ -1,0 +1,241 @@
+#include "bridge/arguments.h"
+
+#include <simdjson.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+#include "common/text.h"
+
+namespace zorva::bridge {
+namespace ondemand = simdjson::ondemand;
+
+namespace {
+
+// Rust-style display of a double: shortest round-trip digits, never an
+// exponent, and a ".0" when there is no fraction.
+std::string format_float(double value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+  // Shortest round-trip digits in scientific form, then written out in full.
+  char buffer[64];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  const std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
+  const auto e = text.find('e');
+  std::string_view mantissa = text.substr(0, e);
+  int exponent = std::atoi(std::string(text.substr(e + 1)).c_str());
+  std::string out;
+  if (mantissa.starts_with('-')) {
+    out += '-';
+    mantissa.remove_prefix(1);
+  }
+  std::string digits;
+  for (char c : mantissa)
+    if (c != '.') digits += c;
+  // The value is 0.d1d2d3... × 10^(exponent + 1).
+  const int point = exponent + 1;
+  if (point <= 0) {
+    out += "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
+  } else if (static_cast<std::size_t>(point) >= digits.size()) {
+    out += digits + std::string(static_cast<std::size_t>(point) - digits.size(), '0') + ".0";
+  } else {
+    out += digits.substr(0, static_cast<std::size_t>(point)) + "." + digits.substr(static_cast<std::size_t>(point));
+  }
+  return out;
+}
+
+std::string_view trim_token(std::string_view token) {
+  const auto end = token.find_first_of(" \t\r\n,]}");
+  return token.substr(0, end);
+}
+
+}  // namespace
+
+std::string describe_number(std::string_view token) {
+  const bool fraction = token.find_first_of(".eE") != std::string_view::npos || token == "-0";
+  if (!fraction) {
+    const char* first = token.data();
+    const char* last = first + token.size();
+    if (token.starts_with('-')) {
+      std::int64_t value;
+      if (auto [end, ec] = std::from_chars(first, last, value); ec == std::errc{} && end == last)
+        return "integer `" + std::to_string(value) + "`";
+    } else {
+      std::uint64_t value;
+      if (auto [end, ec] = std::from_chars(first, last, value); ec == std::errc{} && end == last)
+        return "integer `" + std::to_string(value) + "`";
+    }
+  }
+  return "floating point `" + format_float(std::strtod(std::string(token).c_str(), nullptr)) + "`";
+}
+
+struct Arguments::Reader {
+  ondemand::parser parser;
+  ondemand::document document;
+  ondemand::object object;
+  simdjson::error_code state = simdjson::SUCCESS;  // of opening the payload
+  bool is_object = false;
+};
+
+Arguments::Arguments(const shell::Payload& payload, std::string_view command)
+    : reader_(std::make_unique<Reader>()), payload_(payload), command_(command) {
+  if (payload.kind != shell::Payload::Kind::json) return;
+  Reader& r = *reader_;
+  const simdjson::padded_string_view view(payload.data.data(), payload.data.size(),
+                                          payload.data.capacity());
+  if ((r.state = r.parser.iterate(view).get(r.document))) return;
+  ondemand::json_type type;
+  if ((r.state = r.document.type().get(type))) return;
+  if (type == ondemand::json_type::object) {
+    r.state = r.document.get_object().get(r.object);
+    r.is_object = r.state == simdjson::SUCCESS;
+  }
+}
+
+Arguments::~Arguments() = default;
+
+namespace {
+
+struct Failure {
+  std::string detail;
+};
+
+std::string invalid_json(simdjson::error_code error) {
+  return std::string("invalid JSON: ") + simdjson::error_message(error);
+}
+
+// A malformed number is a JSON error; one too large for 64 bits is valid JSON
+// (it is described as a floating point number).
+simdjson::error_code validate_number(ondemand::value& value) {
+  const std::string_view token = trim_token(value.raw_json_token());
+  std::size_t i = 0;
+  const auto digits = [&] {
+    const std::size_t start = i;
+    while (i < token.size() && token[i] >= '0' && token[i] <= '9') ++i;
+    return i - start;
+  };
+  if (i < token.size() && token[i] == '-') ++i;
+  if (i < token.size() && token[i] == '0') {
+    ++i;
+  } else if (digits() == 0) {
+    return simdjson::NUMBER_ERROR;
+  }
+  if (i < token.size() && token[i] == '.') {
+    ++i;
+    if (digits() == 0) return simdjson::NUMBER_ERROR;
+  }
+  if (i < token.size() && (token[i] == 'e' || token[i] == 'E')) {
+    ++i;
+    if (i < token.size() && (token[i] == '+' || token[i] == '-')) ++i;
+    if (digits() == 0) return simdjson::NUMBER_ERROR;
+  }
+  return i == token.size() ? simdjson::SUCCESS : simdjson::NUMBER_ERROR;
+}
+
+// {found} for any JSON value; consumes it.
+std::string describe(ondemand::value& value, ondemand::json_type type) {
+  switch (type) {
+    case ondemand::json_type::null: return "null";
+    case ondemand::json_type::boolean: {
+      bool flag = false;
+      if (value.get_bool().get(flag)) return "boolean";
+      return flag ? "boolean `true`" : "boolean `false`";
+    }
+    case ondemand::json_type::number: return describe_number(trim_token(value.raw_json_token()));
+    case ondemand::json_type::string: {
+      std::string_view text;
+      if (value.get_string().get(text)) return "string";
+      return "string " + debug_quoted(text);
+    }
+    case ondemand::json_type::array: return "sequence";
+    case ondemand::json_type::object: return "map";
+  }
+  return "unknown";
+}
+
+}  // namespace
+
+Result<std::string> Arguments::text(std::string_view key, std::string_view wanted) {
+  const auto error = [&](std::string detail) {
+    return fail("invalid args `" + std::string(key) + "` for command `" + command_ + "`: " + detail);
+  };
+  if (payload_.kind == shell::Payload::Kind::raw_bytes)
+    return error("command " + command_ + " expected a value for key " + std::string(key) +
+                 " but the IPC call used a bytes payload");
+  Reader& r = *reader_;
+  if (r.state) return error(invalid_json(r.state));
+  const auto missing = "command " + command_ + " missing required key " + std::string(key);
+  if (!r.is_object) return error(missing);
+
+  ondemand::value value;
+  if (auto e = r.object.find_field_unordered(key).get(value))
+    return error(e == simdjson::NO_SUCH_FIELD ? missing : invalid_json(e));
+  ondemand::json_type type;
+  if (auto e = value.type().get(type)) return error(invalid_json(e));
+  if (type == ondemand::json_type::number) {
+    // Validate before describing: a malformed number is a JSON error.
+    if (auto e = validate_number(value)) return error(invalid_json(e));
+  }
+  if (type != ondemand::json_type::string)
+    return error("invalid type: " + describe(value, type) + ", expected " + std::string(wanted));
+  std::string_view content;
+  if (auto e = value.get_string().get(content)) return error(invalid_json(e));
+  return std::string(content);
+}
+
+Result<std::vector<std::uint8_t>> Arguments::bytes(std::string_view key) {
+  const auto error = [&](std::string detail) {
+    return fail("invalid args `" + std::string(key) + "` for command `" + command_ + "`: " + detail);
+  };
+  if (payload_.kind == shell::Payload::Kind::raw_bytes)
+    return error("command " + command_ + " expected a value for key " + std::string(key) +
+                 " but the IPC call used a bytes payload");
+  Reader& r = *reader_;
+  if (r.state) return error(invalid_json(r.state));
+  const auto missing = "command " + command_ + " missing required key " + std::string(key);
+  if (!r.is_object) return error(missing);
+
+  ondemand::value value;
+  if (auto e = r.object.find_field_unordered(key).get(value))
+    return error(e == simdjson::NO_SUCH_FIELD ? missing : invalid_json(e));
+  ondemand::json_type type;
+  if (auto e = value.type().get(type)) return error(invalid_json(e));
+  if (type != ondemand::json_type::array)
+    return error("invalid type: " + describe(value, type) + ", expected a sequence");
+  ondemand::array array;
+  if (auto e = value.get_array().get(array)) return error(invalid_json(e));
+
+  std::vector<std::uint8_t> bytes;
+  // A byte takes at least two characters of JSON ("0,"): a cheap upper bound.
+  bytes.reserve(payload_.data.size() / 2);
+  for (auto item : array) {
+    ondemand::value element;
+    if (auto e = item.get(element)) return error(invalid_json(e));
+    const std::string_view token = element.raw_json_token();
+    // Fast path: one to three digits, no leading zero, then a delimiter.
+    const auto digit = [&](std::size_t i) { return i < token.size() && token[i] >= '0' && token[i] <= '9'; };
+    std::size_t n = 0;
+    unsigned byte = 0;
+    while (n < 3 && digit(n)) byte = byte * 10 + unsigned(token[n++] - '0');
+    const bool delimited = n == token.size() || std::string_view(" \t\r\n,]").find(token[n]) != std::string_view::npos;
+    if (n > 0 && delimited && byte <= 255 && !(n > 1 && token[0] == '0')) {
+      bytes.push_back(static_cast<std::uint8_t>(byte));
+      continue;
+    }
+    // Everything else: validate and describe.
+    ondemand::json_type element_type;
+    if (auto e = element.type().get(element_type)) return error(invalid_json(e));
+    if (element_type == ondemand::json_type::number) {
+      if (auto e = validate_number(element)) return error(invalid_json(e));
+      const std::string found = describe_number(trim_token(token));
+      if (found.starts_with("integer"))
+        return error("invalid value: " + found + ", expected " + std::string(kWantedByte));
+      return error("invalid type: " + found + ", expected " + std::string(kWantedByte));
+    }
+    return error("invalid type: " + describe(element, element_type) + ", expected " + std::string(kWantedByte));
+  }
+  return bytes;
+}
+
+}  // namespace zorva::bridge

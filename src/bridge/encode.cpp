@@ -1,0 +1,35 @@
+#include "bridge/encode.h"
+
+#include "common/json_writer.h"
+
+namespace zorva::bridge {
+
+std::string encode(const std::vector<files::FileEntry>& entries) {
+  std::string json = "[";
+  for (const files::FileEntry& entry : entries) {
+    if (json.size() > 1) json += ',';
+    json += "{\"name\":";
+    json::append_string(json, entry.name);
+    json += ",\"path\":";
+    json::append_string(json, entry.path);
+    json += ",\"is_dir\":";
+    json::append_bool(json, entry.is_dir);
+    json += ",\"size\":";
+    json::append_uint(json, entry.size);
+    json += ",\"extension\":";
+    json::append_string(json, entry.extension);
+    json += '}';
+  }
+  json += ']';
+  return json;
+}
+
+std::string encode(std::span<const std::uint8_t> bytes) {
+  std::string json;
+  json::append_byte_array(json, bytes);
+  return json;
+}
+
+std::string encode(const std::string& text) { return json::quoted(text); }
+
+}  // namespace zorva::bridge

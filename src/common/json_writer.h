@@ -1,0 +1,28 @@
+#pragma once
+// Compact JSON output (no whitespace between tokens), appended to a string.
+// Strings get the RFC 8259 escapes: '"' and '\' and control characters are
+// escaped, everything else is copied as the UTF-8 it already is.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace zorva::json {
+
+void append_string(std::string& out, std::string_view text);
+void append_uint(std::string& out, std::uint64_t value);
+inline void append_bool(std::string& out, bool value) { out += value ? "true" : "false"; }
+
+// A byte list as an array of decimal integers, e.g. [72,105]. The hot path of
+// file reads: written straight into the string without building any tree.
+void append_byte_array(std::string& out, std::span<const std::uint8_t> bytes);
+
+// Convenience: a whole JSON string value.
+inline std::string quoted(std::string_view text) {
+  std::string out;
+  append_string(out, text);
+  return out;
+}
+
+}  // namespace zorva::json

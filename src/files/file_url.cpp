@@ -1,0 +1,15 @@
+#include "files/file_url.h"
+
+#include <sys/stat.h>
+
+#include "files/path.h"
+
+namespace zorva::files {
+
+Result<std::string> get_file_url(std::string_view path) {
+  struct stat info;
+  if (has_nul(path) || ::stat(std::string(path).c_str(), &info) != 0) return fail("File not found");
+  return "file://" + std::string(path);
+}
+
+}  // namespace zorva::files

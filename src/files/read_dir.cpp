@@ -1,0 +1,107 @@
+#include "files/read_dir.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unicode/ucasemap.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+
+#include "common/text.h"
+#include "files/path.h"
+
+namespace zorva::files {
+namespace {
+
+// The default full lower-case mapping (root locale: no Turkish or Lithuanian
+// rules; a final capital sigma becomes a final sigma).
+std::string lower_case(std::string_view text) {
+  static thread_local std::unique_ptr<UCaseMap, decltype(&ucasemap_close)> map = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    return std::unique_ptr<UCaseMap, decltype(&ucasemap_close)>(ucasemap_open("", 0, &status),
+                                                                 &ucasemap_close);
+  }();
+  std::string out(text.size() + 8, '\0');
+  for (;;) {
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length = ucasemap_utf8ToLower(map.get(), out.data(), int32_t(out.size()),
+                                                text.data(), int32_t(text.size()), &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+      out.resize(std::size_t(length));
+      continue;
+    }
+    if (U_FAILURE(status)) return std::string(text);
+    out.resize(std::size_t(length));
+    return out;
+  }
+}
+
+struct DirCloser {
+  void operator()(DIR* dir) const { closedir(dir); }
+};
+
+}  // namespace
+
+void sort_entries(std::vector<FileEntry>& entries) {
+  // Keys once per entry; the comparison is byte order of the lower-cased UTF-8.
+  std::vector<std::pair<std::string, std::size_t>> keys;
+  keys.reserve(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) keys.emplace_back(lower_case(entries[i].name), i);
+  std::ranges::stable_sort(keys, [&](const auto& a, const auto& b) {
+    const bool a_dir = entries[a.second].is_dir, b_dir = entries[b.second].is_dir;
+    if (a_dir != b_dir) return a_dir;
+    return a.first < b.first;  // std::string compares as unsigned bytes
+  });
+  std::vector<FileEntry> sorted;
+  sorted.reserve(entries.size());
+  for (const auto& key : keys) sorted.push_back(std::move(entries[key.second]));
+  entries = std::move(sorted);
+}
+
+Result<std::vector<FileEntry>> read_dir(std::string_view path) {
+  const auto not_found = [&] { return fail("Directory not found: " + std::string(path)); };
+  if (has_nul(path)) return not_found();
+  const std::string c_path(path);
+  struct stat info;
+  if (::stat(c_path.c_str(), &info) != 0) return not_found();
+  if (::stat(c_path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return not_found();
+
+  std::unique_ptr<DIR, DirCloser> dir(::opendir(c_path.c_str()));
+  if (!dir) return fail_errno(errno);
+  const int dir_fd = ::dirfd(dir.get());
+  const std::string prefix = path.ends_with('/') ? c_path : c_path + "/";
+
+  std::vector<FileEntry> entries;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir.get());
+    if (!entry) {
+      // A failing stream is reported rather than passed off as a complete listing.
+      if (errno != 0) return fail_errno(errno);
+      break;
+    }
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat entry_info;
+    if (::fstatat(dir_fd, entry->d_name, &entry_info, AT_SYMLINK_NOFOLLOW) != 0) {
+      // Removed since the directory was read: it is simply no longer there.
+      if (errno == ENOENT) continue;
+      return fail_errno(errno);
+    }
+    if (name.front() == '.') continue;
+    const auto dot = name.rfind('.');
+    entries.push_back(FileEntry{
+        .name = repair_utf8(name),
+        .path = repair_utf8(prefix + std::string(name)),
+        .is_dir = S_ISDIR(entry_info.st_mode),
+        .size = static_cast<std::uint64_t>(entry_info.st_size),
+        .extension = dot == std::string_view::npos ? std::string() : repair_utf8(name.substr(dot + 1)),
+    });
+  }
+  sort_entries(entries);
+  return entries;
+}
+
+}  // namespace zorva::files

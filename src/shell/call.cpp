@@ -1,0 +1,27 @@
+#include "shell/call.h"
+
+#include "common/json_writer.h"
+
+namespace zorva::shell {
+
+Responder& Responder::operator=(Responder&& other) noexcept {
+  if (this != &other) {
+    if (send_) fail_text("the call was dropped without an answer");
+    send_ = std::exchange(other.send_, nullptr);
+  }
+  return *this;
+}
+
+Responder::~Responder() {
+  if (send_) fail_text("the call was dropped without an answer");
+}
+
+void Responder::send(Answer answer) {
+  if (!send_) return;  // answered already: a second answer has nowhere to go
+  auto send = std::exchange(send_, nullptr);
+  send(std::move(answer));
+}
+
+void Responder::fail_text(std::string_view text) { fail(json::quoted(text)); }
+
+}  // namespace zorva::shell

@@ -1,0 +1,74 @@
+#include "shell/event_hub.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "common/json_writer.h"
+
+namespace zorva::shell {
+
+bool is_valid_event_name(std::string_view name) {
+  return !name.empty() && std::ranges::all_of(name, [](unsigned char c) {
+    return std::isalnum(c) || c == '-' || c == '/' || c == ':' || c == '_';
+  });
+}
+
+Result<void> EventHub::emit(std::string_view event, std::string payload_json) {
+  return emit_to({}, event, std::move(payload_json));
+}
+
+Result<void> EventHub::emit_to(std::string_view target, std::string_view event,
+                               std::string payload_json) {
+  if (!is_valid_event_name(event)) return fail("invalid event name `" + std::string(event) + "`");
+  bool was_empty;
+  {
+    std::lock_guard lock(mutex_);
+    was_empty = pending_.empty();
+    pending_.push_back({std::string(target), std::string(event), std::move(payload_json)});
+  }
+  if (was_empty) wake_();
+  return {};
+}
+
+void EventHub::listen(const std::string& webview, const std::string& event) {
+  ++listeners_[webview][event];
+}
+
+void EventHub::unlisten(const std::string& webview, const std::string& event) {
+  const auto page = listeners_.find(webview);
+  if (page == listeners_.end()) return;
+  const auto entry = page->second.find(event);
+  if (entry != page->second.end() && --entry->second <= 0) page->second.erase(entry);
+}
+
+void EventHub::forget_webview(const std::string& webview) { listeners_.erase(webview); }
+
+std::vector<std::pair<std::string, std::string>> EventHub::drain() {
+  std::vector<Pending> batch;
+  {
+    std::lock_guard lock(mutex_);
+    batch.swap(pending_);
+  }
+  std::vector<std::pair<std::string, std::string>> scripts;
+  for (const auto& [webview, events] : listeners_) {
+    std::string script;
+    for (const Pending& item : batch) {
+      if (!item.target.empty() && item.target != webview) continue;
+      if (!events.contains(item.event)) continue;
+      script += script.empty() ? std::string(kPageHook) + ".deliver([" : ",";
+      script += '[';
+      json::append_string(script, item.event);
+      script += ',';
+      // The payload is JSON our own writer produced: data, not code.
+      script += item.payload_json;
+      script += ']';
+    }
+    if (!script.empty()) {
+      script += "]);";
+      scripts.emplace_back(webview, std::move(script));
+    }
+  }
+  return scripts;
+}
+
+}  // namespace zorva::shell
