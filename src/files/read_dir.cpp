@@ -71,33 +71,50 @@ Result<std::vector<FileEntry>> read_dir(std::string_view path) {
   std::unique_ptr<DIR, DirCloser> dir(::opendir(c_path.c_str()));
   if (!dir) return fail_errno(errno);
   const int dir_fd = ::dirfd(dir.get());
-  const std::string prefix = path.ends_with('/') ? c_path : c_path + "/";
+  DirectoryReader reader{
+      .next = [&](int& error) -> std::optional<std::string> {
+        for (;;) {
+          errno = 0;
+          const dirent* entry = ::readdir(dir.get());
+          if (!entry) {
+            error = errno;
+            return std::nullopt;
+          }
+          const std::string_view name = entry->d_name;
+          if (name != "." && name != "..") return std::string(name);
+        }
+      },
+      .attributes = [&](const std::string& name, struct stat& info) {
+        return ::fstatat(dir_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+      },
+  };
+  return collect_entries(reader, path.ends_with('/') ? c_path : c_path + "/");
+}
 
+Result<std::vector<FileEntry>> collect_entries(DirectoryReader& reader, const std::string& prefix) {
   std::vector<FileEntry> entries;
   for (;;) {
-    errno = 0;
-    const dirent* entry = ::readdir(dir.get());
-    if (!entry) {
+    int error = 0;
+    const std::optional<std::string> name = reader.next(error);
+    if (!name) {
       // A failing stream is reported rather than passed off as a complete listing.
-      if (errno != 0) return fail_errno(errno);
+      if (error != 0) return fail_errno(error);
       break;
     }
-    const std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    struct stat entry_info;
-    if (::fstatat(dir_fd, entry->d_name, &entry_info, AT_SYMLINK_NOFOLLOW) != 0) {
+    struct stat info;
+    if (const int failed = reader.attributes(*name, info); failed != 0) {
       // Removed since the directory was read: it is simply no longer there.
-      if (errno == ENOENT) continue;
-      return fail_errno(errno);
+      if (failed == ENOENT) continue;
+      return fail_errno(failed);
     }
-    if (name.front() == '.') continue;
-    const auto dot = name.rfind('.');
+    if (name->front() == '.') continue;
+    const auto dot = name->rfind('.');
     entries.push_back(FileEntry{
-        .name = repair_utf8(name),
-        .path = repair_utf8(prefix + std::string(name)),
-        .is_dir = S_ISDIR(entry_info.st_mode),
-        .size = static_cast<std::uint64_t>(entry_info.st_size),
-        .extension = dot == std::string_view::npos ? std::string() : repair_utf8(name.substr(dot + 1)),
+        .name = repair_utf8(*name),
+        .path = repair_utf8(prefix + *name),
+        .is_dir = S_ISDIR(info.st_mode),
+        .size = static_cast<std::uint64_t>(info.st_size),
+        .extension = dot == std::string::npos ? std::string() : repair_utf8(std::string_view(*name).substr(dot + 1)),
     });
   }
   sort_entries(entries);

@@ -1,4 +1,9 @@
 #pragma once
+#include <sys/stat.h>
+
+#include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -18,5 +23,19 @@ Result<std::vector<FileEntry>> read_dir(std::string_view path);
 
 // Sorts entries into listing order (exposed for tests).
 void sort_entries(std::vector<FileEntry>& entries);
+
+// The two system calls a listing makes per entry, behind a seam so tests can
+// make them fail the way a changing disk does.
+struct DirectoryReader {
+  // The next entry's name, or nullopt at the end of the stream; on a failure,
+  // nullopt with `error` set to the errno.
+  std::function<std::optional<std::string>(int& error)> next;
+  // lstat of one entry, relative to the open directory: 0 or an errno.
+  std::function<int(const std::string& name, struct stat& info)> attributes;
+};
+
+// Reads every entry through `reader` and builds the sorted listing; `prefix`
+// is the listing path with its trailing "/".
+Result<std::vector<FileEntry>> collect_entries(DirectoryReader& reader, const std::string& prefix);
 
 }  // namespace zorva::files

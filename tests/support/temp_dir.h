@@ -1,0 +1,29 @@
+#pragma once
+// A fresh temporary folder per test, removed with everything in it afterwards.
+
+#include <string>
+#include <string_view>
+
+namespace zorva::test {
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
+
+ private:
+  std::string path_;
+};
+
+// Small file helpers for fixtures.
+void write_text(const std::string& path, std::string_view text);
+std::string read_text(const std::string& path);
+void make_dirs(const std::string& path);
+bool exists(const std::string& path);  // without following a final link
+
+}  // namespace zorva::test

@@ -1,0 +1,71 @@
+#include "bridge/arguments.h"
+
+#include <gtest/gtest.h>
+
+namespace zorva::bridge {
+namespace {
+
+TEST(DescribeNumber, FollowsIntegerAndFloatRules) {
+  struct Case {
+    std::string_view token, found;
+  };
+  const Case cases[] = {
+      {"5", "integer `5`"},
+      {"-3", "integer `-3`"},
+      {"0", "integer `0`"},
+      {"18446744073709551615", "integer `18446744073709551615`"},
+      {"-9223372036854775808", "integer `-9223372036854775808`"},
+      {"18446744073709551616", "floating point `18446744073709552000.0`"},  // past 64 bits
+      {"-9223372036854775809", "floating point `-9223372036854776000.0`"},
+      {"-0", "floating point `-0.0`"},
+      {"1.0", "floating point `1.0`"},
+      {"1.5", "floating point `1.5`"},
+      {"1e2", "floating point `100.0`"},
+      {"2.5E-3", "floating point `0.0025`"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(describe_number(c.token), c.found) << c.token;
+}
+
+shell::Payload json(std::string text) {
+  text.reserve(text.size() + 64);
+  return {shell::Payload::Kind::json, std::move(text)};
+}
+
+TEST(Arguments, ByteListParsesLargeArraysExactly) {
+  std::string text = R"({"content":[)";
+  std::vector<std::uint8_t> expected;
+  for (int i = 0; i < 100000; ++i) {
+    expected.push_back(static_cast<std::uint8_t>(i * 7));
+    text += (i ? "," : "") + std::to_string(expected.back());
+  }
+  text += " ] }";
+  const shell::Payload payload = json(text);
+  Arguments args(payload, "write_file");
+  auto bytes = args.bytes("content");
+  ASSERT_TRUE(bytes) << bytes.error().text;
+  EXPECT_EQ(*bytes, expected);
+}
+
+TEST(Arguments, ByteListAcceptsWhitespaceAndTheEmptyArray) {
+  const shell::Payload spaced = json("{\"content\" : [ 1 ,\n2\t, 255 ] }");
+  Arguments a(spaced, "write_file");
+  EXPECT_EQ(a.bytes("content").value(), (std::vector<std::uint8_t>{1, 2, 255}));
+  const shell::Payload empty = json(R"({"content":[]})");
+  Arguments b(empty, "write_file");
+  EXPECT_TRUE(b.bytes("content").value().empty());
+}
+
+TEST(Arguments, MalformedJsonIsAnArgumentErrorNotACrash) {
+  const std::string deep = "{\"path\":" + std::string(5000, '[') + std::string(5000, ']') + "}";
+  for (const std::string& text : {std::string("garbage"), std::string("{\"path\":"), std::string("{\"content\":[1,"),
+                                  std::string("{\"content\":[01]}"), deep, std::string("\xFF")}) {
+    const shell::Payload payload = json(text);
+    Arguments args(payload, "write_file");
+    auto path = args.text("path");
+    auto content = args.bytes("content");
+    EXPECT_FALSE(path && content) << text;
+  }
+}
+
+}  // namespace
+}  // namespace zorva::bridge

@@ -1,0 +1,126 @@
+#include "bridge/dispatcher.h"
+
+#include <gtest/gtest.h>
+
+#include "common/json_writer.h"
+#include "shell/event_hub.h"
+#include "support/temp_dir.h"
+
+namespace zorva::bridge {
+namespace {
+
+struct Outcome {
+  bool handled = false;
+  bool answered = false;
+  shell::Answer answer;
+};
+
+Outcome call(std::string name, std::string payload, shell::Payload::Kind kind = shell::Payload::Kind::json) {
+  Outcome outcome;
+  shell::Call c;
+  c.name = std::move(name);
+  c.payload = {kind, std::move(payload)};
+  c.payload.data.reserve(c.payload.data.size() + 64);
+  c.responder = shell::Responder([&outcome](shell::Answer a) {
+    outcome.answered = true;
+    outcome.answer = std::move(a);
+  });
+  const shell::AppHandle app(std::make_shared<shell::EventHub>([] {}));
+  outcome.handled = dispatch(c, app);
+  if (!outcome.handled) EXPECT_FALSE(c.responder.answered()) << "declined calls are left to the shell";
+  return outcome;
+}
+
+class Dispatch : public ::testing::Test {
+ protected:
+  test::TempDir dir;
+};
+
+TEST_F(Dispatch, ArgumentErrorsAreExact) {
+  const std::string file = dir / "f.txt";
+  struct Case {
+    std::string name, payload, failure;
+  };
+  const std::string p = "{\"path\":\"" + file + "\",";
+  const Case cases[] = {
+      {"read_dir", "{}", "invalid args `path` for command `read_dir`: command read_dir missing required key path"},
+      {"read_dir", R"({"Path":"x"})", "invalid args `path` for command `read_dir`: command read_dir missing required key path"},
+      {"read_dir", "[1]", "invalid args `path` for command `read_dir`: command read_dir missing required key path"},
+      {"read_dir", R"({"path":5})", "invalid args `path` for command `read_dir`: invalid type: integer `5`, expected a path string"},
+      {"read_dir", R"({"path":-3})", "invalid args `path` for command `read_dir`: invalid type: integer `-3`, expected a path string"},
+      {"read_dir", R"({"path":true})", "invalid args `path` for command `read_dir`: invalid type: boolean `true`, expected a path string"},
+      {"read_dir", R"({"path":[]})", "invalid args `path` for command `read_dir`: invalid type: sequence, expected a path string"},
+      {"read_dir", R"({"path":{}})", "invalid args `path` for command `read_dir`: invalid type: map, expected a path string"},
+      {"read_dir", R"({"path":1e2})", "invalid args `path` for command `read_dir`: invalid type: floating point `100.0`, expected a path string"},
+      {"get_file_url", R"({"path":null})", "invalid args `path` for command `get_file_url`: invalid type: null, expected a path string"},
+      {"watch_directory", R"({"path":null,"app":1})", "invalid args `path` for command `watch_directory`: invalid type: null, expected a string"},
+      {"rename_path", "{}", "invalid args `from` for command `rename_path`: command rename_path missing required key from"},
+      {"rename_path", R"({"from":"a"})", "invalid args `to` for command `rename_path`: command rename_path missing required key to"},
+      {"write_file", p + R"("content":[104,256]})", "invalid args `content` for command `write_file`: invalid value: integer `256`, expected u8"},
+      {"write_file", p + R"("content":[-1]})", "invalid args `content` for command `write_file`: invalid value: integer `-1`, expected u8"},
+      {"write_file", p + R"("content":[1.0]})", "invalid args `content` for command `write_file`: invalid type: floating point `1.0`, expected u8"},
+      {"write_file", p + R"("content":[-0]})", "invalid args `content` for command `write_file`: invalid type: floating point `-0.0`, expected u8"},
+      {"write_file", p + R"("content":["a\tb"]})", "invalid args `content` for command `write_file`: invalid type: string \"a\\tb\", expected u8"},
+      {"write_file", p + R"("content":[null]})", "invalid args `content` for command `write_file`: invalid type: null, expected u8"},
+      {"write_file", p + R"("content":{}})", "invalid args `content` for command `write_file`: invalid type: map, expected a sequence"},
+      {"write_file", p + R"("content":"hi"})", "invalid args `content` for command `write_file`: invalid type: string \"hi\", expected a sequence"},
+      {"write_file", R"({"path":"x"})", "invalid args `content` for command `write_file`: command write_file missing required key content"},
+      // The path is reported before the content is looked at.
+      {"write_file", R"({"content":[300],"path":7})", "invalid args `path` for command `write_file`: invalid type: integer `7`, expected a path string"},
+  };
+  for (const Case& c : cases) {
+    const Outcome outcome = call(c.name, c.payload);
+    EXPECT_TRUE(outcome.handled && outcome.answered) << c.payload;
+    EXPECT_FALSE(outcome.answer.ok) << c.payload;
+    EXPECT_EQ(outcome.answer.body, json::quoted(c.failure)) << c.payload;
+  }
+  EXPECT_FALSE(test::exists(file)) << "no argument error may touch the disk";
+}
+
+TEST_F(Dispatch, BytesPayloadNamesTheFirstArgument) {
+  const Outcome read = call("read_file", "\x01\x02", shell::Payload::Kind::raw_bytes);
+  EXPECT_EQ(read.answer.body, json::quoted("invalid args `path` for command `read_file`: command read_file "
+                                           "expected a value for key path but the IPC call used a bytes payload"));
+  const Outcome rename = call("rename_path", "", shell::Payload::Kind::raw_bytes);
+  EXPECT_EQ(rename.answer.body, json::quoted("invalid args `from` for command `rename_path`: command rename_path "
+                                             "expected a value for key from but the IPC call used a bytes payload"));
+}
+
+TEST_F(Dispatch, UnknownNamesAreDeclined) {
+  for (const char* name : {"Read_dir", "read_dir ", "", "readdir", "plugin:fs|read_dir"})
+    EXPECT_FALSE(call(name, "{}").handled) << name;
+}
+
+TEST_F(Dispatch, SuccessValuesAreEncodedByKind) {
+  const std::string file = dir / "hi.txt";
+  test::write_text(file, "Hi");
+  struct Case {
+    std::string name, payload, body;
+  };
+  const Case cases[] = {
+      {"read_file", R"({"path":")" + file + R"(","extra":[1,2,{"x":null}]})", "[72,105]"},
+      {"get_file_url", R"({"path":")" + file + R"("})", json::quoted("file://" + file)},
+      {"create_directory", R"({"path":")" + (dir / "new") + R"("})", "null"},
+      {"write_file", R"({"path":")" + (dir / "empty") + R"(","content":[]})", "null"},
+      {"read_file", R"({"path":")" + (dir / "empty") + R"("})", "[]"},
+      {"rename_path", R"({"from":")" + (dir / "empty") + R"(","to":")" + (dir / "moved") + R"("})", "null"},
+      {"delete_path", R"({"path":")" + (dir / "moved") + R"("})", "null"},
+      {"read_dir", R"({"path":")" + (dir / "new") + R"("})", "[]"},
+  };
+  for (const Case& c : cases) {
+    const Outcome outcome = call(c.name, c.payload);
+    EXPECT_TRUE(outcome.answer.ok) << c.name << ": " << outcome.answer.body;
+    EXPECT_EQ(outcome.answer.body, c.body) << c.name;
+  }
+}
+
+TEST_F(Dispatch, CommandFailuresAreJsonStrings) {
+  const Outcome missing = call("get_file_url", R"({"path":")" + (dir / "none") + R"("})");
+  EXPECT_FALSE(missing.answer.ok);
+  EXPECT_EQ(missing.answer.body, R"("File not found")");
+  const Outcome listing = call("read_dir", R"({"path":"a\"b"})");
+  EXPECT_EQ(listing.answer.body, R"("Directory not found: a\"b")");
+}
+
+}  // namespace
+}  // namespace zorva::bridge

@@ -1,0 +1,186 @@
+#include "watch/inotify_watcher.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+
+#include "support/temp_dir.h"
+
+namespace zorva::watch {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Collects what a watcher reports and waits for expected records under a deadline.
+class Collector {
+ public:
+  WatchHandler handler() {
+    return [this](WatchItem item) {
+      std::lock_guard lock(mutex_);
+      if (auto* record = std::get_if<ChangeRecord>(&item)) {
+        for (const auto& path : record->paths) seen_.push_back(kind_text(record->kind) + " " + path);
+      } else {
+        seen_.push_back("error " + error_text(std::get<WatchError>(item)));
+      }
+      changed_.notify_all();
+    };
+  }
+
+  // True once every line in `wanted` has been seen.
+  bool wait_for(const std::vector<std::string>& wanted, std::chrono::milliseconds deadline = 5s) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, deadline, [&] {
+      for (const auto& line : wanted)
+        if (std::find(seen_.begin(), seen_.end(), line) == seen_.end()) return false;
+      return true;
+    });
+  }
+
+  std::vector<std::string> seen() {
+    std::lock_guard lock(mutex_);
+    return seen_;
+  }
+
+  std::string dump() {
+    std::string out;
+    for (const auto& line : seen()) out += "  " + line + "\n";
+    return out;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::string> seen_;
+};
+
+class InotifyWatch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = std::filesystem::canonical(dir.path()).string();
+    auto made = InotifyWatcher::create(collector.handler());
+    ASSERT_TRUE(made);
+    watcher = std::move(*made);
+  }
+  void watch(const std::string& path) { ASSERT_TRUE(watcher->watch_recursive(path)) << path; }
+  void expect(const std::vector<std::string>& lines) {
+    EXPECT_TRUE(collector.wait_for(lines)) << "seen:\n" << collector.dump();
+  }
+
+  test::TempDir dir;
+  std::string root;
+  Collector collector;
+  std::unique_ptr<InotifyWatcher> watcher;
+};
+
+TEST_F(InotifyWatch, CreateWriteRemove) {
+  watch(root);
+  test::write_text(root + "/a.txt", "x");
+  test::make_dirs(root + "/sub");
+  ::chmod((root + "/a.txt").c_str(), 0600);
+  ::unlink((root + "/a.txt").c_str());
+  ::rmdir((root + "/sub").c_str());
+  expect({"Create(File) " + root + "/a.txt", "Modify(Data(Content)) " + root + "/a.txt",
+          "Access(Close(Write)) " + root + "/a.txt", "Create(Folder) " + root + "/sub",
+          "Modify(Metadata(Any)) " + root + "/a.txt", "Remove(File) " + root + "/a.txt",
+          "Remove(Folder) " + root + "/sub"});
+}
+
+TEST_F(InotifyWatch, RenameInsideTheTreeReportsBothPaths) {
+  test::make_dirs(root + "/d");
+  test::write_text(root + "/d/old", "");
+  watch(root);
+  ASSERT_EQ(::rename((root + "/d/old").c_str(), (root + "/new").c_str()), 0);
+  expect({"Modify(Name(From)) " + root + "/d/old", "Modify(Name(To)) " + root + "/new"});
+}
+
+TEST_F(InotifyWatch, DeepFoldersCreatedAtOnceLoseNothing) {
+  watch(root);
+  const std::string deep = root + "/a/b/c/d/e/f/g/h/i/j";
+  std::filesystem::create_directories(deep);
+  test::write_text(deep + "/x", "");
+  std::vector<std::string> wanted;
+  std::string path = root;
+  for (char c = 'a'; c <= 'j'; ++c) {
+    path += std::string("/") + c;
+    wanted.push_back("Create(Folder) " + path);
+  }
+  wanted.push_back("Create(File) " + deep + "/x");
+  expect(wanted);
+  // And the new folders are watched from now on.
+  test::write_text(deep + "/y", "");
+  expect({"Create(File) " + deep + "/y"});
+}
+
+TEST_F(InotifyWatch, MoveInIsWatchedMoveOutIsNot) {
+  test::TempDir elsewhere;
+  const std::string outside = std::filesystem::canonical(elsewhere.path()).string();
+  test::make_dirs(outside + "/incoming/inner");
+  test::write_text(outside + "/incoming/inner/f", "");
+  test::make_dirs(root + "/leaving");
+  watch(root);
+
+  ASSERT_EQ(::rename((outside + "/incoming").c_str(), (root + "/incoming").c_str()), 0);
+  expect({"Modify(Name(To)) " + root + "/incoming", "Create(Folder) " + root + "/incoming/inner",
+          "Create(File) " + root + "/incoming/inner/f"});
+  test::write_text(root + "/incoming/inner/g", "");
+  expect({"Create(File) " + root + "/incoming/inner/g"});
+
+  ASSERT_EQ(::rename((root + "/leaving").c_str(), (outside + "/leaving").c_str()), 0);
+  expect({"Modify(Name(From)) " + root + "/leaving"});
+  test::write_text(outside + "/leaving/after", "");
+  test::write_text(root + "/marker", "");
+  expect({"Create(File) " + root + "/marker"});
+  for (const auto& line : collector.seen()) EXPECT_EQ(line.find("after"), std::string::npos) << line;
+}
+
+TEST_F(InotifyWatch, WatchThroughALinkReportsTargetPaths) {
+  test::make_dirs(root + "/target");
+  ASSERT_EQ(::symlink((root + "/target").c_str(), (root + "/alias").c_str()), 0);
+  watch(root + "/alias");
+  test::write_text(root + "/alias/f", "");
+  expect({"Create(File) " + root + "/target/f"});
+}
+
+TEST_F(InotifyWatch, RemovingTheWatchedFolderIsReported) {
+  test::make_dirs(root + "/w");
+  watch(root + "/w");
+  ASSERT_EQ(::rmdir((root + "/w").c_str()), 0);
+  expect({"Remove(Folder) " + root + "/w"});
+}
+
+TEST_F(InotifyWatch, OverflowBecomesOtherAndWatchingGoesOn) {
+  watch(root);
+  watcher->handle_event(-1, IN_Q_OVERFLOW, "");
+  expect({"Other " + root});
+  test::write_text(root + "/after", "");
+  expect({"Create(File) " + root + "/after"});
+}
+
+TEST_F(InotifyWatch, StartFailures) {
+  struct Case {
+    std::string path, error;
+  };
+  const Case cases[] = {
+      {root + "/none", "No path was found. about [\"" + root + "/none\"]"},
+      {"", "No path was found. about [\"\"]"},
+      {std::string("a\0b", 3), "No path was found. about [\"a\\0b\"]"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(watcher->watch_recursive(c.path).error().text, c.error);
+}
+
+TEST_F(InotifyWatch, AFileCanBeWatched) {
+  test::write_text(root + "/single", "");
+  watch(root + "/single");
+  test::write_text(root + "/single", "changed");
+  expect({"Modify(Data(Content)) " + root + "/single"});
+}
+
+}  // namespace
+}  // namespace zorva::watch

@@ -1,0 +1,47 @@
+/** One visible entry of a listed directory (`read_dir`). */
+export interface FileEntry {
+  name: string;
+  path: string;
+  is_dir: boolean;
+  size: number;
+  extension: string;
+}
+
+/** Payload of the `fs-change` event. */
+export interface FsChangeEvent {
+  kind: string;
+  paths: string[];
+}
+
+export interface Event<T> {
+  event: string;
+  id: number;
+  payload: T;
+}
+
+export interface Commands {
+  read_dir: { args: { path: string }; result: FileEntry[] };
+  read_file: { args: { path: string }; result: number[] };
+  write_file: { args: { path: string; content: number[] }; result: null };
+  delete_path: { args: { path: string }; result: null };
+  rename_path: { args: { from: string; to: string }; result: null };
+  create_directory: { args: { path: string }; result: null };
+  get_file_url: { args: { path: string }; result: string };
+  watch_directory: { args: { path: string }; result: null };
+}
+
+export function isDesktop(): boolean;
+
+export function invoke<K extends keyof Commands>(command: K, args: Commands[K]['args']): Promise<Commands[K]['result']>;
+export function invoke<T = unknown>(command: string, args?: Record<string, unknown> | ArrayBuffer | ArrayBufferView): Promise<T>;
+
+export function listen(event: 'fs-change', handler: (event: Event<FsChangeEvent>) => void): Promise<() => void>;
+export function listen<T = unknown>(event: string, handler: (event: Event<T>) => void): Promise<() => void>;
+
+declare global {
+  interface Window {
+    __ZORVA_DESKTOP__?: true;
+    __ZORVA_NATIVE__?: true;
+    __ZORVA_PLATFORM__?: string;
+  }
+}

@@ -1,0 +1,39 @@
+// The page's way into the ZORVA Workspace desktop shell.
+//
+//   import { invoke, listen, isDesktop } from './zorva.js';
+//   const entries = await invoke('read_dir', { path: '/home/me' });
+//   const stop = await listen('fs-change', (event) => console.log(event.payload));
+//
+// Outside the desktop application (a plain browser) isDesktop() is false and
+// invoke/listen reject.
+
+const hookKey = Symbol.for('zorva.ipc');
+
+function hook() {
+  const found = window[hookKey];
+  if (!found) throw new Error('not running inside the ZORVA Workspace desktop application');
+  return found;
+}
+
+/** True when the page runs inside the desktop application. */
+export function isDesktop() {
+  return window.__ZORVA_DESKTOP__ === true;
+}
+
+/**
+ * Calls a native command. Resolves with the decoded success value (array,
+ * string, null, or an ArrayBuffer for raw byte answers); rejects with the
+ * failure value, for the program's own commands always a string.
+ */
+export async function invoke(command, args = {}) {
+  return hook().invoke(command, args);
+}
+
+/**
+ * Calls `handler({event, id, payload})` for every `event` emitted to this page.
+ * Resolves, once the shell has registered the listener, with a function that
+ * stops listening.
+ */
+export async function listen(event, handler) {
+  return hook().listen(event, handler);
+}

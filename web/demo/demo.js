@@ -1,0 +1,138 @@
+import { invoke, listen, isDesktop } from '../api/zorva.js';
+
+const $ = (id) => document.getElementById(id);
+let folder = '';
+let selected = null;
+let openFile = null;
+const watched = new Set();
+
+function status(text, error = false) {
+  $('status').textContent = text;
+  $('status').className = error ? 'error' : '';
+}
+
+async function attempt(action) {
+  try {
+    return await action();
+  } catch (error) {
+    status(String(error), true);
+    return undefined;
+  }
+}
+
+function showMarkers() {
+  const markers = { __ZORVA_DESKTOP__: window.__ZORVA_DESKTOP__, __ZORVA_NATIVE__: window.__ZORVA_NATIVE__, __ZORVA_PLATFORM__: window.__ZORVA_PLATFORM__ };
+  $('markers').replaceChildren(...Object.entries(markers).flatMap(([name, value]) => {
+    const dt = document.createElement('dt'); dt.textContent = name;
+    const dd = document.createElement('dd'); dd.textContent = JSON.stringify(value) ?? 'undefined';
+    return [dt, dd];
+  }));
+}
+
+function parentOf(path) {
+  const trimmed = path.replace(/\/+$/, '');
+  const cut = trimmed.lastIndexOf('/');
+  return cut <= 0 ? '/' : trimmed.slice(0, cut);
+}
+
+async function list(path) {
+  const entries = await attempt(() => invoke('read_dir', { path }));
+  if (!entries) return;
+  folder = path;
+  $('path').value = path;
+  selected = null;
+  updateButtons();
+  const rows = entries.map((entry) => {
+    const row = document.createElement('tr');
+    for (const text of [entry.name + (entry.is_dir ? '/' : ''), entry.is_dir ? '' : entry.size, entry.is_dir ? 'folder' : entry.extension || 'file']) {
+      const cell = document.createElement('td'); cell.textContent = text; row.append(cell);
+    }
+    row.addEventListener('click', () => {
+      document.querySelectorAll('tr.selected').forEach((r) => r.classList.remove('selected'));
+      row.classList.add('selected');
+      selected = entry;
+      updateButtons();
+    });
+    row.addEventListener('dblclick', () => (entry.is_dir ? list(entry.path) : open(entry.path)));
+    return row;
+  });
+  $('entries').tBodies[0].replaceChildren(...rows);
+  status(`${entries.length} entries in ${path}`);
+  if ($('live').checked && !watched.has(path)) {
+    if ((await attempt(() => invoke('watch_directory', { path }))) === null) watched.add(path);
+  }
+}
+
+async function open(path) {
+  const bytes = await attempt(() => invoke('read_file', { path }));
+  if (!bytes) return;
+  openFile = path;
+  $('file-name').textContent = path;
+  $('content').value = new TextDecoder().decode(new Uint8Array(bytes));
+  $('content').disabled = false;
+  $('save').disabled = false;
+  status(`Opened ${path} (${bytes.length} bytes)`);
+}
+
+async function save() {
+  const content = Array.from(new TextEncoder().encode($('content').value));
+  if ((await attempt(() => invoke('write_file', { path: openFile, content }))) === null) status(`Saved ${openFile}`);
+}
+
+function updateButtons() {
+  $('rename').disabled = $('delete').disabled = !selected;
+}
+
+const join = (name) => (folder.endsWith('/') ? folder : folder + '/') + name;
+
+async function create(kind) {
+  const name = prompt(`Name of the new ${kind}`);
+  if (!name) return;
+  const done = kind === 'folder'
+    ? await attempt(() => invoke('create_directory', { path: join(name) }))
+    : await attempt(() => invoke('write_file', { path: join(name), content: [] }));
+  if (done === null) list(folder);
+}
+
+async function rename() {
+  const name = prompt('New name', selected.name);
+  if (!name || name === selected.name) return;
+  if ((await attempt(() => invoke('rename_path', { from: selected.path, to: join(name) }))) === null) list(folder);
+}
+
+async function remove() {
+  if (!(await confirm(`Delete ${selected.path}?`))) return;
+  if ((await attempt(() => invoke('delete_path', { path: selected.path }))) === null) list(folder);
+}
+
+let refresh = null;
+async function start() {
+  showMarkers();
+  if (!isDesktop()) {
+    status('Not running inside the desktop application: the file browser needs it.', true);
+    return;
+  }
+  $('location').addEventListener('submit', (e) => { e.preventDefault(); list($('path').value); });
+  $('up').addEventListener('click', () => list(parentOf(folder)));
+  $('save').addEventListener('click', save);
+  $('new-file').addEventListener('click', () => create('file'));
+  $('new-folder').addEventListener('click', () => create('folder'));
+  $('rename').addEventListener('click', rename);
+  $('delete').addEventListener('click', remove);
+  await listen('fs-change', ({ payload }) => {
+    const item = document.createElement('li');
+    item.textContent = `${payload.kind} ${payload.paths.join(', ')}`;
+    $('changes').prepend(item);
+    while ($('changes').children.length > 50) $('changes').lastChild.remove();
+    // Refresh the listing when something changed directly inside it.
+    if (payload.paths.some((p) => parentOf(p) === folder.replace(/\/+$/, '') || p === folder)) {
+      clearTimeout(refresh);
+      refresh = setTimeout(() => list(folder), 50);
+    }
+  });
+  const initial = new URLSearchParams(location.search).get('path') || '/tmp';
+  list(initial);
+}
+
+// The markers are set as the page starts loading; read them once it has.
+window.addEventListener('load', start);
