@@ -8,7 +8,7 @@ packages=(
   libgtk-4-dev libwebkitgtk-6.0-dev
   libsimdjson-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth openbox xdotool
+  xvfb xauth openbox xdotool x11-utils
   python3
 )
 bench_packages=(nlohmann-json3-dev inotify-tools hyperfine)

@@ -85,16 +85,23 @@ class GtkApp final : public App {
   void deliver_events();
   GtkWebviewWindow* window_of(WebKitWebView* view);
 
+  // Window managers pick the size they show from a list; X also limits how
+  // large the list may be, so the full-size image goes with smaller copies.
   static void set_window_icon(GtkWidget* widget, gpointer data) {
     const Icon& icon = *static_cast<const Icon*>(data);
-    GBytes* bytes = g_bytes_new_static(icon.rgba.data(), icon.rgba.size());
-    GdkTexture* texture = gdk_memory_texture_new(icon.width, icon.height, GDK_MEMORY_R8G8B8A8, bytes,
-                                                 static_cast<gsize>(icon.width) * 4);
-    g_bytes_unref(bytes);
-    GList* textures = g_list_append(nullptr, texture);
+    GdkPixbuf* full = gdk_pixbuf_new_from_data(icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, icon.width,
+                                               icon.height, icon.width * 4, nullptr, nullptr);
+    GList* textures = nullptr;
+    for (const int size : {icon.width, 256, 128, 64, 48, 32, 16}) {
+      if (size > icon.width) continue;
+      GdkPixbuf* scaled = size == icon.width ? GDK_PIXBUF(g_object_ref(full))
+                                             : gdk_pixbuf_scale_simple(full, size, size, GDK_INTERP_BILINEAR);
+      textures = g_list_append(textures, gdk_texture_new_for_pixbuf(scaled));
+      g_object_unref(scaled);
+    }
     gdk_toplevel_set_icon_list(GDK_TOPLEVEL(gtk_native_get_surface(GTK_NATIVE(widget))), textures);
-    g_list_free(textures);
-    g_object_unref(texture);
+    g_list_free_full(textures, g_object_unref);
+    g_object_unref(full);
   }
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     if (event != WEBKIT_LOAD_COMMITTED) return;
@@ -210,7 +217,7 @@ void GtkApp::create_window(const WindowConfig& config, WebKitUserContentManager*
   // GTK 4 only takes window icons by theme name; the toplevel surface takes
   // textures, so set ours on it once the surface exists.
   if (!context_.icon.rgba.empty()) {
-    g_signal_connect_after(window, "realize", G_CALLBACK(set_window_icon), &context_.icon);
+    g_signal_connect_after(window, "map", G_CALLBACK(set_window_icon), &context_.icon);
   }
 
   const std::string address = resolve_page_url(context_.start_url, config.url).text();

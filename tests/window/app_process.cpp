@@ -1,0 +1,92 @@
+#include "window/app_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace zorva::test {
+
+using namespace std::chrono_literals;
+
+AppProcess::AppProcess(std::string binary, std::vector<std::string> unset_env, std::function<void()> before_exec) {
+  char path[] = "/tmp/zorva-app-output-XXXXXX";
+  const int out = ::mkstemp(path);
+  if (out < 0) throw std::runtime_error("mkstemp failed");
+  ::fchmod(out, 0666);
+  output_path_ = path;
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::dup2(out, 1);
+    ::dup2(out, 2);
+    ::setpgid(0, 0);  // its own group, so the web engine's helpers go with it
+    ::setenv("GTK_A11Y", "none", 1);
+    ::setenv("GSETTINGS_BACKEND", "memory", 1);
+    ::setenv("ZORVA_TEST_CONSOLE", "1", 1);
+    for (const auto& name : unset_env) ::unsetenv(name.c_str());
+    if (before_exec) before_exec();
+    ::execl(binary.c_str(), binary.c_str(), "--ignored-argument", static_cast<char*>(nullptr));
+    std::_Exit(127);
+  }
+  ::close(out);
+}
+
+AppProcess::~AppProcess() {
+  if (!ended_ && pid_ > 0) {
+    ::kill(-pid_, SIGTERM);
+    if (!wait(3s)) {
+      ::kill(-pid_, SIGKILL);
+      wait(3s);
+    }
+  }
+  ::unlink(output_path_.c_str());
+}
+
+std::optional<ExitStatus> AppProcess::wait(std::chrono::milliseconds deadline) {
+  const auto until = std::chrono::steady_clock::now() + deadline;
+  int status = 0;
+  while (true) {
+    const pid_t done = ::waitpid(pid_, &status, WNOHANG);
+    if (done == pid_) break;
+    if (done < 0 || std::chrono::steady_clock::now() > until) return std::nullopt;
+    std::this_thread::sleep_for(10ms);
+  }
+  ended_ = true;
+  ::kill(-pid_, SIGKILL);  // leftover helpers of the group
+  std::ifstream in(output_path_);
+  std::stringstream text;
+  text << in.rdbuf();
+  return ExitStatus{WIFEXITED(status) ? WEXITSTATUS(status) : -1, text.str()};
+}
+
+std::string AppProcess::window_id(std::chrono::milliseconds deadline) {
+  const auto until = std::chrono::steady_clock::now() + deadline;
+  while (std::chrono::steady_clock::now() < until) {
+    const std::string id =
+        run_command("xdotool search --onlyvisible --pid " + std::to_string(pid_) + " --name 'ZORVA Workspace' 2>/dev/null | head -n1");
+    if (!id.empty()) return id;
+    std::this_thread::sleep_for(50ms);
+  }
+  return {};
+}
+
+std::string run_command(const std::string& command) {
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return {};
+  std::string out;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+  ::pclose(pipe);
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+
+}  // namespace zorva::test

@@ -1,0 +1,44 @@
+#pragma once
+// The real app binary, started for one test and stopped after it.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zorva::test {
+
+struct ExitStatus {
+  int code = -1;       // exit status, or -1 when killed by a signal
+  std::string output;  // standard error and standard output, merged
+};
+
+class AppProcess {
+ public:
+  // Starts `binary` (the app by default). `before_exec` runs in the child
+  // just before exec (to drop privileges or set limits).
+  explicit AppProcess(std::string binary = ZORVA_APP_BINARY, std::vector<std::string> unset_env = {},
+                      std::function<void()> before_exec = nullptr);
+  ~AppProcess();
+  AppProcess(const AppProcess&) = delete;
+  AppProcess& operator=(const AppProcess&) = delete;
+
+  pid_t pid() const { return pid_; }
+  // Waits for the process to end on its own.
+  std::optional<ExitStatus> wait(std::chrono::milliseconds deadline = std::chrono::seconds(20));
+  // The X window of the app, once it is mapped.
+  std::string window_id(std::chrono::milliseconds deadline = std::chrono::seconds(20));
+
+ private:
+  pid_t pid_ = -1;
+  std::string output_path_;
+  bool ended_ = false;
+};
+
+// Runs a shell command and returns its standard output (trimmed).
+std::string run_command(const std::string& command);
+
+}  // namespace zorva::test

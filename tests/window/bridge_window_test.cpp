@@ -1,0 +1,49 @@
+// What the page observes of command answers through the real bridge.
+
+#include "support/temp_dir.h"
+#include "window/window_fixture.h"
+
+namespace zorva::test {
+namespace {
+
+TEST_F(WindowTest, AnswersArriveWithTheirJsonTypes) {
+  TempDir dir;
+  write_text(dir / "hi.txt", "Hi");
+  start("const dir = " + js(dir.path()) + ";\n" + R"(
+    const describe = (v) => v === null ? 'null' : Array.isArray(v) ? 'array' : typeof v;
+    const results = [];
+    for (const [command, args] of [
+      ['create_directory', { path: dir + '/made' }],
+      ['get_file_url', { path: dir + '/hi.txt' }],
+      ['read_file', { path: dir + '/hi.txt' }],
+      ['read_dir', {}],
+      ['read_file', new Uint8Array([1, 2, 3])],
+    ]) {
+      const outcome = await settle(zorva.invoke(command, args));
+      results.push('ok' in outcome ? [describe(outcome.ok), outcome.ok] : ['rejected', describe(outcome.error), outcome.error]);
+    }
+    report(results);
+  )");
+  EXPECT_EQ(report(), R"([["null",null],["string","file://)" + dir.path() + R"(/hi.txt"],["array",[72,105]],)"
+                      R"(["rejected","string","invalid args `path` for command `read_dir`: command read_dir missing required key path"],)"
+                      R"(["rejected","string","invalid args `path` for command `read_file`: command read_file expected a value )"
+                      R"(for key path but the IPC call used a bytes payload"]])");
+}
+
+TEST_F(WindowTest, ForeignFramesCannotCallCommands) {
+  // A frame of another origin (localhost is not the start address's host) calls the bridge directly.
+  server->set_file("/frame.html", R"(<script>
+    fetch('zorva://localhost/read_dir', { method: 'POST', body: '{"path":"/"}', headers: { 'Content-Type': 'text/plain' } })
+      .then((r) => r.json()).then((v) => v, (e) => String(e))
+      .then((v) => fetch('http://127.0.0.1:3000/report', { method: 'POST', mode: 'no-cors', body: JSON.stringify({ frame: v }) }));
+  </script>)");
+  start(R"(
+    const frame = document.createElement('iframe');
+    frame.src = 'http://localhost:3000/frame.html';
+    document.body.append(frame);
+  )");
+  EXPECT_EQ(report(), R"({"frame":"Command read_dir not allowed by ACL"})");
+}
+
+}  // namespace
+}  // namespace zorva::test

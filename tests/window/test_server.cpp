@@ -1,0 +1,130 @@
+#include "window/test_server.h"
+
+#include <glib.h>
+#include <libsoup/soup.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+
+namespace zorva::test {
+
+struct TestServer::Impl {
+  std::mutex mutex;
+  std::condition_variable reported;
+  std::deque<std::string> reports;
+  std::map<std::string, std::string> files;
+  GMainContext* context = g_main_context_new();
+  GMainLoop* loop = g_main_loop_new(context, FALSE);
+  SoupServer* server = nullptr;
+  std::thread thread;
+  std::string error;
+  bool ready = false;
+
+  static void handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer data) {
+    auto& self = *static_cast<Impl*>(data);
+    SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
+    soup_message_headers_replace(headers, "Cache-Control", "no-store");
+    const std::string method = soup_server_message_get_method(message);
+    if (method == "POST" && std::string_view(path) == "/report") {
+      GBytes* body = soup_message_body_flatten(soup_server_message_get_request_body(message));
+      gsize size = 0;
+      const char* data_ptr = static_cast<const char*>(g_bytes_get_data(body, &size));
+      {
+        std::lock_guard lock(self.mutex);
+        self.reports.emplace_back(data_ptr ? data_ptr : "", size);
+      }
+      g_bytes_unref(body);
+      self.reported.notify_all();
+      soup_server_message_set_status(message, 204, nullptr);
+      return;
+    }
+    std::lock_guard lock(self.mutex);
+    const auto found = self.files.find(path);
+    if (found == self.files.end()) {
+      soup_server_message_set_status(message, 404, nullptr);
+      return;
+    }
+    const std::string& name = found->first;
+    const char* type = name.ends_with(".js") ? "text/javascript"
+                       : name == "/" || name.ends_with(".html") ? "text/html"
+                                                                : "application/octet-stream";
+    soup_server_message_set_status(message, 200, nullptr);
+    soup_server_message_set_response(message, type, SOUP_MEMORY_COPY, found->second.data(), found->second.size());
+  }
+};
+
+TestServer::TestServer() : impl_(new Impl) {
+  std::ifstream api(std::string(ZORVA_PAGE_API_DIR) + "/zorva.js");
+  std::stringstream text;
+  text << api.rdbuf();
+  impl_->files["/api/zorva.js"] = text.str();
+
+  impl_->thread = std::thread([impl = impl_] {
+    g_main_context_push_thread_default(impl->context);
+    impl->server = soup_server_new(nullptr, nullptr);
+    soup_server_add_handler(impl->server, nullptr, &Impl::handle, impl, nullptr);
+    GError* error = nullptr;
+    if (!soup_server_listen_local(impl->server, 3000, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
+      std::lock_guard lock(impl->mutex);
+      impl->error = error->message;
+      g_error_free(error);
+    }
+    {
+      std::lock_guard lock(impl->mutex);
+      impl->ready = true;
+    }
+    impl->reported.notify_all();
+    g_main_loop_run(impl->loop);
+    g_object_unref(impl->server);
+    g_main_context_pop_thread_default(impl->context);
+  });
+  std::unique_lock lock(impl_->mutex);
+  impl_->reported.wait(lock, [&] { return impl_->ready; });
+  if (!impl_->error.empty()) throw std::runtime_error("test server: " + impl_->error);
+}
+
+TestServer::~TestServer() {
+  g_main_context_invoke(impl_->context, [](gpointer loop) {
+    g_main_loop_quit(static_cast<GMainLoop*>(loop));
+    return G_SOURCE_REMOVE;
+  }, impl_->loop);
+  impl_->thread.join();
+  g_main_loop_unref(impl_->loop);
+  g_main_context_unref(impl_->context);
+  delete impl_;
+}
+
+void TestServer::set_page(const std::string& script) {
+  const std::string page = R"(<!doctype html><html><head><meta charset="utf-8"><title>test page</title></head><body>
+<script type="module">
+import * as zorva from '/api/zorva.js';
+const report = (value) => fetch('/report', { method: 'POST', body: JSON.stringify(value) });
+const settle = (promise) => promise.then((value) => ({ ok: value }), (error) => ({ error }));
+(async () => {
+)" + script + R"(
+})().catch((error) => report({ uncaught: String(error) }));
+</script></body></html>)";
+  set_file("/", page);
+}
+
+void TestServer::set_file(const std::string& path, std::string body) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->files[path] = std::move(body);
+}
+
+std::optional<std::string> TestServer::next_report(std::chrono::milliseconds deadline) {
+  std::unique_lock lock(impl_->mutex);
+  if (!impl_->reported.wait_for(lock, deadline, [&] { return !impl_->reports.empty(); })) return std::nullopt;
+  std::string report = std::move(impl_->reports.front());
+  impl_->reports.pop_front();
+  return report;
+}
+
+void TestServer::clear_reports() {
+  std::lock_guard lock(impl_->mutex);
+  impl_->reports.clear();
+}
+
+}  // namespace zorva::test

@@ -1,0 +1,38 @@
+#pragma once
+// The development start address, served by the test: a page that drives the
+// page API and reports what it saw back with POST /report.
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace zorva::test {
+
+class TestServer {
+ public:
+  // Listens on 127.0.0.1:3000 on a thread of its own.
+  TestServer();
+  ~TestServer();
+
+  // The page served at "/": the page API module is imported as `zorva`, and
+  // `report(value)` posts JSON.stringify(value) back. `script` is the body of
+  // an async module function.
+  void set_page(const std::string& script);
+  // Serves `body` at `path` (for fetch baselines).
+  void set_file(const std::string& path, std::string body);
+
+  // The next report, or nullopt when none came within the deadline.
+  std::optional<std::string> next_report(std::chrono::milliseconds deadline = std::chrono::seconds(20));
+  void clear_reports();
+
+  struct Impl;
+
+ private:
+  Impl* impl_;
+};
+
+}  // namespace zorva::test

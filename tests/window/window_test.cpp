@@ -1,0 +1,134 @@
+// The shell and start-up, seen through the real window.
+
+#include <sys/resource.h>
+#include <unistd.h>
+#include <pwd.h>
+#include <grp.h>
+
+#include <thread>
+
+#include "common/json_writer.h"
+#include "window/window_fixture.h"
+
+namespace zorva::test {
+
+std::string js(const std::string& text) { return json::quoted(text); }
+
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST_F(WindowTest, OpensTheStartPageWithTheMarkerGlobals) {
+  start(std::string(kAwaitMarkers) + R"(
+    report({
+      desktop: window.__ZORVA_DESKTOP__, native: window.__ZORVA_NATIVE__, platform: window.__ZORVA_PLATFORM__,
+      types: [typeof window.__ZORVA_DESKTOP__, typeof window.__ZORVA_NATIVE__, typeof window.__ZORVA_PLATFORM__],
+      globals: Object.getOwnPropertyNames(window).filter((n) => /zorva|ipc|invoke/i.test(n)),
+      url: location.href, width: innerWidth, height: innerHeight,
+    });
+  )");
+  EXPECT_EQ(report(),
+            R"({"desktop":true,"native":true,"platform":"zorva","types":["boolean","boolean","string"],)"
+            R"("globals":["__ZORVA_DESKTOP__","__ZORVA_NATIVE__","__ZORVA_PLATFORM__"],)"
+            R"("url":"http://127.0.0.1:3000/","width":1400,"height":900})");
+  const std::string id = app->window_id();
+  ASSERT_FALSE(id.empty());
+  EXPECT_EQ(run_command("xdotool getwindowname " + id), "ZORVA Workspace");
+  // The window carries the drawn icon (the window manager gets sizes to choose from).
+  EXPECT_NE(run_command("xprop -id " + id + " _NET_WM_ICON | head -c 300").find("_NET_WM_ICON(CARDINAL) = "),
+            std::string::npos);
+}
+
+TEST_F(WindowTest, MarkersAreGoneAfterAReload) {
+  start(std::string(kAwaitMarkers) + R"(
+    if (!sessionStorage.getItem('reloaded')) {
+      report({ first: window.__ZORVA_DESKTOP__ === true });
+      sessionStorage.setItem('reloaded', '1');
+      location.reload();
+      return;
+    }
+    await new Promise((r) => setTimeout(r, 300));
+    report({ desktop: typeof window.__ZORVA_DESKTOP__, native: typeof window.__ZORVA_NATIVE__,
+             platform: typeof window.__ZORVA_PLATFORM__, desktopApp: zorva.isDesktop() });
+  )");
+  EXPECT_EQ(report(), R"({"first":true})");
+  EXPECT_EQ(report(), R"({"desktop":"undefined","native":"undefined","platform":"undefined","desktopApp":false})");
+}
+
+TEST_F(WindowTest, UnknownCommandsAreRejectedByName) {
+  start(R"(
+    report([await zorva.invoke('Read_dir', { path: '/' }).catch((e) => e),
+            await zorva.invoke('read_dir ', {}).catch((e) => e),
+            await zorva.invoke('plugin:window|set_title', { title: 'x' }).catch((e) => e)]);
+  )");
+  EXPECT_EQ(report(), R"(["Command Read_dir not found","Command read_dir  not found",)"
+                      R"("Command plugin:window|set_title not allowed by ACL"])");
+}
+
+TEST_F(WindowTest, PageEventsReachListenersAndStopWhenUnlistened) {
+  start(R"(
+    const got = [];
+    const stop = await zorva.listen('ping', (e) => got.push(e.payload));
+    await zorva.invoke('plugin:event|emit', { event: 'ping', payload: { n: 1 } });
+    await new Promise((r) => setTimeout(r, 200));
+    stop();
+    await zorva.invoke('plugin:event|emit', { event: 'ping', payload: { n: 2 } });
+    await new Promise((r) => setTimeout(r, 200));
+    report(got);
+  )");
+  EXPECT_EQ(report(), R"([{"n":1}])");
+}
+
+TEST_F(WindowTest, CannotBeMadeSmallerThanTheMinimumUnderAWindowManager) {
+  if (run_command("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") == std::string::npos)
+    GTEST_SKIP() << "no window manager running";
+  start(R"(
+    addEventListener('resize', () => report({ width: innerWidth, height: innerHeight }));
+    report('ready');
+  )");
+  ASSERT_EQ(report(), R"("ready")");
+  const std::string id = app->window_id();
+  run_command("xdotool windowsize " + id + " 500 300");
+  std::string last;
+  for (auto got = server->next_report(3s); got; got = server->next_report(1s)) last = *got;
+  EXPECT_EQ(last, R"({"width":1000,"height":600})");
+}
+
+TEST_F(WindowTest, ContextFailureEndsWith101BeforeAnyWindow) {
+  AppProcess failing(ZORVA_FAILING_CONTEXT_BINARY);
+  const auto status = failing.wait();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->code, 101);
+  EXPECT_EQ(status->output,
+            "thread 'gen-app-context' failed: invalid URL `not a url`: relative URL without a base\n"
+            "the generated application context panicked during creation\n");
+}
+
+TEST_F(WindowTest, NoDisplayEndsWith101) {
+  AppProcess headless(ZORVA_APP_BINARY, {"DISPLAY", "WAYLAND_DISPLAY"});
+  const auto status = headless.wait();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->code, 101);
+  EXPECT_EQ(status->output, "error while running the ZORVA Workspace shell: cannot open display: \n");
+}
+
+TEST_F(WindowTest, RefusedContextThreadEndsWith101) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the app as another user with a thread limit";
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  const uid_t uid = nobody->pw_uid;
+  const gid_t gid = nobody->pw_gid;
+  // As "nobody" with room for one task only, the process cannot start a thread.
+  AppProcess limited(ZORVA_APP_BINARY, {}, [uid, gid] {
+    const rlimit two{2, 2};
+    ::setrlimit(RLIMIT_NPROC, &two);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) std::_Exit(126);
+  });
+  const auto status = limited.wait();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->code, 101);
+  EXPECT_EQ(status->output, "unable to create thread with 8MiB stack: Resource temporarily unavailable (os error 11)\n");
+}
+
+}  // namespace
+}  // namespace zorva::test
