@@ -1,13 +1,18 @@
 #include "watch/inotify_watcher.h"
 
+#include <sched.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <optional>
 #include <filesystem>
 #include <mutex>
 
@@ -180,6 +185,79 @@ TEST_F(InotifyWatch, AFileCanBeWatched) {
   watch(root + "/single");
   test::write_text(root + "/single", "changed");
   expect({"Modify(Data(Content)) " + root + "/single"});
+}
+
+}  // namespace
+}  // namespace zorva::watch
+
+namespace zorva::watch {
+namespace {
+
+// Runs `body` in a child process inside a user namespace of its own whose
+// inotify watch limit is `limit`, and returns what it produced; nullopt where
+// user namespaces are not available.
+std::optional<std::string> with_watch_limit(int limit, const std::function<std::string()>& body) {
+  int fds[2];
+  if (::pipe(fds) != 0) return std::nullopt;
+  const uid_t uid = ::getuid();
+  const gid_t gid = ::getgid();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(fds[0]);
+    const auto put = [](const char* path, const std::string& text) {
+      FILE* f = std::fopen(path, "w");
+      if (!f) return false;
+      const bool ok = std::fputs(text.c_str(), f) >= 0;
+      return std::fclose(f) == 0 && ok;
+    };
+    if (::unshare(CLONE_NEWUSER) != 0 || !put("/proc/self/setgroups", "deny") ||
+        !put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+        !put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1") ||
+        !put("/proc/sys/user/max_inotify_watches", std::to_string(limit)))
+      std::_Exit(2);
+    const std::string text = body();
+    if (::write(fds[1], text.data(), text.size()) != static_cast<ssize_t>(text.size())) std::_Exit(3);
+    std::_Exit(0);
+  }
+  ::close(fds[1]);
+  std::string text;
+  char buffer[4096];
+  ssize_t got;
+  while ((got = ::read(fds[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(got));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return text;
+}
+
+TEST(InotifyWatchLimit, AtStartTheWatchFailsLaterItIsReported) {
+  test::TempDir dir;
+  const std::string root = std::filesystem::canonical(dir.path()).string();
+  test::make_dirs(root + "/big/a/b");
+  test::make_dirs(root + "/small");
+  const auto result = with_watch_limit(2, [&] {
+    Collector collector;
+    auto made = InotifyWatcher::create(collector.handler());
+    if (!made) return "create failed: " + made.error().text;
+    auto watcher = std::move(*made);
+    auto big = watcher->watch_recursive(root + "/big/");
+    if (big) return std::string("big was watched");
+    std::string out = big.error().text + "\n";
+    watcher.reset();  // gives its watches back, as a failed watch_directory does
+    auto second = InotifyWatcher::create(collector.handler()).value();
+    if (!second->watch_recursive(root + "/small")) return out + "small failed";
+    // Uses the last watch: a new folder is reported, its child folder cannot be watched.
+    test::make_dirs(root + "/small/x/y");
+    collector.wait_for({"error OS file watch limit reached. about [\"" + root + "/small/x/y\"]"});
+    for (const auto& line : collector.seen()) out += line + "\n";
+    return out;
+  });
+  if (!result) GTEST_SKIP() << "user namespaces are not available here";
+  EXPECT_EQ(*result, "OS file watch limit reached. about [\"" + root + "/big/a/b\"]\n"
+                     "Create(Folder) " + root + "/small/x\n"
+                     "Create(Folder) " + root + "/small/x/y\n"
+                     "error OS file watch limit reached. about [\"" + root + "/small/x/y\"]\n");
 }
 
 }  // namespace
