@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "common/huge_pages.h"
 #include "common/text.h"
 
 namespace zorva::bridge {
@@ -82,8 +83,10 @@ Arguments::Arguments(const shell::Payload& payload, std::string_view command)
     : reader_(std::make_unique<Reader>()), payload_(payload), command_(command) {
   if (payload.kind != shell::Payload::Kind::json) return;
   Reader& r = *reader_;
-  const simdjson::padded_string_view view(payload.data.data(), payload.data.size(),
-                                          payload.data.capacity());
+  // The JSON may be followed by byte members: the buffer's capacity past the
+  // JSON is the reader's padding either way.
+  const std::string_view json = payload.json();
+  const simdjson::padded_string_view view(json.data(), json.size(), payload.data.capacity());
   if ((r.state = r.parser.iterate(view).get(r.document))) return;
   ondemand::json_type type;
   if ((r.state = r.document.type().get(type))) return;
@@ -163,6 +166,8 @@ Result<std::string> Arguments::text(std::string_view key, std::string_view wante
   if (payload_.kind == shell::Payload::Kind::raw_bytes)
     return error("command " + command_ + " expected a value for key " + std::string(key) +
                  " but the IPC call used a bytes payload");
+  // A byte array sent as raw bytes is, as JSON would have been, a sequence.
+  if (payload_.byte_member(key)) return error("invalid type: sequence, expected " + std::string(wanted));
   Reader& r = *reader_;
   if (r.state) return error(invalid_json(r.state));
   const auto missing = "command " + command_ + " missing required key " + std::string(key);
@@ -191,6 +196,14 @@ Result<std::vector<std::uint8_t>> Arguments::bytes(std::string_view key) {
   if (payload_.kind == shell::Payload::Kind::raw_bytes)
     return error("command " + command_ + " expected a value for key " + std::string(key) +
                  " but the IPC call used a bytes payload");
+  if (const auto* member = payload_.byte_member(key)) {
+    const auto* first = reinterpret_cast<const std::uint8_t*>(payload_.data.data() + member->offset);
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(member->size);
+    prefer_huge_pages(bytes.data(), member->size);
+    bytes.assign(first, first + member->size);
+    return bytes;
+  }
   Reader& r = *reader_;
   if (r.state) return error(invalid_json(r.state));
   const auto missing = "command " + command_ + " missing required key " + std::string(key);
@@ -209,6 +222,7 @@ Result<std::vector<std::uint8_t>> Arguments::bytes(std::string_view key) {
   std::vector<std::uint8_t> bytes;
   // A byte takes at least two characters of JSON ("0,"): a cheap upper bound.
   bytes.reserve(payload_.data.size() / 2);
+  prefer_huge_pages(bytes.data(), bytes.capacity());
   for (auto item : array) {
     ondemand::value element;
     if (auto e = item.get(element)) return error(invalid_json(e));

@@ -26,6 +26,9 @@ struct Invocation {
     if (!result) return reject(result.error());
     if constexpr (std::is_void_v<T>) {
       responder.succeed("null");
+    } else if constexpr (std::is_same_v<T, std::vector<std::uint8_t>>) {
+      // File content goes as bytes; the page still receives an array of numbers.
+      responder.send({true, std::string(result->begin(), result->end()), shell::Answer::Form::byte_list});
     } else {
       responder.succeed(encode(*result));
     }

@@ -1,5 +1,7 @@
 #include "common/json_writer.h"
 
+#include "common/huge_pages.h"
+
 #include <array>
 #include <charconv>
 #include <cstring>
@@ -69,6 +71,8 @@ void append_uint(std::string& out, std::uint64_t value) {
 void append_byte_array(std::string& out, std::span<const std::uint8_t> bytes) {
   const std::size_t start = out.size();
   // Room for the worst case ("255," per byte) plus the brackets; trimmed after.
+  out.reserve(start + bytes.size() * 4 + 2);
+  prefer_huge_pages(out.data() + start, bytes.size() * 4 + 2);
   out.resize(start + bytes.size() * 4 + 2);
   char* cursor = out.data() + start;
   *cursor++ = '[';

@@ -12,6 +12,7 @@
 #include <utility>
 #include <string>
 
+#include "common/huge_pages.h"
 #include "files/path.h"
 
 namespace zorva::files {
@@ -111,7 +112,10 @@ Result<std::vector<std::uint8_t>> read_file(std::string_view path) {
   try {
     // The reported size plus one byte, so a file of exactly that size ends
     // with a zero-length read rather than a regrowth.
-    content.resize(static_cast<std::size_t>(std::max<off_t>(info.st_size, 0)) + 1);
+    const std::size_t reported = static_cast<std::size_t>(std::max<off_t>(info.st_size, 0)) + 1;
+    content.reserve(reported);
+    prefer_huge_pages(content.data(), reported);
+    content.resize(reported);
   } catch (const std::bad_alloc&) {
     return fail("out of memory");
   } catch (const std::length_error&) {

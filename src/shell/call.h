@@ -6,15 +6,22 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace zorva::shell {
 
-// An answer to the page: success or failure, carrying JSON text, or raw bytes
-// when `raw_bytes` is set (the page then receives an ArrayBuffer).
+// An answer to the page: success or failure, carrying JSON text or bytes.
 struct Answer {
+  enum class Form {
+    json,       // JSON text
+    raw_bytes,  // bytes the page receives as an ArrayBuffer
+    byte_list,  // bytes the page receives as an Array of numbers, exactly as
+                // if they had come as the JSON array [b0,b1,...], without the
+                // cost of writing and parsing millions of numbers
+  };
   bool ok = true;
   std::string body;
-  bool raw_bytes = false;
+  Form form = Form::json;
 };
 
 // Sends exactly one answer. If it is destroyed unanswered (a handler that
@@ -33,8 +40,8 @@ class Responder {
   ~Responder();
 
   void send(Answer answer);
-  void succeed(std::string json) { send({true, std::move(json), false}); }
-  void fail(std::string json) { send({false, std::move(json), false}); }
+  void succeed(std::string json) { send({true, std::move(json), Answer::Form::json}); }
+  void fail(std::string json) { send({false, std::move(json), Answer::Form::json}); }
   // Fails with a plain text, encoded as a JSON string.
   void fail_text(std::string_view text);
   bool answered() const { return !send_; }
@@ -46,10 +53,27 @@ class Responder {
 // The arguments of a call: JSON text, or raw bytes when the page passed a byte
 // buffer. `data` keeps spare capacity past its end so a JSON reader that needs
 // padding can read it in place.
+//
+// Members that are arrays of bytes may travel outside the JSON, as raw bytes
+// after it: the JSON then holds null for them, and `byte_members` says where
+// their bytes are. They mean exactly what the JSON arrays would have meant.
 struct Payload {
   enum class Kind { json, raw_bytes };
+  struct ByteMember {
+    std::string key;
+    std::size_t offset = 0, size = 0;  // within `data`, after the JSON
+  };
   Kind kind = Kind::json;
   std::string data = "{}";
+  std::size_t json_size = std::string::npos;  // the JSON's length when byte members follow it
+  std::vector<ByteMember> byte_members;
+
+  std::string_view json() const { return std::string_view(data).substr(0, json_size); }
+  const ByteMember* byte_member(std::string_view key) const {
+    for (const auto& member : byte_members)
+      if (member.key == key) return &member;
+    return nullptr;
+  }
 };
 
 struct Call {

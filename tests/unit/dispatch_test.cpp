@@ -4,6 +4,7 @@
 
 #include "common/json_writer.h"
 #include "shell/event_hub.h"
+#include "shell/payload.h"
 #include "support/temp_dir.h"
 
 namespace zorva::bridge {
@@ -29,6 +30,14 @@ Outcome call(std::string name, std::string payload, shell::Payload::Kind kind = 
   outcome.handled = dispatch(c, app);
   if (!outcome.handled) EXPECT_FALSE(c.responder.answered()) << "declined calls are left to the shell";
   return outcome;
+}
+
+// The answer as the page sees it, in JSON.
+std::string as_json(const shell::Answer& answer) {
+  if (answer.form == shell::Answer::Form::json) return answer.body;
+  std::string json;
+  json::append_byte_array(json, {reinterpret_cast<const std::uint8_t*>(answer.body.data()), answer.body.size()});
+  return json;
 }
 
 class Dispatch : public ::testing::Test {
@@ -86,6 +95,33 @@ TEST_F(Dispatch, BytesPayloadNamesTheFirstArgument) {
                                              "expected a value for key from but the IPC call used a bytes payload"));
 }
 
+TEST_F(Dispatch, ByteMembersMeanWhatTheirJsonArraysWould) {
+  // {"path": <file>, "content": [104, 105]} with the content sent as raw bytes.
+  const std::string file = dir / "raw.txt";
+  const auto with_bytes = [](std::string json, std::string bytes, std::string descriptor) {
+    shell::Payload payload{shell::Payload::Kind::json, json + '\0' + bytes};
+    payload.data.reserve(payload.data.size() + 64);
+    EXPECT_TRUE(shell::attach_byte_members(payload, descriptor));
+    return payload;
+  };
+  const auto run = [](std::string name, shell::Payload payload) {
+    Outcome outcome;
+    shell::Call c{std::move(name), std::move(payload), "main", "", shell::Responder([&](shell::Answer a) { outcome.answer = std::move(a); })};
+    const shell::AppHandle app(std::make_shared<shell::EventHub>([] {}));
+    dispatch(c, app);
+    return outcome;
+  };
+  EXPECT_EQ(run("write_file", with_bytes(R"({"path":")" + file + R"(","content":null})", "hi", R"([["content",2]])")).answer.body, "null");
+  EXPECT_EQ(test::read_text(file), "hi");
+  EXPECT_EQ(run("write_file", with_bytes(R"({"content":null})", "hi", R"([["content",2]])")).answer.body,
+            json::quoted("invalid args `path` for command `write_file`: command write_file missing required key path"));
+  EXPECT_EQ(run("read_dir", with_bytes(R"({"path":null})", "ab", R"([["path",2]])")).answer.body,
+            json::quoted("invalid args `path` for command `read_dir`: invalid type: sequence, expected a path string"));
+  shell::Payload mismatched{shell::Payload::Kind::json, std::string("{}\0abc", 6)};
+  EXPECT_FALSE(shell::attach_byte_members(mismatched, R"([["content",2]])"));
+  EXPECT_FALSE(shell::attach_byte_members(mismatched, "not json"));
+}
+
 TEST_F(Dispatch, UnknownNamesAreDeclined) {
   for (const char* name : {"Read_dir", "read_dir ", "", "readdir", "plugin:fs|read_dir"})
     EXPECT_FALSE(call(name, "{}").handled) << name;
@@ -110,8 +146,9 @@ TEST_F(Dispatch, SuccessValuesAreEncodedByKind) {
   for (const Case& c : cases) {
     const Outcome outcome = call(c.name, c.payload);
     EXPECT_TRUE(outcome.answer.ok) << c.name << ": " << outcome.answer.body;
-    EXPECT_EQ(outcome.answer.body, c.body) << c.name;
+    EXPECT_EQ(as_json(outcome.answer), c.body) << c.name;
   }
+  EXPECT_EQ(call("read_file", R"({"path":")" + file + R"("})").answer.form, shell::Answer::Form::byte_list);
 }
 
 TEST_F(Dispatch, CommandFailuresAreJsonStrings) {

@@ -29,7 +29,9 @@ TEST(Grant, AccessDecisions) {
   for (const Case& c : cases) {
     const auto result = check_access(context.grant, c.key, {c.window, c.window, c.local});
     EXPECT_EQ(bool(result), c.allowed) << c.key;
-    if (!result) EXPECT_EQ(result.error().text, "Command " + c.key + " not allowed by ACL");
+    if (!result) {
+      EXPECT_EQ(result.error().text, "Command " + c.key + " not allowed by ACL");
+    }
   }
 }
 

@@ -30,6 +30,21 @@ TEST_F(WindowTest, AnswersArriveWithTheirJsonTypes) {
                       R"(for key path but the IPC call used a bytes payload"]])");
 }
 
+TEST_F(WindowTest, ByteArraysKeepTheirMeaningWhicheverWayTheyTravel) {
+  TempDir dir;
+  start("const file = " + js(dir / "f.bin") + ";\n" + R"(
+    const write = (content) => zorva.invoke('write_file', { path: file, content }).then(
+      async (v) => [v, await zorva.invoke('read_file', { path: file })], (e) => e);
+    report([await write([0, 1, 254, 255]), await write([]), await write([104, 256]), await write([1.5]),
+            await write(['7']), await write({ length: 1, 0: 7 })]);
+  )");
+  EXPECT_EQ(report(), R"([[null,[0,1,254,255]],[null,[]],)"
+                      R"("invalid args `content` for command `write_file`: invalid value: integer `256`, expected u8",)"
+                      R"("invalid args `content` for command `write_file`: invalid type: floating point `1.5`, expected u8",)"
+                      R"("invalid args `content` for command `write_file`: invalid type: string \"7\", expected u8",)"
+                      R"("invalid args `content` for command `write_file`: invalid type: map, expected a sequence"])");
+}
+
 TEST_F(WindowTest, ForeignFramesCannotCallCommands) {
   // A frame of another origin (localhost is not the start address's host) calls the bridge directly.
   server->set_file("/frame.html", R"(<script>

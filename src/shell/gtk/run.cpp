@@ -13,7 +13,9 @@
 #include "shell/event_hub.h"
 #include "shell/event_service.h"
 #include "shell/gtk/gobject_ptr.h"
+#include "common/json_writer.h"
 #include "shell/page_script.h"
+#include "shell/payload.h"
 #include "shell/router.h"
 #include "shell/url.h"
 
@@ -248,7 +250,9 @@ void GtkApp::answer(WebKitURISchemeRequest* request, const std::string& origin, 
   g_bytes_unref(bytes);
   g_object_unref(stream);
   webkit_uri_scheme_response_set_status(response, answer.ok ? 200 : 400, nullptr);
-  const char* type = answer.raw_bytes ? "application/octet-stream" : "application/json";
+  const char* type = answer.form == Answer::Form::raw_bytes   ? "application/octet-stream"
+                     : answer.form == Answer::Form::byte_list ? "application/x-zorva-byte-list"
+                                                              : "application/json";
   webkit_uri_scheme_response_set_content_type(response, type);
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", type);
@@ -294,6 +298,20 @@ void GtkApp::handle_request(WebKitURISchemeRequest* request) {
     g_object_unref(body);
   }
   call.payload.data.reserve(call.payload.data.size() + 64);  // padding for the JSON reader
+  // Byte arrays the page sent as raw bytes after the JSON (see page/bridge.js).
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  if (const char* query = uri ? std::strchr(uri, '?') : nullptr) {
+    GHashTable* fields = g_uri_parse_params(query + 1, -1, "&", G_URI_PARAMS_NONE, nullptr);
+    const char* descriptor = fields ? static_cast<const char*>(g_hash_table_lookup(fields, "bytes")) : nullptr;
+    if (descriptor) {
+      if (auto split = attach_byte_members(call.payload, descriptor); !split) {
+        g_hash_table_unref(fields);
+        answer(request, origin, {false, json::quoted(split.error().text), Answer::Form::json});
+        return;
+      }
+    }
+    if (fields) g_hash_table_unref(fields);
+  }
 
   g_object_ref(request);
   call.responder = Responder([this, request, origin](Answer result) {

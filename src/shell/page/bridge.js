@@ -10,16 +10,61 @@
   const handlersByEvent = new Map();
   let nextListenerId = 1;
 
+  // True for an Array whose every element is a number that JSON would write
+  // as an integer from 0 to 255.
+  function isByteArray(value) {
+    if (!Array.isArray(value)) return false;
+    for (let i = 0; i < value.length; ++i) {
+      const item = value[i];
+      if (typeof item !== 'number' || !(item >= 0 && item <= 255) || item % 1 !== 0) return false;
+    }
+    return true;
+  }
+
+  // The program's own commands take byte arrays (file content) as raw bytes
+  // after the JSON instead of as millions of JSON numbers: the JSON holds null
+  // in their place, and the URL says which members follow and how long they
+  // are. Anything that is not a plain byte array stays JSON, so the native
+  // side answers it exactly as before.
+  function encodeCall(command, args) {
+    const url = endpoint + encodeURIComponent(command);
+    if (args instanceof ArrayBuffer || ArrayBuffer.isView(args))
+      return { url, body: args, type: 'application/octet-stream' };
+    const byteKeys = command.startsWith('plugin:') || args === null || typeof args !== 'object'
+      ? [] : Object.keys(args).filter((key) => isByteArray(args[key]));
+    if (byteKeys.length === 0) return { url, body: JSON.stringify(args), type: 'text/plain' };
+    const json = new TextEncoder().encode(JSON.stringify({ ...args, ...Object.fromEntries(byteKeys.map((k) => [k, null])) }));
+    const sizes = byteKeys.map((key) => args[key].length);
+    const body = new Uint8Array(json.length + 1 + sizes.reduce((a, b) => a + b, 0));
+    body.set(json);
+    let offset = json.length + 1;
+    for (const key of byteKeys) {
+      body.set(args[key], offset);
+      offset += args[key].length;
+    }
+    const descriptor = JSON.stringify(byteKeys.map((key, i) => [key, sizes[i]]));
+    return { url: url + '?bytes=' + encodeURIComponent(descriptor), body, type: 'application/x-zorva-call' };
+  }
+
+  async function decodeAnswer(response) {
+    switch (response.headers.get('Content-Type')) {
+      case 'application/octet-stream':
+        return response.arrayBuffer();
+      case 'application/x-zorva-byte-list': {
+        const bytes = new Uint8Array(await response.arrayBuffer());
+        const list = new Array(bytes.length);
+        for (let i = 0; i < bytes.length; ++i) list[i] = bytes[i];
+        return list;
+      }
+      default:
+        return response.json();
+    }
+  }
+
   async function invoke(command, args = {}) {
-    const raw = args instanceof ArrayBuffer || ArrayBuffer.isView(args);
-    const response = await fetch(endpoint + encodeURIComponent(command), {
-      method: 'POST',
-      body: raw ? args : JSON.stringify(args),
-      headers: { 'Content-Type': raw ? 'application/octet-stream' : 'text/plain' },
-    });
-    const value = response.headers.get('Content-Type') === 'application/octet-stream'
-      ? await response.arrayBuffer()
-      : await response.json();
+    const call = encodeCall(command, args);
+    const response = await fetch(call.url, { method: 'POST', body: call.body, headers: { 'Content-Type': call.type } });
+    const value = await decodeAnswer(response);
     if (response.ok) return value;
     throw value;
   }

@@ -1,0 +1,232 @@
+// Benchmarks in the real window, each against a baseline measured in the
+// same run: start-up and memory against the engine's MiniBrowser, small calls
+// against a raw echo over the same transport, read_file against a plain fetch,
+// write_file against a raw upload, and event latency to the page.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "window/app_process.h"
+#include "window/test_server.h"
+
+using namespace zorva::test;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr const char* kMiniBrowser = "/usr/lib/x86_64-linux-gnu/webkitgtk-6.0/MiniBrowser";
+
+std::string read_file_text(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// PSS in KiB summed over `root` and all its descendants.
+long tree_pss_kib(pid_t root) {
+  std::map<pid_t, pid_t> parent;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string stat = read_file_text("/proc/" + name + "/stat");
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 2));
+    char state;
+    pid_t ppid;
+    rest >> state >> ppid;
+    parent[std::stoi(name)] = ppid;
+  }
+  long total = 0;
+  for (const auto& [pid, ppid] : parent) {
+    pid_t walk = pid;
+    while (walk > 1 && walk != root) walk = parent.count(walk) ? parent[walk] : 0;
+    if (walk != root) continue;
+    std::istringstream rollup(read_file_text("/proc/" + std::to_string(pid) + "/smaps_rollup"));
+    std::string line;
+    while (std::getline(rollup, line))
+      if (line.rfind("Pss:", 0) == 0) total += std::stol(line.substr(4));
+  }
+  return total;
+}
+
+pid_t spawn_minibrowser(const std::string& url) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setpgid(0, 0);
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    ::execl(kMiniBrowser, kMiniBrowser, url.c_str(), static_cast<char*>(nullptr));
+    std::_Exit(127);
+  }
+  return pid;
+}
+
+void stop_group(pid_t pid) {
+  ::kill(-pid, SIGTERM);
+  std::this_thread::sleep_for(300ms);
+  ::kill(-pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+double number_after(const std::string& report, const std::string& key) {
+  const auto at = report.find("\"" + key + "\":");
+  return at == std::string::npos ? -1 : std::stod(report.substr(at + key.size() + 3));
+}
+
+// A page that reports as soon as it sees the marker globals (or at once, for the baseline).
+const char* kStartupPage = R"(
+  const baseline = location.search.includes('baseline');
+  while (!baseline && window.__ZORVA_DESKTOP__ !== true) await new Promise((r) => setTimeout(r, 1));
+  report('seen');
+)";
+
+void startup_and_memory(TestServer& server) {
+  std::vector<double> ours, theirs;
+  server.set_page(kStartupPage);
+  for (int run = 0; run < 5; ++run) {
+    server.clear_reports();
+    auto start = Clock::now();
+    {
+      AppProcess app;
+      if (!server.next_report(30s)) return std::puts("startup: app page never reported"), void();
+      ours.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    server.clear_reports();
+    start = Clock::now();
+    const pid_t browser = spawn_minibrowser("http://127.0.0.1:3000/?baseline");
+    if (!server.next_report(30s)) return std::puts("startup: MiniBrowser page never reported"), void();
+    theirs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    stop_group(browser);
+  }
+  std::printf("startup to page seeing markers (median of 5): ours %.0f ms, MiniBrowser %.0f ms, ratio %.2f\n",
+              median(ours), median(theirs), median(ours) / median(theirs));
+
+  // Memory with the demo page idle.
+  const std::string web = ZORVA_PAGE_API_DIR "/..";
+  server.set_file("/", read_file_text(web + "/index.html"));
+  server.set_file("/demo/demo.js", read_file_text(web + "/demo/demo.js"));
+  server.set_file("/demo/demo.css", read_file_text(web + "/demo/demo.css"));
+  long ours_kib, theirs_kib;
+  {
+    AppProcess app;
+    std::this_thread::sleep_for(4s);
+    ours_kib = tree_pss_kib(app.pid());
+  }
+  const pid_t browser = spawn_minibrowser("http://127.0.0.1:3000/");
+  std::this_thread::sleep_for(4s);
+  theirs_kib = tree_pss_kib(browser);
+  stop_group(browser);
+  std::printf("memory, demo page idle (PSS over all processes): ours %.1f MiB, MiniBrowser %.1f MiB, ratio %.2f\n",
+              ours_kib / 1024.0, theirs_kib / 1024.0, double(ours_kib) / double(theirs_kib));
+}
+
+void page_benchmarks(TestServer& server, const std::string& dir) {
+  std::string ten_mb(10 * 1000 * 1000, '\0');
+  for (std::size_t i = 0; i < ten_mb.size(); ++i) ten_mb[i] = static_cast<char>(i * 31);
+  {
+    std::ofstream out(dir + "/ten.bin", std::ios::binary);
+    out << ten_mb;
+  }
+  server.set_file("/ten.bin", ten_mb);
+  server.set_page("const dir = '" + dir + "';\n" + R"(
+    const time = async (body) => { const t0 = performance.now(); await body(); return performance.now() - t0; };
+    const best = async (n, body) => { let b = Infinity; for (let i = 0; i < n; ++i) b = Math.min(b, await time(body)); return b; };
+    const calls = 3000;
+    const loop = (command) => async () => { for (let i = 0; i < calls; ++i) await zorva.invoke(command, { path: '/tmp' }); };
+    const echoMs = await best(3, loop('bench_echo'));
+    const urlMs = await best(3, loop('get_file_url'));
+    const fetchMs = await best(5, async () => { const b = await (await fetch('/ten.bin')).arrayBuffer(); if (b.byteLength !== 10000000) throw 'size'; });
+    const readMs = await best(5, async () => { const a = await zorva.invoke('read_file', { path: dir + '/ten.bin' }); if (a.length !== 10000000) throw 'size'; });
+    const bytes = new Uint8Array(10000000).map((_, i) => (i * 31) & 255);
+    const content = Array.from(bytes);
+    const uploadMs = await best(5, () => zorva.invoke('bench_sink', bytes));
+    const writeMs = await best(5, () => zorva.invoke('write_file', { path: dir + '/out.bin', content }));
+    report({ echoPerSec: calls / echoMs * 1000, urlPerSec: calls / urlMs * 1000, fetchMs, readMs, uploadMs, writeMs });
+  )");
+  server.clear_reports();
+  AppProcess app;
+  const auto got = server.next_report(300s);
+  if (!got) return std::puts("page benchmarks: no report"), void();
+  const std::string& r = *got;
+  std::printf("small calls: get_file_url %.0f calls/s, raw echo %.0f calls/s, ratio %.2f\n", number_after(r, "urlPerSec"),
+              number_after(r, "echoPerSec"), number_after(r, "urlPerSec") / number_after(r, "echoPerSec"));
+  std::printf("read_file 10 MB to a page array: %.0f ms, fetch of the same file %.0f ms, ratio %.2f\n",
+              number_after(r, "readMs"), number_after(r, "fetchMs"), number_after(r, "readMs") / number_after(r, "fetchMs"));
+  std::printf("write_file 10 MB from the page: %.0f ms, raw 10 MB upload %.0f ms, ratio %.2f\n",
+              number_after(r, "writeMs"), number_after(r, "uploadMs"), number_after(r, "writeMs") / number_after(r, "uploadMs"));
+  std::printf("(raw report: %s)\n", r.c_str());
+}
+
+void page_event_latency(TestServer& server, const std::string& dir) {
+  const std::string watched = dir + "/watched";
+  std::filesystem::create_directories(watched);
+  server.set_page("const dir = '" + watched + "';\n" + R"(
+    const arrivals = [];
+    await zorva.listen('fs-change', (e) => { if (e.payload.kind === 'Create(File)') arrivals.push([e.payload.paths[0], performance.timeOrigin + performance.now()]); });
+    await zorva.invoke('watch_directory', { path: dir });
+    report('ready');
+    while (arrivals.length < 10000) await new Promise((r) => setTimeout(r, 50));
+    report(arrivals);
+  )");
+  server.clear_reports();
+  AppProcess app;
+  if (!server.next_report(30s)) return std::puts("event latency: page not ready"), void();
+  std::map<std::string, double> written;
+  const std::string real = std::filesystem::canonical(watched).string();
+  for (int i = 0; i < 10000; ++i) {
+    const std::string path = real + "/f" + std::to_string(i);
+    ::close(::open(path.c_str(), O_CREAT | O_WRONLY, 0644));
+    written[path] = std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
+    std::this_thread::sleep_for(500us);
+  }
+  const auto got = server.next_report(60s);
+  if (!got) return std::puts("event latency: no report"), void();
+  std::vector<double> latencies;
+  std::string_view text = *got;
+  for (std::size_t at = text.find("[\""); at != std::string_view::npos; at = text.find("[\"", at + 1)) {
+    const auto end = text.find('"', at + 2);
+    const std::string path(text.substr(at + 2, end - at - 2));
+    const double arrived = std::stod(std::string(text.substr(end + 2)));
+    if (written.count(path)) latencies.push_back(arrived - written[path]);
+  }
+  std::sort(latencies.begin(), latencies.end());
+  if (latencies.empty()) return std::puts("event latency: nothing matched"), void();
+  std::printf("event latency to the page over %zu changes: p50 %.2f ms, p99 %.2f ms\n", latencies.size(),
+              latencies[latencies.size() / 2], latencies[latencies.size() * 99 / 100]);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  TestServer server;
+  char dir_template[] = "/tmp/zorva-window-bench-XXXXXX";
+  const std::string dir = ::mkdtemp(dir_template);
+  const std::string only = argc > 1 ? argv[1] : "";
+  if (only.empty() || only == "startup") startup_and_memory(server);
+  if (only.empty() || only == "page") page_benchmarks(server, dir);
+  if (only.empty() || only == "events") page_event_latency(server, dir);
+  std::filesystem::remove_all(dir);
+}
