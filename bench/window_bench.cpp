@@ -180,41 +180,33 @@ void page_benchmarks(TestServer& server, const std::string& dir) {
   std::printf("(raw report: %s)\n", r.c_str());
 }
 
+// From a file's creation returning to the page's report of the event
+// arriving at the benchmark: an upper bound, as it includes the report's own
+// trip back over loopback.
 void page_event_latency(TestServer& server, const std::string& dir) {
   const std::string watched = dir + "/watched";
   std::filesystem::create_directories(watched);
   server.set_page("const dir = '" + watched + "';\n" + R"(
-    const arrivals = [];
-    await zorva.listen('fs-change', (e) => { if (e.payload.kind === 'Create(File)') arrivals.push([e.payload.paths[0], performance.timeOrigin + performance.now()]); });
+    await zorva.listen('fs-change', (e) => { if (e.payload.kind === 'Create(File)') report(e.payload.paths[0]); });
     await zorva.invoke('watch_directory', { path: dir });
     report('ready');
-    while (arrivals.length < 10000) await new Promise((r) => setTimeout(r, 50));
-    report(arrivals);
   )");
   server.clear_reports();
   AppProcess app;
   if (!server.next_report(30s)) return std::puts("event latency: page not ready"), void();
-  std::map<std::string, double> written;
   const std::string real = std::filesystem::canonical(watched).string();
+  std::vector<double> latencies;
   for (int i = 0; i < 10000; ++i) {
     const std::string path = real + "/f" + std::to_string(i);
     ::close(::open(path.c_str(), O_CREAT | O_WRONLY, 0644));
-    written[path] = std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
-    std::this_thread::sleep_for(500us);
-  }
-  const auto got = server.next_report(60s);
-  if (!got) return std::puts("event latency: no report"), void();
-  std::vector<double> latencies;
-  std::string_view text = *got;
-  for (std::size_t at = text.find("[\""); at != std::string_view::npos; at = text.find("[\"", at + 1)) {
-    const auto end = text.find('"', at + 2);
-    const std::string path(text.substr(at + 2, end - at - 2));
-    const double arrived = std::stod(std::string(text.substr(end + 2)));
-    if (written.count(path)) latencies.push_back(arrived - written[path]);
+    const auto written = Clock::now();
+    const auto got = server.next_report(5s);
+    if (!got) return std::puts("event latency: an event never arrived"), void();
+    if (*got != "\"" + path + "\"") return std::printf("event latency: unexpected %s\n", got->c_str()), void();
+    latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - written).count());
   }
   std::sort(latencies.begin(), latencies.end());
-  if (latencies.empty()) return std::puts("event latency: nothing matched"), void();
-  std::printf("event latency to the page over %zu changes: p50 %.2f ms, p99 %.2f ms\n", latencies.size(),
+  std::printf("event latency to the page and back over %zu changes: p50 %.2f ms, p99 %.2f ms\n", latencies.size(),
               latencies[latencies.size() / 2], latencies[latencies.size() * 99 / 100]);
 }
 

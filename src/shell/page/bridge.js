@@ -52,7 +52,9 @@
         return response.arrayBuffer();
       case 'application/x-zorva-byte-list': {
         const bytes = new Uint8Array(await response.arrayBuffer());
-        const list = new Array(bytes.length);
+        // Filled first, so the engine keeps it a packed array of small integers
+        // (measured fastest of the ways to build a large one).
+        const list = new Array(bytes.length).fill(0);
         for (let i = 0; i < bytes.length; ++i) list[i] = bytes[i];
         return list;
       }
