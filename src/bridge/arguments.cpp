@@ -71,32 +71,7 @@ std::string describe_number(std::string_view token) {
   return "floating point `" + format_float(std::strtod(std::string(token).c_str(), nullptr)) + "`";
 }
 
-struct Arguments::Reader {
-  ondemand::parser parser;
-  ondemand::document document;
-  ondemand::object object;
-  simdjson::error_code state = simdjson::SUCCESS;  // of opening the payload
-  bool is_object = false;
-};
 
-Arguments::Arguments(const shell::Payload& payload, std::string_view command)
-    : reader_(std::make_unique<Reader>()), payload_(payload), command_(command) {
-  if (payload.kind != shell::Payload::Kind::json) return;
-  Reader& r = *reader_;
-  // The JSON may be followed by byte members: the buffer's capacity past the
-  // JSON is the reader's padding either way.
-  const std::string_view json = payload.json();
-  const simdjson::padded_string_view view(json.data(), json.size(), payload.data.capacity());
-  if ((r.state = r.parser.iterate(view).get(r.document))) return;
-  ondemand::json_type type;
-  if ((r.state = r.document.type().get(type))) return;
-  if (type == ondemand::json_type::object) {
-    r.state = r.document.get_object().get(r.object);
-    r.is_object = r.state == simdjson::SUCCESS;
-  }
-}
-
-Arguments::~Arguments() = default;
 
 namespace {
 
@@ -159,25 +134,71 @@ std::string describe(ondemand::value& value, ondemand::json_type type) {
 
 }  // namespace
 
+namespace {
+struct Member {
+  ondemand::value value;
+  ondemand::json_type type;
+};
+}  // namespace
+
+struct Arguments::Reader {
+  ondemand::parser parser;
+  ondemand::document document;
+  ondemand::object object;
+  simdjson::error_code state = simdjson::SUCCESS;  // of opening the payload
+  bool is_object = false;
+
+  // The JSON member `key` and its type, or the detail of the argument error
+  // that says why it cannot be read.
+  std::expected<Member, std::string> find(std::string_view key, const std::string& command) {
+    if (state) return std::unexpected(invalid_json(state));
+    const auto missing = "command " + command + " missing required key " + std::string(key);
+    if (!is_object) return std::unexpected(missing);
+    Member member;
+    if (auto e = object.find_field_unordered(key).get(member.value))
+      return std::unexpected(e == simdjson::NO_SUCH_FIELD ? missing : invalid_json(e));
+    if (auto e = member.value.type().get(member.type)) return std::unexpected(invalid_json(e));
+    return member;
+  }
+};
+
+Arguments::Arguments(const shell::Payload& payload, std::string_view command)
+    : reader_(std::make_unique<Reader>()), payload_(payload), command_(command) {
+  if (payload.kind != shell::Payload::Kind::json) return;
+  Reader& r = *reader_;
+  // The JSON may be followed by byte members: the buffer's capacity past the
+  // JSON is the reader's padding either way.
+  const std::string_view json = payload.json();
+  const simdjson::padded_string_view view(json.data(), json.size(), payload.data.capacity());
+  if ((r.state = r.parser.iterate(view).get(r.document))) return;
+  ondemand::json_type type;
+  if ((r.state = r.document.type().get(type))) return;
+  if (type == ondemand::json_type::object) {
+    r.state = r.document.get_object().get(r.object);
+    r.is_object = r.state == simdjson::SUCCESS;
+  }
+}
+
+Arguments::~Arguments() = default;
+
+Error Arguments::argument_error(std::string_view key, std::string_view detail) const {
+  return {"invalid args `" + std::string(key) + "` for command `" + command_ + "`: " + std::string(detail)};
+}
+
+std::optional<std::string> Arguments::bytes_payload_detail(std::string_view key) const {
+  if (payload_.kind != shell::Payload::Kind::raw_bytes) return std::nullopt;
+  return "command " + command_ + " expected a value for key " + std::string(key) +
+         " but the IPC call used a bytes payload";
+}
+
 Result<std::string> Arguments::text(std::string_view key, std::string_view wanted) {
-  const auto error = [&](std::string detail) {
-    return fail("invalid args `" + std::string(key) + "` for command `" + command_ + "`: " + detail);
-  };
-  if (payload_.kind == shell::Payload::Kind::raw_bytes)
-    return error("command " + command_ + " expected a value for key " + std::string(key) +
-                 " but the IPC call used a bytes payload");
+  const auto error = [&](std::string_view detail) { return std::unexpected(argument_error(key, detail)); };
+  if (auto detail = bytes_payload_detail(key)) return error(*detail);
   // A byte array sent as raw bytes is, as JSON would have been, a sequence.
   if (payload_.byte_member(key)) return error("invalid type: sequence, expected " + std::string(wanted));
-  Reader& r = *reader_;
-  if (r.state) return error(invalid_json(r.state));
-  const auto missing = "command " + command_ + " missing required key " + std::string(key);
-  if (!r.is_object) return error(missing);
-
-  ondemand::value value;
-  if (auto e = r.object.find_field_unordered(key).get(value))
-    return error(e == simdjson::NO_SUCH_FIELD ? missing : invalid_json(e));
-  ondemand::json_type type;
-  if (auto e = value.type().get(type)) return error(invalid_json(e));
+  auto member = reader_->find(key, command_);
+  if (!member) return error(member.error());
+  auto& [value, type] = *member;
   if (type == ondemand::json_type::number) {
     // Validate before describing: a malformed number is a JSON error.
     if (auto e = validate_number(value)) return error(invalid_json(e));
@@ -190,12 +211,8 @@ Result<std::string> Arguments::text(std::string_view key, std::string_view wante
 }
 
 Result<std::vector<std::uint8_t>> Arguments::bytes(std::string_view key) {
-  const auto error = [&](std::string detail) {
-    return fail("invalid args `" + std::string(key) + "` for command `" + command_ + "`: " + detail);
-  };
-  if (payload_.kind == shell::Payload::Kind::raw_bytes)
-    return error("command " + command_ + " expected a value for key " + std::string(key) +
-                 " but the IPC call used a bytes payload");
+  const auto error = [&](std::string_view detail) { return std::unexpected(argument_error(key, detail)); };
+  if (auto detail = bytes_payload_detail(key)) return error(*detail);
   if (const auto* member = payload_.byte_member(key)) {
     const auto* first = reinterpret_cast<const std::uint8_t*>(payload_.data.data() + member->offset);
     std::vector<std::uint8_t> bytes;
@@ -204,16 +221,9 @@ Result<std::vector<std::uint8_t>> Arguments::bytes(std::string_view key) {
     bytes.assign(first, first + member->size);
     return bytes;
   }
-  Reader& r = *reader_;
-  if (r.state) return error(invalid_json(r.state));
-  const auto missing = "command " + command_ + " missing required key " + std::string(key);
-  if (!r.is_object) return error(missing);
-
-  ondemand::value value;
-  if (auto e = r.object.find_field_unordered(key).get(value))
-    return error(e == simdjson::NO_SUCH_FIELD ? missing : invalid_json(e));
-  ondemand::json_type type;
-  if (auto e = value.type().get(type)) return error(invalid_json(e));
+  auto member = reader_->find(key, command_);
+  if (!member) return error(member.error());
+  auto& [value, type] = *member;
   if (type != ondemand::json_type::array)
     return error("invalid type: " + describe(value, type) + ", expected a sequence");
   ondemand::array array;

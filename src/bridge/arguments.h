@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,10 @@ class Arguments {
 
  private:
   struct Reader;
+  Error argument_error(std::string_view key, std::string_view detail) const;
+  // The detail for any key when the page sent raw bytes instead of an object.
+  std::optional<std::string> bytes_payload_detail(std::string_view key) const;
+
   std::unique_ptr<Reader> reader_;
   const shell::Payload& payload_;
   std::string command_;

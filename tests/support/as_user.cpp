@@ -10,17 +10,14 @@
 
 namespace zorva::test {
 
-std::string run_unprivileged(const std::function<std::string()>& body) {
-  if (::geteuid() != 0) return body();
-  const passwd* nobody = ::getpwnam("nobody");
-  if (!nobody) throw std::runtime_error("no user 'nobody'");
+std::optional<std::string> run_in_child(const std::function<bool()>& prepare,
+                                        const std::function<std::string()>& body) {
   int fds[2];
-  if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
+  if (::pipe(fds) != 0) return std::nullopt;
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(fds[0]);
-    if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)
-      std::_Exit(3);
+    if (!prepare()) std::_Exit(3);
     const std::string text = body();
     std::size_t done = 0;
     while (done < text.size()) {
@@ -38,8 +35,20 @@ std::string run_unprivileged(const std::function<std::string()>& body) {
   ::close(fds[0]);
   int status = 0;
   ::waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("unprivileged child failed");
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
   return text;
+}
+
+std::string run_unprivileged(const std::function<std::string()>& body) {
+  if (::geteuid() != 0) return body();
+  const passwd* nobody = ::getpwnam("nobody");
+  if (!nobody) throw std::runtime_error("no user 'nobody'");
+  const uid_t uid = nobody->pw_uid;
+  const gid_t gid = nobody->pw_gid;
+  auto text = run_in_child(
+      [&] { return ::setgroups(0, nullptr) == 0 && ::setgid(gid) == 0 && ::setuid(uid) == 0; }, body);
+  if (!text) throw std::runtime_error("unprivileged child failed");
+  return *text;
 }
 
 }  // namespace zorva::test

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "support/as_user.h"
 #include "support/temp_dir.h"
 
 namespace zorva::watch {
@@ -197,38 +198,22 @@ namespace {
 // inotify watch limit is `limit`, and returns what it produced; nullopt where
 // user namespaces are not available.
 std::optional<std::string> with_watch_limit(int limit, const std::function<std::string()>& body) {
-  int fds[2];
-  if (::pipe(fds) != 0) return std::nullopt;
   const uid_t uid = ::getuid();
   const gid_t gid = ::getgid();
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(fds[0]);
-    const auto put = [](const char* path, const std::string& text) {
-      FILE* f = std::fopen(path, "w");
-      if (!f) return false;
-      const bool ok = std::fputs(text.c_str(), f) >= 0;
-      return std::fclose(f) == 0 && ok;
-    };
-    if (::unshare(CLONE_NEWUSER) != 0 || !put("/proc/self/setgroups", "deny") ||
-        !put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
-        !put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1") ||
-        !put("/proc/sys/user/max_inotify_watches", std::to_string(limit)))
-      std::_Exit(2);
-    const std::string text = body();
-    if (::write(fds[1], text.data(), text.size()) != static_cast<ssize_t>(text.size())) std::_Exit(3);
-    std::_Exit(0);
-  }
-  ::close(fds[1]);
-  std::string text;
-  char buffer[4096];
-  ssize_t got;
-  while ((got = ::read(fds[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(got));
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-  return text;
+  const auto put = [](const char* path, const std::string& text) {
+    FILE* f = std::fopen(path, "w");
+    if (!f) return false;
+    const bool ok = std::fputs(text.c_str(), f) >= 0;
+    return std::fclose(f) == 0 && ok;
+  };
+  return test::run_in_child(
+      [&] {
+        return ::unshare(CLONE_NEWUSER) == 0 && put("/proc/self/setgroups", "deny") &&
+               put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") &&
+               put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1") &&
+               put("/proc/sys/user/max_inotify_watches", std::to_string(limit));
+      },
+      body);
 }
 
 TEST(InotifyWatchLimit, AtStartTheWatchFailsLaterItIsReported) {
