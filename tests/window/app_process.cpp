@@ -30,7 +30,6 @@ AppProcess::AppProcess(std::string binary, std::vector<std::string> unset_env, s
     ::setpgid(0, 0);  // its own group, so the web engine's helpers go with it
     ::setenv("GTK_A11Y", "none", 1);
     ::setenv("GSETTINGS_BACKEND", "memory", 1);
-    ::setenv("ZORVA_TEST_CONSOLE", "1", 1);
     for (const auto& name : unset_env) ::unsetenv(name.c_str());
     if (before_exec) before_exec();
     ::execl(binary.c_str(), binary.c_str(), "--ignored-argument", static_cast<char*>(nullptr));

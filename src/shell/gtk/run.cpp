@@ -13,6 +13,7 @@
 #include "shell/event_hub.h"
 #include "shell/event_service.h"
 #include "shell/gtk/gobject_ptr.h"
+#include "common/huge_pages.h"
 #include "common/json_writer.h"
 #include "shell/page_script.h"
 #include "shell/payload.h"
@@ -176,8 +177,6 @@ void GtkApp::create_window(const WindowConfig& config, WebKitUserContentManager*
   webkit_settings_set_enable_developer_extras(settings, config.devtools.value_or(context_.development));
   webkit_settings_set_enable_javascript(settings, !config.javascript_disabled);
   if (config.user_agent) webkit_settings_set_user_agent(settings, config.user_agent->c_str());
-  if (std::getenv("ZORVA_TEST_CONSOLE"))  // test runs only: the page's console on stderr
-    webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
 
   WebKitNetworkSession* session = config.incognito ? webkit_network_session_new_ephemeral()
                                                    : webkit_network_session_get_default();
@@ -290,6 +289,13 @@ void GtkApp::handle_request(WebKitURISchemeRequest* request) {
   call.payload.kind = type && std::strcmp(type, "application/octet-stream") == 0 ? Payload::Kind::raw_bytes
                                                                                 : Payload::Kind::json;
   call.payload.data.clear();
+  // The whole body, read at once (it is in memory already), with room for the
+  // JSON reader's padding past its end.
+  const goffset length = soup_message_headers_get_content_length(headers);
+  if (length > 0) {
+    call.payload.data.reserve(static_cast<std::size_t>(length) + 64);
+    prefer_huge_pages(call.payload.data.data(), call.payload.data.capacity());
+  }
   if (GInputStream* body = webkit_uri_scheme_request_get_http_body(request)) {
     char chunk[64 * 1024];
     gssize got;
@@ -297,7 +303,7 @@ void GtkApp::handle_request(WebKitURISchemeRequest* request) {
       call.payload.data.append(chunk, static_cast<std::size_t>(got));
     g_object_unref(body);
   }
-  call.payload.data.reserve(call.payload.data.size() + 64);  // padding for the JSON reader
+  call.payload.data.reserve(call.payload.data.size() + 64);
   // Byte arrays the page sent as raw bytes after the JSON (see page/bridge.js).
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   if (const char* query = uri ? std::strchr(uri, '?') : nullptr) {
