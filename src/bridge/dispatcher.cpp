@@ -22,13 +22,13 @@ struct Invocation {
   void reject(const Error& error) { responder.fail(json::quoted(error.text)); }
 
   template <class T>
-  void finish(const Result<T>& result) {
+  void finish(Result<T>&& result) {
     if (!result) return reject(result.error());
     if constexpr (std::is_void_v<T>) {
       responder.succeed("null");
-    } else if constexpr (std::is_same_v<T, std::vector<std::uint8_t>>) {
+    } else if constexpr (std::is_same_v<T, files::FileContent>) {
       // File content goes as bytes; the page still receives an array of numbers.
-      responder.send({true, std::string(result->begin(), result->end()), shell::Answer::Form::byte_list});
+      responder.send({true, std::move(result->bytes), shell::Answer::Form::byte_list});
     } else {
       responder.succeed(encode(*result));
     }

@@ -100,7 +100,7 @@ Result<void> remove_tree_at(int parent_fd, const char* name) {
 
 }  // namespace
 
-Result<std::vector<std::uint8_t>> read_file(std::string_view path) {
+Result<FileContent> read_file(std::string_view path) {
   if (has_nul(path)) return fail_nul();
   const std::string c_path(path);
   Fd fd(::open(c_path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -108,31 +108,34 @@ Result<std::vector<std::uint8_t>> read_file(std::string_view path) {
   struct stat info;
   if (::fstat(fd.get(), &info) != 0) return fail_errno(errno);
 
-  std::vector<std::uint8_t> content;
+  FileContent content;
+  std::string& bytes = content.bytes;
   try {
     // The reported size plus one byte, so a file of exactly that size ends
     // with a zero-length read rather than a regrowth.
-    const std::size_t reported = static_cast<std::size_t>(std::max<off_t>(info.st_size, 0)) + 1;
-    content.reserve(reported);
-    prefer_huge_pages(content.data(), reported);
-    content.resize(reported);
+    bytes.reserve(static_cast<std::size_t>(std::max<off_t>(info.st_size, 0)) + 1);
   } catch (const std::bad_alloc&) {
     return fail("out of memory");
   } catch (const std::length_error&) {
     return fail("out of memory");
   }
-  std::size_t filled = 0;
+  prefer_huge_pages(bytes.data(), bytes.capacity());
   for (;;) {
-    if (filled == content.size()) content.resize(std::max<std::size_t>(content.size() * 2, 8192));
-    const ssize_t got = ::read(fd.get(), content.data() + filled, std::min(content.size() - filled, kMaxIo));
+    if (bytes.size() == bytes.capacity()) bytes.reserve(std::max<std::size_t>(bytes.capacity() * 2, 8192));
+    const std::size_t filled = bytes.size();
+    const std::size_t room = std::min(bytes.capacity() - filled, kMaxIo);
+    ssize_t got = 0;
+    // Read straight into the string's spare room, without zeroing it first.
+    bytes.resize_and_overwrite(filled + room, [&](char* data, std::size_t) {
+      got = ::read(fd.get(), data + filled, room);
+      return filled + static_cast<std::size_t>(std::max<ssize_t>(got, 0));
+    });
     if (got < 0) {
       if (errno == EINTR) continue;
       return fail_errno(errno);
     }
     if (got == 0) break;
-    filled += static_cast<std::size_t>(got);
   }
-  content.resize(filled);
   return content;
 }
 

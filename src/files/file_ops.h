@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -13,9 +14,15 @@
 
 namespace zorva::files {
 
+// A file's whole content: bytes, held in a string so that the answer to the
+// page can take them over without a copy.
+struct FileContent {
+  std::string bytes;
+};
+
 // The file's whole content (links followed). "out of memory" when its
 // reported size cannot be reserved; a folder fails at the first read.
-Result<std::vector<std::uint8_t>> read_file(std::string_view path);
+Result<FileContent> read_file(std::string_view path);
 
 // Creates the missing parents (lexical parent rule), then opens the file for
 // writing (created 0666 less the umask, else truncated) and writes all of

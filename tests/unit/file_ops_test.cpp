@@ -1,5 +1,6 @@
 #include "files/file_ops.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,7 +18,7 @@ using test::read_text;
 using test::write_text;
 
 std::vector<std::uint8_t> bytes(std::string_view text) { return {text.begin(), text.end()}; }
-std::string text_of(const std::vector<std::uint8_t>& b) { return {b.begin(), b.end()}; }
+std::string text_of(const FileContent& content) { return content.bytes; }
 
 TEST(LexicalParent, Examples) {
   struct Case {
@@ -43,7 +44,7 @@ TEST_F(FileOps, ReadFile) {
   write_text(dir / "empty", "");
   write_text(dir / "binary", std::string("\xFF\x00\xFE", 3));
   EXPECT_EQ(text_of(read_file(dir / "hi").value()), "Hi");
-  EXPECT_TRUE(read_file(dir / "empty").value().empty());
+  EXPECT_TRUE(read_file(dir / "empty").value().bytes.empty());
   EXPECT_EQ(text_of(read_file(dir / "binary").value()), std::string("\xFF\x00\xFE", 3));
   const std::string big(300000, 'z');
   write_text(dir / "big", big);
@@ -51,6 +52,20 @@ TEST_F(FileOps, ReadFile) {
   EXPECT_EQ(read_file(dir.path()).error().text, "Is a directory (os error 21)");
   EXPECT_EQ(read_file(dir / "none").error().text, "No such file or directory (os error 2)");
   EXPECT_EQ(read_file(std::string("a\0b", 3)).error().text, "file name contained an unexpected NUL byte");
+}
+
+TEST_F(FileOps, ReadFileThatCannotBeHeldIsOutOfMemory) {
+  // A sparse file of 1 TiB, read with the address space limited to 4 GiB.
+  const std::string huge = dir / "huge";
+  write_text(huge, "");
+  ASSERT_EQ(::truncate(huge.c_str(), off_t(1) << 40), 0);
+  const auto result = test::run_in_child(
+      [] {
+        const rlimit limit{4ul << 30, 4ul << 30};
+        return ::setrlimit(RLIMIT_AS, &limit) == 0;
+      },
+      [&] { return read_file(huge).error().text; });
+  EXPECT_EQ(result, "out of memory");
 }
 
 TEST_F(FileOps, ReadFileGrowsPastTheReportedSize) {
