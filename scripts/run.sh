@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh -DZORVA_PRODUCTION=OFF
 
-python3 -m http.server 3000 --bind 127.0.0.1 --directory web >/dev/null 2>&1 &
+python3 scripts/dev_server.py web &
 server=$!
 trap 'kill $server 2>/dev/null || true' EXIT
 # Wait until the page can be fetched.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -23,6 +24,12 @@ AppProcess::AppProcess(std::string binary, std::vector<std::string> unset_env, s
   if (out < 0) throw std::runtime_error("mkstemp failed");
   ::fchmod(out, 0666);
   output_path_ = path;
+  // A home of its own: the web engine's cache and storage start empty, and a
+  // page cached by an earlier run can never stand in for this test's page.
+  char home[] = "/tmp/zorva-app-home-XXXXXX";
+  if (!::mkdtemp(home)) throw std::runtime_error("mkdtemp failed");
+  ::chmod(home, 0777);
+  home_ = home;
   pid_ = ::fork();
   if (pid_ == 0) {
     ::dup2(out, 1);
@@ -30,6 +37,8 @@ AppProcess::AppProcess(std::string binary, std::vector<std::string> unset_env, s
     ::setpgid(0, 0);  // its own group, so the web engine's helpers go with it
     ::setenv("GTK_A11Y", "none", 1);
     ::setenv("GSETTINGS_BACKEND", "memory", 1);
+    for (const char* name : {"XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
+      ::setenv(name, (home_ + "/" + name).c_str(), 1);
     for (const auto& name : unset_env) ::unsetenv(name.c_str());
     if (before_exec) before_exec();
     ::execl(binary.c_str(), binary.c_str(), "--ignored-argument", static_cast<char*>(nullptr));
@@ -47,6 +56,8 @@ AppProcess::~AppProcess() {
     }
   }
   ::unlink(output_path_.c_str());
+  std::error_code ignored;
+  std::filesystem::remove_all(home_, ignored);
 }
 
 std::optional<ExitStatus> AppProcess::wait(std::chrono::milliseconds deadline) {

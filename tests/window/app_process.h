@@ -35,6 +35,7 @@ class AppProcess {
  private:
   pid_t pid_ = -1;
   std::string output_path_;
+  std::string home_;
   bool ended_ = false;
 };
 
