@@ -10,11 +10,11 @@
 #include <cstring>
 #include <memory>
 
+#include "common/huge_pages.h"
+#include "common/json_writer.h"
 #include "shell/event_hub.h"
 #include "shell/event_service.h"
 #include "shell/gtk/gobject_ptr.h"
-#include "common/huge_pages.h"
-#include "common/json_writer.h"
 #include "shell/page_script.h"
 #include "shell/payload.h"
 #include "shell/router.h"
@@ -309,7 +309,8 @@ void GtkApp::handle_request(WebKitURISchemeRequest* request) {
   if (const char* query = uri ? std::strchr(uri, '?') : nullptr) {
     GHashTable* fields = g_uri_parse_params(query + 1, -1, "&", G_URI_PARAMS_NONE, nullptr);
     const char* descriptor = fields ? static_cast<const char*>(g_hash_table_lookup(fields, "bytes")) : nullptr;
-    if (descriptor) {
+    // A foreign page is refused by the router whatever it sent.
+    if (descriptor && router_->is_local_origin(origin)) {
       if (auto split = attach_byte_members(call.payload, descriptor); !split) {
         g_hash_table_unref(fields);
         answer(request, origin, {false, json::quoted(split.error().text), Answer::Form::json});
