@@ -66,10 +66,18 @@ long tree_pss_kib(pid_t root) {
   return total;
 }
 
+// Started like the app under test: its own process group and an empty home
+// (cache, data and configuration), so both start equally cold.
 pid_t spawn_minibrowser(const std::string& url) {
+  char home_template[] = "/tmp/zorva-minibrowser-home-XXXXXX";
+  const std::string home = ::mkdtemp(home_template);
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::setpgid(0, 0);
+    ::setenv("GTK_A11Y", "none", 1);
+    ::setenv("GSETTINGS_BACKEND", "memory", 1);
+    for (const char* name : {"XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
+      ::setenv(name, (home + "/" + name).c_str(), 1);
     const int null = ::open("/dev/null", O_WRONLY);
     ::dup2(null, 1);
     ::dup2(null, 2);

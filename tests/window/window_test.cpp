@@ -34,9 +34,9 @@ TEST_F(WindowTest, OpensTheStartPageWithTheMarkerGlobals) {
   const std::string id = app->window_id();
   ASSERT_FALSE(id.empty());
   EXPECT_EQ(run_command("xdotool getwindowname " + id), "ZORVA Workspace");
-  // The window carries the drawn icon (the window manager gets sizes to choose from).
-  EXPECT_NE(run_command("xprop -id " + id + " _NET_WM_ICON | head -c 300").find("_NET_WM_ICON(CARDINAL) = "),
-            std::string::npos);
+  // The window carries the drawn icon, largest size first.
+  EXPECT_EQ(run_command("xprop -id " + id + " -f _NET_WM_ICON 32c -len 16 _NET_WM_ICON"),
+            "_NET_WM_ICON(CARDINAL) = 256, 256");
 }
 
 TEST_F(WindowTest, MarkersAreGoneAfterAReload) {

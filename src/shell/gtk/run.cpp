@@ -88,23 +88,27 @@ class GtkApp final : public App {
   void deliver_events();
   GtkWebviewWindow* window_of(WebKitWebView* view);
 
-  // Window managers pick the size they show from a list; X also limits how
-  // large the list may be, so the full-size image goes with smaller copies.
-  static void set_window_icon(GtkWidget* widget, gpointer data) {
-    const Icon& icon = *static_cast<const Icon*>(data);
+  // The icon as textures for the toplevel surface: GTK 4 takes window icons
+  // only by theme name. Window managers pick the size they show from a list,
+  // and X limits how large that list may be, so it holds scaled copies up to
+  // 256 pixels; the full-size pixels are not kept once they are made.
+  void prepare_icon() {
+    Icon& icon = context_.icon;
+    if (icon.rgba.empty()) return;
     GdkPixbuf* full = gdk_pixbuf_new_from_data(icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, icon.width,
                                                icon.height, icon.width * 4, nullptr, nullptr);
-    GList* textures = nullptr;
-    for (const int size : {icon.width, 256, 128, 64, 48, 32, 16}) {
+    for (const int size : {256, 128, 64, 48, 32, 16}) {
       if (size > icon.width) continue;
-      GdkPixbuf* scaled = size == icon.width ? GDK_PIXBUF(g_object_ref(full))
-                                             : gdk_pixbuf_scale_simple(full, size, size, GDK_INTERP_BILINEAR);
-      textures = g_list_append(textures, gdk_texture_new_for_pixbuf(scaled));
+      GdkPixbuf* scaled = gdk_pixbuf_scale_simple(full, size, size, GDK_INTERP_BILINEAR);
+      icon_textures_ = g_list_append(icon_textures_, gdk_texture_new_for_pixbuf(scaled));
       g_object_unref(scaled);
     }
-    gdk_toplevel_set_icon_list(GDK_TOPLEVEL(gtk_native_get_surface(GTK_NATIVE(widget))), textures);
-    g_list_free_full(textures, g_object_unref);
     g_object_unref(full);
+    std::vector<std::uint8_t>().swap(icon.rgba);
+  }
+  static void set_window_icon(GtkWidget* widget, gpointer textures) {
+    gdk_toplevel_set_icon_list(GDK_TOPLEVEL(gtk_native_get_surface(GTK_NATIVE(widget))),
+                               static_cast<GList*>(textures));
   }
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     if (event != WEBKIT_LOAD_COMMITTED) return;
@@ -129,6 +133,7 @@ class GtkApp final : public App {
   std::unique_ptr<Router> router_;
   std::vector<std::unique_ptr<GtkWebviewWindow>> windows_;
   int open_windows_ = 0;
+  GList* icon_textures_ = nullptr;  // owns one reference to each texture
 };
 
 Result<void> GtkApp::start(Builder builder) {
@@ -159,6 +164,7 @@ Result<void> GtkApp::start(Builder builder) {
   webkit_user_content_manager_add_script(scripts.get(), bridge);
   webkit_user_script_unref(bridge);
 
+  prepare_icon();
   for (const WindowConfig& config : context_.windows)
     if (config.create) create_window(config, scripts.get());
 
@@ -215,11 +221,8 @@ void GtkApp::create_window(const WindowConfig& config, WebKitUserContentManager*
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), self);
   g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroyed), self);
 
-  // GTK 4 only takes window icons by theme name; the toplevel surface takes
-  // textures, so set ours on it once the surface exists.
-  if (!context_.icon.rgba.empty()) {
-    g_signal_connect_after(window, "map", G_CALLBACK(set_window_icon), &context_.icon);
-  }
+  // GTK sets a window's icon as it maps it; ours goes on right after.
+  if (icon_textures_) g_signal_connect_after(window, "map", G_CALLBACK(set_window_icon), icon_textures_);
 
   const std::string address = resolve_page_url(context_.start_url, config.url).text();
   webkit_web_view_load_uri(view, address.c_str());
