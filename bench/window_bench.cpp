@@ -132,23 +132,30 @@ void startup_and_memory(TestServer& server) {
   std::printf("startup to page seeing markers (median of 5): ours %.0f ms, MiniBrowser %.0f ms, ratio %.2f\n",
               median(ours), median(theirs), median(ours) / median(theirs));
 
-  // Memory with the demo page idle.
+  // Memory, idle: on the demo page (which in MiniBrowser only says it is not
+  // in the desktop app, so it lists nothing), and on a static page that both
+  // render alike, which shows the shell's own cost.
   const std::string web = ZORVA_PAGE_API_DIR "/..";
+  const auto measure = [&](const char* what) {
+    long ours_kib, theirs_kib;
+    {
+      AppProcess app;
+      std::this_thread::sleep_for(4s);
+      ours_kib = tree_pss_kib(app.pid());
+    }
+    const pid_t browser = spawn_minibrowser("http://127.0.0.1:3000/");
+    std::this_thread::sleep_for(4s);
+    theirs_kib = tree_pss_kib(browser);
+    stop_group(browser);
+    std::printf("memory, %s idle (PSS over all processes): ours %.1f MiB, MiniBrowser %.1f MiB, ratio %.2f\n", what,
+                ours_kib / 1024.0, theirs_kib / 1024.0, double(ours_kib) / double(theirs_kib));
+  };
   server.set_file("/", read_file_text(web + "/index.html"));
   server.set_file("/demo/demo.js", read_file_text(web + "/demo/demo.js"));
   server.set_file("/demo/demo.css", read_file_text(web + "/demo/demo.css"));
-  long ours_kib, theirs_kib;
-  {
-    AppProcess app;
-    std::this_thread::sleep_for(4s);
-    ours_kib = tree_pss_kib(app.pid());
-  }
-  const pid_t browser = spawn_minibrowser("http://127.0.0.1:3000/");
-  std::this_thread::sleep_for(4s);
-  theirs_kib = tree_pss_kib(browser);
-  stop_group(browser);
-  std::printf("memory, demo page idle (PSS over all processes): ours %.1f MiB, MiniBrowser %.1f MiB, ratio %.2f\n",
-              ours_kib / 1024.0, theirs_kib / 1024.0, double(ours_kib) / double(theirs_kib));
+  measure("demo page");
+  server.set_file("/", "<!doctype html><title>idle</title><p>idle</p>");
+  measure("static page");
 }
 
 void page_benchmarks(TestServer& server, const std::string& dir) {
