@@ -68,9 +68,12 @@ long tree_pss_kib(pid_t root) {
 
 // Started like the app under test: its own process group and an empty home
 // (cache, data and configuration), so both start equally cold.
+std::vector<std::string> minibrowser_homes;
+
 pid_t spawn_minibrowser(const std::string& url) {
   char home_template[] = "/tmp/zorva-minibrowser-home-XXXXXX";
   const std::string home = ::mkdtemp(home_template);
+  minibrowser_homes.push_back(home);
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::setpgid(0, 0);
@@ -236,4 +239,5 @@ int main(int argc, char** argv) {
   if (only.empty() || only == "page") page_benchmarks(server, dir);
   if (only.empty() || only == "events") page_event_latency(server, dir);
   std::filesystem::remove_all(dir);
+  for (const auto& home : minibrowser_homes) std::filesystem::remove_all(home);
 }
