@@ -24,12 +24,6 @@ std::string encode(const std::vector<files::FileEntry>& entries) {
   return json;
 }
 
-std::string encode(std::span<const std::uint8_t> bytes) {
-  std::string json;
-  json::append_byte_array(json, bytes);
-  return json;
-}
-
 std::string encode(const std::string& text) { return json::quoted(text); }
 
 }  // namespace zorva::bridge

@@ -1,8 +1,6 @@
 #pragma once
 // JSON forms of command results.
 
-#include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -11,7 +9,6 @@
 namespace zorva::bridge {
 
 std::string encode(const std::vector<files::FileEntry>& entries);
-std::string encode(std::span<const std::uint8_t> bytes);
 std::string encode(const std::string& text);
 
 }  // namespace zorva::bridge

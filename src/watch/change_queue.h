@@ -5,7 +5,6 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <optional>
 
 #include "watch/change.h"
 
@@ -21,30 +20,20 @@ class ChangeQueue {
     ready_.notify_one();
   }
 
-  // Blocks until an item arrives; nullopt once the queue is closed and empty.
-  std::optional<WatchItem> pop() {
+  // Blocks until an item arrives. The sending end lives in the watcher, which
+  // the receiving thread owns, so the queue never closes while anyone waits.
+  WatchItem pop() {
     std::unique_lock lock(mutex_);
-    ready_.wait(lock, [&] { return !items_.empty() || closed_; });
-    if (items_.empty()) return std::nullopt;
+    ready_.wait(lock, [&] { return !items_.empty(); });
     WatchItem item = std::move(items_.front());
     items_.pop_front();
     return item;
-  }
-
-  // The sending end is gone: pop() drains what is left, then reports the end.
-  void close() {
-    {
-      std::lock_guard lock(mutex_);
-      closed_ = true;
-    }
-    ready_.notify_all();
   }
 
  private:
   std::mutex mutex_;
   std::condition_variable ready_;
   std::deque<WatchItem> items_;
-  bool closed_ = false;
 };
 
 }  // namespace zorva::watch

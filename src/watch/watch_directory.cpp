@@ -14,18 +14,19 @@
 namespace zorva::watch {
 namespace {
 
-void watcher_loop(std::unique_ptr<Watcher> watcher, std::shared_ptr<ChangeQueue> queue,
-                  shell::AppHandle app) {
+// Owns the watcher (and so the watch) until the process ends.
+[[noreturn]] void watcher_loop([[maybe_unused]] std::unique_ptr<Watcher> watcher,
+                               std::shared_ptr<ChangeQueue> queue, shell::AppHandle app) {
   pthread_setname_np(pthread_self(), "zorva-watcher");
-  while (auto item = queue->pop()) {
-    if (const auto* record = std::get_if<ChangeRecord>(&*item)) {
+  for (;;) {
+    const WatchItem item = queue->pop();
+    if (const auto* record = std::get_if<ChangeRecord>(&item)) {
       (void)app.emit(kFsChangeEvent, fs_change_payload(*record));  // a lost emission is not retried
     } else {
-      const std::string line = "Watch error: " + error_text(std::get<WatchError>(*item)) + "\n";
+      const std::string line = "Watch error: " + error_text(std::get<WatchError>(item)) + "\n";
       std::fputs(line.c_str(), stderr);
     }
   }
-  watcher.reset();  // stops the watch; in practice never reached
 }
 
 }  // namespace

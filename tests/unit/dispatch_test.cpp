@@ -28,7 +28,9 @@ Outcome call(std::string name, std::string payload, shell::Payload::Kind kind = 
   });
   const shell::AppHandle app(std::make_shared<shell::EventHub>([] {}));
   outcome.handled = dispatch(c, app);
-  if (!outcome.handled) EXPECT_FALSE(c.responder.answered()) << "declined calls are left to the shell";
+  if (!outcome.handled) {
+    EXPECT_FALSE(c.responder.answered()) << "declined calls are left to the shell";
+  }
   return outcome;
 }
 

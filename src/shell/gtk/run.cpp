@@ -29,8 +29,8 @@ class GtkApp;
 
 class GtkWebviewWindow final : public WebviewWindow {
  public:
-  GtkWebviewWindow(GtkApp* app, std::string label, GtkWindow* window, WebKitWebView* view)
-      : app_(app), label_(std::move(label)), window_(window), view_(view) {}
+  GtkWebviewWindow(GtkApp* app, std::string label, WebKitWebView* view)
+      : app_(app), label_(std::move(label)), view_(view) {}
   GtkApp* app() const { return app_; }
 
   const std::string& label() const override { return label_; }
@@ -54,15 +54,13 @@ class GtkWebviewWindow final : public WebviewWindow {
     for (std::string& script : std::exchange(held_, {})) (void)eval(std::move(script));
   }
 
-  void on_destroyed() { view_ = nullptr; window_ = nullptr; }
+  void on_destroyed() { view_ = nullptr; }
   WebKitWebView* view() const { return view_; }
-  GtkWindow* window() const { return window_; }
 
  private:
   GtkApp* app_;
   std::string label_;
-  GtkWindow* window_;
-  WebKitWebView* view_;
+  WebKitWebView* view_;  // null once the window is gone
   bool committed_ = false;
   std::vector<std::string> held_;
 };
@@ -213,7 +211,7 @@ void GtkApp::create_window(const WindowConfig& config, WebKitUserContentManager*
                  *config.theme == "Dark", nullptr);
   }
 
-  auto record = std::make_unique<GtkWebviewWindow>(this, config.label, window, view);
+  auto record = std::make_unique<GtkWebviewWindow>(this, config.label, view);
   GtkWebviewWindow* self = record.get();
   windows_.push_back(std::move(record));
   ++open_windows_;
