@@ -37,7 +37,7 @@ TEST(GetFileUrl, PathIsUsedCharacterForCharacter) {
 TEST(GetFileUrl, EveryFailureIsFileNotFound) {
   test::TempDir dir;
   ASSERT_EQ(::symlink("nowhere", (dir / "dangling").c_str()), 0);
-  for (const std::string path : {dir / "none", std::string(), dir / "dangling", std::string("/tmp\0", 5)})
+  for (const std::string& path : {dir / "none", std::string(), dir / "dangling", std::string("/tmp\0", 5)})
     EXPECT_EQ(get_file_url(path).error().text, "File not found") << path;
   test::make_dirs(dir / "private/inside");
   ::chmod((dir / "private").c_str(), 0600);

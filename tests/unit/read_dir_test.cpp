@@ -151,7 +151,7 @@ TEST_F(ReadDir, EmptyOrHiddenOnlyIsEmpty) {
 TEST_F(ReadDir, Failures) {
   test::write_text(dir / "file.txt", "");
   ASSERT_EQ(::symlink("missing", (dir / "dangling").c_str()), 0);
-  for (const std::string path : {dir / "file.txt", dir / "none", std::string(), dir / "dangling",
+  for (const std::string& path : {dir / "file.txt", dir / "none", std::string(), dir / "dangling",
                                  dir.path() + std::string("\0x", 2)})
     EXPECT_EQ(read_dir(path).error().text, "Directory not found: " + path);
 }

@@ -37,7 +37,9 @@ CallResult zorva_call(const std::vector<std::string>& args, const std::string& i
   }
   ::close(out_pipe[1]);
   ::close(in_pipe[0]);
-  if (!input.empty()) EXPECT_EQ(::write(in_pipe[1], input.data(), input.size()), ssize_t(input.size()));
+  if (!input.empty()) {
+    EXPECT_EQ(::write(in_pipe[1], input.data(), input.size()), ssize_t(input.size()));
+  }
   ::close(in_pipe[1]);
   std::string out;
   char buffer[4096];
