@@ -68,15 +68,19 @@ TEST_F(WindowTest, UnknownCommandsAreRejectedByName) {
 TEST_F(WindowTest, PageEventsReachListenersAndStopWhenUnlistened) {
   start(R"(
     const got = [];
+    const arrived = (n) => new Promise((resolve) => { const check = () => got.length >= n ? resolve() : setTimeout(check, 5); check(); });
     const stop = await zorva.listen('ping', (e) => got.push(e.payload));
+    await zorva.listen('pong', (e) => got.push(e.payload));
     await zorva.invoke('plugin:event|emit', { event: 'ping', payload: { n: 1 } });
-    await new Promise((r) => setTimeout(r, 200));
+    await arrived(1);
     stop();
+    // Events arrive in emission order: once "pong" is in, a "ping" would be too.
     await zorva.invoke('plugin:event|emit', { event: 'ping', payload: { n: 2 } });
-    await new Promise((r) => setTimeout(r, 200));
+    await zorva.invoke('plugin:event|emit_to', { target: 'main', event: 'pong', payload: 'last' });
+    await arrived(2);
     report(got);
   )");
-  EXPECT_EQ(report(), R"([{"n":1}])");
+  EXPECT_EQ(report(), R"([{"n":1},"last"])");
 }
 
 TEST_F(WindowTest, CannotBeMadeSmallerThanTheMinimumUnderAWindowManager) {
