@@ -186,8 +186,10 @@ void InotifyWatcher::handle_event(int wd, std::uint32_t mask, std::string_view n
     if (item == ItemKind::Folder) (void)add_tree(path, true, false);
   }
   if (mask & IN_MOVED_FROM) {
-    report(ChangeKind::rename(RenameMode::From), path);
+    // Unwatched before it is reported: whoever hears of the move sees no
+    // further events from the old place.
     if (item == ItemKind::Folder) remove_tree(path);
+    report(ChangeKind::rename(RenameMode::From), path);
   }
   if (mask & IN_MOVED_TO) {
     report(ChangeKind::rename(RenameMode::To), path);
