@@ -122,16 +122,22 @@ TEST_F(WindowTest, RefusedContextThreadEndsWith101) {
   ASSERT_NE(nobody, nullptr);
   const uid_t uid = nobody->pw_uid;
   const gid_t gid = nobody->pw_gid;
-  // As "nobody" with room for one task only, the process cannot start a thread.
-  AppProcess limited(ZORVA_APP_BINARY, {}, [uid, gid] {
-    const rlimit two{2, 2};
-    ::setrlimit(RLIMIT_NPROC, &two);
-    if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) std::_Exit(126);
-  });
-  const auto status = limited.wait();
-  ASSERT_TRUE(status);
-  EXPECT_EQ(status->code, 101);
-  EXPECT_EQ(status->output, "unable to create thread with 8MiB stack: Resource temporarily unavailable (os error 11)\n");
+  // As "nobody" with room for n tasks. The libraries start threads of their
+  // own as they load (the web engine one, a sanitizer more), so the smallest
+  // n that lets the process reach main is the one that refuses our thread.
+  const std::string expected = "unable to create thread with 8MiB stack: Resource temporarily unavailable (os error 11)\n";
+  std::string seen;
+  for (rlim_t tasks = 1; tasks <= 6; ++tasks) {
+    AppProcess limited(ZORVA_APP_BINARY, {}, [uid, gid, tasks] {
+      const rlimit limit{tasks, tasks};
+      ::setrlimit(RLIMIT_NPROC, &limit);
+      if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) std::_Exit(126);
+    });
+    const auto status = limited.wait(5s);
+    if (status && status->code == 101 && status->output == expected) return;
+    if (status) seen += "with " + std::to_string(tasks) + " tasks: status " + std::to_string(status->code) + " " + status->output;
+  }
+  ADD_FAILURE() << "no task limit ended the app with the message; saw:\n" << seen;
 }
 
 }  // namespace
