@@ -71,8 +71,6 @@ std::string describe_number(std::string_view token) {
   return "floating point `" + format_float(std::strtod(std::string(token).c_str(), nullptr)) + "`";
 }
 
-
-
 namespace {
 
 struct Failure {
@@ -231,7 +229,7 @@ Result<std::vector<std::uint8_t>> Arguments::bytes(std::string_view key) {
 
   std::vector<std::uint8_t> bytes;
   // A byte takes at least two characters of JSON ("0,"): a cheap upper bound.
-  bytes.reserve(payload_.data.size() / 2);
+  bytes.reserve(payload_.json().size() / 2);
   prefer_huge_pages(bytes.data(), bytes.capacity());
   for (auto item : array) {
     ondemand::value element;

@@ -125,14 +125,16 @@ Result<FileContent> read_file(std::string_view path) {
     const std::size_t filled = bytes.size();
     const std::size_t room = std::min(bytes.capacity() - filled, kMaxIo);
     ssize_t got = 0;
+    int error = 0;
     // Read straight into the string's spare room, without zeroing it first.
     bytes.resize_and_overwrite(filled + room, [&](char* data, std::size_t) {
       got = ::read(fd.get(), data + filled, room);
+      if (got < 0) error = errno;
       return filled + static_cast<std::size_t>(std::max<ssize_t>(got, 0));
     });
     if (got < 0) {
-      if (errno == EINTR) continue;
-      return fail_errno(errno);
+      if (error == EINTR) continue;
+      return fail_errno(error);
     }
     if (got == 0) break;
   }

@@ -24,4 +24,11 @@ void Responder::send(Answer answer) {
 
 void Responder::fail_text(std::string_view text) { fail(json::quoted(text)); }
 
+std::string Answer::json() const {
+  if (form == Form::json) return body;
+  std::string out;
+  json::append_byte_array(out, {reinterpret_cast<const std::uint8_t*>(body.data()), body.size()});
+  return out;
+}
+
 }  // namespace zorva::shell

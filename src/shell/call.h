@@ -22,6 +22,9 @@ struct Answer {
   bool ok = true;
   std::string body;
   Form form = Form::json;
+
+  // The value as JSON text, as the page receives it (bytes as an array of numbers).
+  std::string json() const;
 };
 
 // Sends exactly one answer. If it is destroyed unanswered (a handler that

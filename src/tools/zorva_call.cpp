@@ -14,7 +14,6 @@
 #include <string>
 
 #include "bridge/dispatcher.h"
-#include "common/json_writer.h"
 #include "shell/app_handle.h"
 
 namespace {
@@ -59,14 +58,8 @@ int main(int argc, char** argv) {
   const zorva::shell::AppHandle app(std::make_shared<StdoutEvents>());
   if (!zorva::bridge::dispatch(call, app)) call.responder.fail_text("Command " + call.name + " not found");
 
-  if (answer.form != zorva::shell::Answer::Form::json) {
-    // Bytes are shown as the JSON array the page receives.
-    std::string json;
-    zorva::json::append_byte_array(json, {reinterpret_cast<const std::uint8_t*>(answer.body.data()), answer.body.size()});
-    answer.body = std::move(json);
-  }
-  answer.body += '\n';
-  std::fwrite(answer.body.data(), 1, answer.body.size(), stdout);
+  const std::string line = answer.json() + '\n';
+  std::fwrite(line.data(), 1, line.size(), stdout);
   std::fflush(stdout);
   answer_first.unlock();
   if (answer.ok && call.name == "watch_directory") {

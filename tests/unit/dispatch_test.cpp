@@ -34,14 +34,6 @@ Outcome call(std::string name, std::string payload, shell::Payload::Kind kind = 
   return outcome;
 }
 
-// The answer as the page sees it, in JSON.
-std::string as_json(const shell::Answer& answer) {
-  if (answer.form == shell::Answer::Form::json) return answer.body;
-  std::string json;
-  json::append_byte_array(json, {reinterpret_cast<const std::uint8_t*>(answer.body.data()), answer.body.size()});
-  return json;
-}
-
 class Dispatch : public ::testing::Test {
  protected:
   test::TempDir dir;
@@ -148,7 +140,7 @@ TEST_F(Dispatch, SuccessValuesAreEncodedByKind) {
   for (const Case& c : cases) {
     const Outcome outcome = call(c.name, c.payload);
     EXPECT_TRUE(outcome.answer.ok) << c.name << ": " << outcome.answer.body;
-    EXPECT_EQ(as_json(outcome.answer), c.body) << c.name;
+    EXPECT_EQ(outcome.answer.json(), c.body) << c.name;
   }
   EXPECT_EQ(call("read_file", R"({"path":")" + file + R"("})").answer.form, shell::Answer::Form::byte_list);
 }
