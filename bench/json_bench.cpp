@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <random>
 
-#include "bridge/arguments.h"
-#include "common/json_writer.h"
+#include "ipc/arguments.h"
+#include "ipc/json_writer.h"
 
 namespace {
 
@@ -52,10 +52,10 @@ std::string content_payload(std::size_t megabytes) {
 }
 
 void ParseOurs(benchmark::State& state) {
-  zorva::shell::Payload payload{zorva::shell::Payload::Kind::json, content_payload(state.range(0))};
+  zorva::ipc::Payload payload{zorva::ipc::Payload::Kind::json, content_payload(state.range(0))};
   payload.data.reserve(payload.data.size() + 64);
   for (auto _ : state) {
-    zorva::bridge::Arguments args(payload, "write_file");
+    zorva::ipc::Arguments args(payload, "write_file");
     auto content = args.bytes("content");
     if (!content || content->size() != bytes_of(state.range(0)).size()) state.SkipWithError("bad parse");
     benchmark::DoNotOptimize(content->data());

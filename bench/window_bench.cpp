@@ -1,7 +1,8 @@
 // Benchmarks in the real window, each against a baseline measured in the
-// same run: start-up and memory against the engine's MiniBrowser, small calls
-// against a raw echo over the same transport, read_file against a plain fetch,
-// write_file against a raw upload, and event latency to the page.
+// same run: start-up and memory of the shipped binary against the engine's
+// MiniBrowser; then, in the app with the benchmark's baseline commands, small
+// calls against a raw echo over the same transport, read_file against a plain
+// fetch, write_file against a raw upload, and event latency to the page.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -18,8 +19,10 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
+#include "support/temp_dir.h"
 #include "window/app_process.h"
 #include "window/test_server.h"
 
@@ -71,8 +74,8 @@ long tree_pss_kib(pid_t root) {
 std::vector<std::string> minibrowser_homes;
 
 pid_t spawn_minibrowser(const std::string& url) {
-  char home_template[] = "/tmp/zorva-minibrowser-home-XXXXXX";
-  const std::string home = ::mkdtemp(home_template);
+  std::string home = temp_base() + "/zorva-minibrowser-home-XXXXXX";
+  if (!::mkdtemp(home.data())) throw std::runtime_error("mkdtemp failed");
   minibrowser_homes.push_back(home);
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -121,7 +124,7 @@ void startup_and_memory(TestServer& server) {
     server.clear_reports();
     auto start = Clock::now();
     {
-      AppProcess app;
+      AppProcess app(ZORVA_PRODUCT_BINARY);
       if (!server.next_report(30s)) return std::puts("startup: app page never reported"), void();
       ours.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
@@ -142,7 +145,7 @@ void startup_and_memory(TestServer& server) {
   const auto measure = [&](const char* what) {
     long ours_kib, theirs_kib;
     {
-      AppProcess app;
+      AppProcess app(ZORVA_PRODUCT_BINARY);
       std::this_thread::sleep_for(4s);
       ours_kib = tree_pss_kib(app.pid());
     }
@@ -232,8 +235,8 @@ void page_event_latency(TestServer& server, const std::string& dir) {
 
 int main(int argc, char** argv) {
   TestServer server;
-  char dir_template[] = "/tmp/zorva-window-bench-XXXXXX";
-  const std::string dir = ::mkdtemp(dir_template);
+  std::string dir = temp_base() + "/zorva-window-bench-XXXXXX";
+  if (!::mkdtemp(dir.data())) return 1;
   const std::string only = argc > 1 ? argv[1] : "";
   if (only.empty() || only == "startup") startup_and_memory(server);
   if (only.empty() || only == "page") page_benchmarks(server, dir);

@@ -2,6 +2,7 @@
 
 #include "app/icon.h"
 #include "app/semver.h"
+#include "permissions/access_check.h"
 #include "permissions/grant.h"
 
 namespace zorva {
@@ -31,9 +32,6 @@ Result<shell::Context> build_context(const ConfigSource& source) {
       .product_name = "ZORVA Workspace",
       .version = *version,
       .identifier = "com.zorva.workspace",
-      .package_name = "zorva-workspace",
-      .package_description = "ZORVA Workspace - Desktop App",
-      .package_authors = "",
   };
   shell::WindowConfig main;
   main.label = "main";
@@ -47,7 +45,7 @@ Result<shell::Context> build_context(const ConfigSource& source) {
   context.development = !source.production;
   context.start_url = source.production ? *production : *development;
   context.icon = make_default_icon();
-  context.grant = permissions::resolved_grant();
+  context.access = std::make_shared<permissions::GrantPolicy>(permissions::resolved_grant(), context.start_url.origin());
   context.fs_require_literal_leading_dot = false;
   return context;
 }

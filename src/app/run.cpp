@@ -8,7 +8,9 @@
 #include <optional>
 
 #include "app/config.h"
-#include "bridge/dispatcher.h"
+#include "bridge/commands.h"
+#include "ipc/json_writer.h"
+#include "services/core_services.h"
 #include "shell/builder.h"
 #include "shell/run.h"
 
@@ -48,26 +50,28 @@ void* build_context_on_thread(void* data) {
 Result<void> setup(shell::App& app) {
   shell::WebviewWindow* main = app.get_webview_window("main");
   if (!main) fatal("no window labelled `main` exists");
-  (void)main->eval(desktop_marker_script());  // a failure only costs the page its markers
+  (void)main->eval(desktop_marker_script(kShellIdentifier));  // a failure only costs the page its markers
   return {};
 }
 
 }  // namespace
 
-std::string desktop_marker_script() {
-  return "window.__ZORVA_DESKTOP__ = true; window.__ZORVA_NATIVE__ = true; window.__ZORVA_PLATFORM__ = '" +
-         std::string(kShellIdentifier) + "';";
+std::string desktop_marker_script(std::string_view platform) {
+  // The identifier goes in as JSON data: no text of it can end the string.
+  return "window.__ZORVA_DESKTOP__ = true; window.__ZORVA_NATIVE__ = true; window.__ZORVA_PLATFORM__ = " +
+         json::quoted(platform) + ";";
 }
 
 void run() {
   run_with([] { return build_context(compiled_config_source()); });
 }
 
-void run_with(ContextFactory make_context) {
+void run_with(ContextFactory make_context, std::vector<ipc::Command> extra_commands) {
   shell::Builder builder;
-  // The file-system and dialog services come first, in that order, once the
+  for (ipc::Service& service : services::core_services(builder)) builder.service(std::move(service));
+  // The file-system and dialog services come next, in that order, once the
   // shell has them.
-  builder.invoke_handler(bridge::dispatch).setup_hook(setup);
+  builder.commands(bridge::own_commands()).commands(std::move(extra_commands)).setup_hook(setup);
 
   ContextJob job{std::move(make_context), std::nullopt};
   pthread_attr_t attributes;

@@ -1,7 +1,11 @@
 #pragma once
 #include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "common/error.h"
+#include "ipc/command.h"
 #include "shell/context.h"
 
 namespace zorva {
@@ -11,13 +15,16 @@ namespace zorva {
 // standard error.
 void run();
 
-// run() with another context builder; the seam by which tests make context
-// creation fail. The product only ever calls run().
+// run() with another context builder and commands of its own beside the
+// program's: the seam by which tests make context creation fail or a command
+// throw, and by which benchmarks add their baselines. The product only ever
+// calls run().
 using ContextFactory = std::function<Result<shell::Context>()>;
-void run_with(ContextFactory make_context);
+void run_with(ContextFactory make_context, std::vector<ipc::Command> extra_commands = {});
 
-// The marker globals the setup hook sets in the `main` window.
+// The marker globals the setup hook sets in the `main` window, naming the
+// shell `platform` (the product's is kShellIdentifier).
 inline constexpr std::string_view kShellIdentifier = "zorva";
-std::string desktop_marker_script();
+std::string desktop_marker_script(std::string_view platform);
 
 }  // namespace zorva

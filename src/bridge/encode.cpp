@@ -1,6 +1,6 @@
 #include "bridge/encode.h"
 
-#include "common/json_writer.h"
+#include "ipc/json_writer.h"
 
 namespace zorva::bridge {
 
@@ -23,7 +23,5 @@ std::string encode(const std::vector<files::FileEntry>& entries) {
   json += ']';
   return json;
 }
-
-std::string encode(const std::string& text) { return json::quoted(text); }
 
 }  // namespace zorva::bridge

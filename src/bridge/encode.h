@@ -1,5 +1,6 @@
 #pragma once
-// JSON forms of command results.
+// The JSON form of a directory listing: an array of FileEntry objects, their
+// members in declaration order.
 
 #include <string>
 #include <vector>
@@ -9,6 +10,5 @@
 namespace zorva::bridge {
 
 std::string encode(const std::vector<files::FileEntry>& entries);
-std::string encode(const std::string& text);
 
 }  // namespace zorva::bridge

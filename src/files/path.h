@@ -7,13 +7,9 @@
 #include <string_view>
 
 #include "common/error.h"
+#include "common/paths.h"
 
 namespace zorva::files {
-
-inline bool has_nul(std::string_view path) { return path.find('\0') != std::string_view::npos; }
-
-// The failure of any path that holds a NUL: it never reaches the system.
-inline std::unexpected<Error> fail_nul() { return fail("file name contained an unexpected NUL byte"); }
 
 // The lexical parent: empty and "." components are ignored (except a leading
 // "." of a relative path), ".." is an ordinary component; the part before the

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "ipc/command_key.h"
+
 namespace zorva::permissions {
 namespace {
 
@@ -43,10 +45,13 @@ constexpr std::string_view kAllowed[] = {
 
 }  // namespace
 
-shell::ResolvedGrant resolved_grant() {
-  shell::ResolvedGrant grant;
-  const shell::GrantEntry entry{.local_only = true, .windows = {"main"}, .webviews = {}};
-  for (std::string_view key : kAllowed) grant.allowed["plugin:" + std::string(key)].push_back(entry);
+ResolvedGrant resolved_grant() {
+  ResolvedGrant grant;
+  const GrantEntry entry{.local_only = true, .windows = {"main"}, .webviews = {}};
+  for (std::string_view key : kAllowed) {
+    const auto bar = key.find('|');
+    grant.allowed[ipc::command_key(key.substr(0, bar), key.substr(bar + 1))].push_back(entry);
+  }
   return grant;
 }
 

@@ -1,13 +1,15 @@
 #pragma once
 // Everything fixed about the application when it is built, handed to the shell
-// at start: identity, windows, start address, page security, icon and grant.
+// at start: identity, windows, start address, icon and the access policy that
+// carries the permission grant.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "shell/grant.h"
+#include "shell/access_policy.h"
 #include "shell/url.h"
 
 namespace zorva::shell {
@@ -21,37 +23,26 @@ struct Identity {
   std::string product_name;
   SemanticVersion version;
   std::string identifier;
-  std::string package_name;
-  std::string package_description;
-  std::string package_authors;
 };
 
-// One window entry. Settings the desktop shells of every platform share;
-// optional ones are "not set". The GTK backend applies what GTK 4 can express.
+// One window entry; optional settings are "not set". Only settings that a
+// feature reads are here: the backend applies what it can express, and the
+// window service reports the rest (maximizable, minimizable, always on top).
 struct WindowConfig {
   std::string label;
   bool create = true;
   std::string url = "index.html";
   std::string title;
   double width = 800, height = 600;
-  std::optional<double> min_width, min_height, max_width, max_height;
-  std::optional<double> x, y;
-  bool center = false;
+  std::optional<double> min_width, min_height;
   bool resizable = true, maximizable = true, minimizable = true, closable = true;
-  bool decorations = true, shadow = true, visible = true;
-  bool focus = true, focusable = true;
-  bool fullscreen = false, maximized = false, transparent = false;
-  bool always_on_top = false, always_on_bottom = false;
-  bool visible_on_all_workspaces = false, skip_taskbar = false, content_protected = false;
-  std::string title_bar_style = "Visible";
-  bool hidden_title = false, accept_first_mouse = false;
-  std::optional<std::string> theme, background_color, user_agent, proxy_url;
-  bool drag_drop_enabled = true;
+  bool decorations = true, visible = true, focusable = true;
+  bool fullscreen = false, maximized = false, always_on_top = false;
+  std::optional<std::string> theme, background_color, user_agent;
+  bool drag_drop_enabled = true;  // files dropped on the window reach the page
   bool incognito = false;
-  bool zoom_hotkeys_enabled = false, browser_extensions_enabled = false, use_https_scheme = false;
   std::optional<bool> devtools;
-  bool javascript_disabled = false, allow_link_preview = true;
-  std::string scroll_bar_style = "default";
+  bool javascript_disabled = false;
 };
 
 // The default window icon: width × height pixels, RGBA, rows from the top.
@@ -66,7 +57,8 @@ struct Context {
   Url start_url;             // the build's start address
   bool development = true;   // development build: web inspector available
   Icon icon;
-  ResolvedGrant grant;
+  // The permission grant, as the router asks it; fixed for the run.
+  std::shared_ptr<const AccessPolicy> access;
   bool fs_require_literal_leading_dot = false;
 };
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "common/json_writer.h"
+#include "ipc/json_writer.h"
 
 namespace zorva::shell {
 
@@ -20,14 +20,24 @@ Result<void> EventHub::emit(std::string_view event, std::string payload_json) {
 Result<void> EventHub::emit_to(std::string_view target, std::string_view event,
                                std::string payload_json) {
   if (!is_valid_event_name(event)) return fail("invalid event name `" + std::string(event) + "`");
-  bool was_empty;
+  std::function<void()> wake;
   {
     std::lock_guard lock(mutex_);
-    was_empty = pending_.empty();
+    if (pending_.empty()) wake = wake_;
     pending_.push_back({std::string(target), std::string(event), std::move(payload_json)});
   }
-  if (was_empty) wake_();
+  if (wake) wake();
   return {};
+}
+
+void EventHub::set_wake(std::function<void()> wake) {
+  bool waiting;
+  {
+    std::lock_guard lock(mutex_);
+    wake_ = std::move(wake);
+    waiting = !pending_.empty() && wake_;
+  }
+  if (waiting) wake_();  // events that came before anyone could be woken
 }
 
 void EventHub::listen(const std::string& webview, const std::string& event) {

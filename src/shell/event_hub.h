@@ -10,15 +10,19 @@
 #include <utility>
 #include <vector>
 
-#include "shell/app_handle.h"
+#include "ipc/app_handle.h"
 
 namespace zorva::shell {
 
-class EventHub final : public EventSink {
+class EventHub final : public ipc::EventSink {
  public:
-  // `wake` is called (from any thread) when the queue goes from empty to
-  // non-empty; it must arrange for drain() to run on the main thread.
+  EventHub() = default;
   explicit EventHub(std::function<void()> wake) : wake_(std::move(wake)) {}
+
+  // `wake` is called (from any thread) when the queue goes from empty to
+  // non-empty; it must arrange for drain() to run on the main thread. The
+  // platform sets it before its main loop runs.
+  void set_wake(std::function<void()> wake);
 
   Result<void> emit(std::string_view event, std::string payload_json) override;
   Result<void> emit_to(std::string_view target, std::string_view event,
@@ -41,8 +45,8 @@ class EventHub final : public EventSink {
     std::string payload_json;
   };
 
-  std::function<void()> wake_;
   std::mutex mutex_;
+  std::function<void()> wake_;    // guarded by mutex_
   std::vector<Pending> pending_;  // guarded by mutex_
   std::map<std::string, std::map<std::string, int, std::less<>>, std::less<>> listeners_;
 };

@@ -2,48 +2,54 @@
 
 #include <algorithm>
 
+#include "ipc/command_key.h"
+#include "ipc/failures.h"
+
 namespace zorva::shell {
-namespace {
-constexpr std::string_view kServicePrefix = "plugin:";
-}
 
-Router::Router(const Context& context, std::vector<std::unique_ptr<Service>> services,
-               CommandDispatcher dispatcher, AppHandle app)
-    : context_(context),
+Router::Router(std::shared_ptr<const AccessPolicy> access, std::vector<ipc::Command> own_commands,
+               std::vector<ipc::Service> services, ipc::AppHandle app)
+    : access_(std::move(access)),
+      own_commands_(std::move(own_commands)),
       services_(std::move(services)),
-      dispatcher_(std::move(dispatcher)),
-      app_(std::move(app)),
-      local_origin_(context.start_url.origin()) {}
+      app_(std::move(app)) {}
 
-bool Router::is_local_origin(std::string_view origin) const { return origin == local_origin_; }
-
-void Router::route(Call call) {
-  const Caller caller{call.webview_label, call.webview_label, is_local_origin(call.origin)};
-  const auto not_found = [&call] { call.responder.fail_text("Command " + call.name + " not found"); };
-
-  if (!call.name.starts_with(kServicePrefix)) {
+// The command the call names, or null after answering why there is none.
+const ipc::Command* Router::find(std::string_view name, const Caller& caller, ipc::Responder& responder) const {
+  const auto refuse = [&responder](const std::string& text) -> const ipc::Command* {
+    responder.fail_text(text);
+    return nullptr;
+  };
+  const auto key = ipc::parse_command_key(name);
+  if (!key) {
     // The program's own commands reach the file system without further checks,
     // so only the application's own pages may call them: a page of another
     // origin shown in the window, or a foreign frame inside it, is refused.
-    if (!caller.local) {
-      call.responder.fail_text("Command " + call.name + " not allowed by ACL");
-      return;
-    }
-    if (!dispatcher_ || !dispatcher_(call, app_)) not_found();
-    return;
+    if (!caller.local) return refuse(ipc::command_not_allowed(name));
+    const ipc::Command* command = ipc::find_command(own_commands_, name);
+    return command ? command : refuse(ipc::command_not_found(name));
   }
+  if (auto allowed = access_->check(name, caller); !allowed) return refuse(allowed.error().text);
+  const auto service = std::ranges::find(services_, key->service, &ipc::Service::name);
+  const ipc::Command* command =
+      service == services_.end() ? nullptr : ipc::find_command(service->commands, key->command);
+  return command ? command : refuse(ipc::command_not_found(name));
+}
 
-  if (auto allowed = check_access(context_.grant, call.name, caller); !allowed) {
-    call.responder.fail_text(allowed.error().text);
-    return;
+void Router::route(ipc::Call call) noexcept {
+  try {
+    const Caller caller{call.webview_label, call.webview_label, call.origin, access_->is_local(call.origin)};
+    const ipc::Command* command = find(call.name, caller, call.responder);
+    if (!command) return;
+    const ipc::CommandContext context{.app = app_,
+                                      .window = call.webview_label,
+                                      .webview = call.webview_label,
+                                      .origin = call.origin};
+    ipc::dispatch(*command, call, context);
+  } catch (...) {
+    // Only the routing itself can get here (dispatch never throws), and then
+    // by running out of memory; the call's responder answers as it goes.
   }
-  const std::string_view key = std::string_view(call.name).substr(kServicePrefix.size());
-  const auto bar = key.find('|');
-  const std::string_view service_name = key.substr(0, bar);
-  const std::string_view command = bar == std::string_view::npos ? "" : key.substr(bar + 1);
-  const auto service = std::ranges::find_if(
-      services_, [&](const auto& s) { return s->name() == service_name; });
-  if (service == services_.end() || !(*service)->handle(command, call)) not_found();
 }
 
 }  // namespace zorva::shell

@@ -1,35 +1,38 @@
 #pragma once
-// Routes each page call: "plugin:<service>|<command>" keys go through the
-// access check to their service; bare names go to the command dispatcher.
-// Main thread only.
+// Routes each page call to the command that answers it. Bare names go to the
+// program's own commands, which only the application's own pages may call;
+// "plugin:<service>|<command>" keys go through the access policy to their
+// service. Every call is answered exactly once, whatever happens. Main thread
+// only.
 
 #include <memory>
 #include <vector>
 
-#include "shell/builder.h"
-#include "shell/context.h"
+#include "ipc/app_handle.h"
+#include "ipc/call.h"
+#include "ipc/command.h"
+#include "shell/access_policy.h"
 
 namespace zorva::shell {
 
 class Router {
  public:
-  Router(const Context& context, std::vector<std::unique_ptr<Service>> services,
-         CommandDispatcher dispatcher, AppHandle app);
+  Router(std::shared_ptr<const AccessPolicy> access, std::vector<ipc::Command> own_commands,
+         std::vector<ipc::Service> services, ipc::AppHandle app);
 
-  // Answers the call, now or (for services that wait on the user) later.
-  void route(Call call);
+  // Answers the call, now or (for commands that wait on the user or on other
+  // threads) later. Never throws.
+  void route(ipc::Call call) noexcept;
 
-  // Whether a page of this origin counts as the application's own.
-  bool is_local_origin(std::string_view origin) const;
-
-  const std::vector<std::unique_ptr<Service>>& services() const { return services_; }
+  const AccessPolicy& access() const { return *access_; }
 
  private:
-  const Context& context_;
-  std::vector<std::unique_ptr<Service>> services_;
-  CommandDispatcher dispatcher_;
-  AppHandle app_;
-  std::string local_origin_;
+  const ipc::Command* find(std::string_view name, const Caller& caller, ipc::Responder& responder) const;
+
+  std::shared_ptr<const AccessPolicy> access_;
+  std::vector<ipc::Command> own_commands_;
+  std::vector<ipc::Service> services_;
+  ipc::AppHandle app_;
 };
 
 }  // namespace zorva::shell

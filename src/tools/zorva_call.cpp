@@ -1,5 +1,6 @@
-// zorva-call NAME [JSON|-]: sends one call through the real command dispatcher,
-// without a window, and prints the answer's JSON. Exit status: 0 success,
+// zorva-call NAME [JSON|-]: runs one of the program's own commands through the
+// same command table and dispatch as the app, without a window, and prints
+// the answer's JSON. Exit status: 0 success,
 // 1 failure answer (including an unknown command), 2 usage error. For
 // watch_directory it then prints each fs-change payload as one line until
 // interrupted.
@@ -13,8 +14,10 @@
 #include <mutex>
 #include <string>
 
-#include "bridge/dispatcher.h"
-#include "shell/app_handle.h"
+#include "bridge/commands.h"
+#include "ipc/app_handle.h"
+#include "ipc/command.h"
+#include "ipc/failures.h"
 
 namespace {
 
@@ -22,7 +25,7 @@ namespace {
 // arrive before the dispatcher has returned.
 std::mutex output;
 
-class StdoutEvents final : public zorva::shell::EventSink {
+class StdoutEvents final : public zorva::ipc::EventSink {
  public:
   zorva::Result<void> emit(std::string_view, std::string payload) override {
     std::lock_guard lock(output);
@@ -43,7 +46,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: zorva-call NAME [JSON|-]\n");
     return 2;
   }
-  zorva::shell::Call call;
+  zorva::ipc::Call call;
   call.name = argv[1];
   if (argc == 3 && std::string_view(argv[2]) == "-") {
     call.payload.data.assign(std::istreambuf_iterator<char>(std::cin), {});
@@ -53,10 +56,15 @@ int main(int argc, char** argv) {
   call.payload.data.reserve(call.payload.data.size() + 64);
 
   std::unique_lock answer_first(output);
-  zorva::shell::Answer answer;
-  call.responder = zorva::shell::Responder([&answer](zorva::shell::Answer a) { answer = std::move(a); });
-  const zorva::shell::AppHandle app(std::make_shared<StdoutEvents>());
-  if (!zorva::bridge::dispatch(call, app)) call.responder.fail_text("Command " + call.name + " not found");
+  zorva::ipc::Answer answer;
+  call.responder = zorva::ipc::Responder([&answer](zorva::ipc::Answer a) { answer = std::move(a); });
+  const auto commands = zorva::bridge::own_commands();
+  if (const zorva::ipc::Command* command = zorva::ipc::find_command(commands, call.name)) {
+    const zorva::ipc::CommandContext context{.app = zorva::ipc::AppHandle(std::make_shared<StdoutEvents>())};
+    zorva::ipc::dispatch(*command, call, context);
+  } else {
+    call.responder.fail_text(zorva::ipc::command_not_found(call.name));
+  }
 
   const std::string line = answer.json() + '\n';
   std::fwrite(line.data(), 1, line.size(), stdout);

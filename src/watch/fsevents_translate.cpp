@@ -1,12 +1,9 @@
 #include "watch/fsevents_translate.h"
 
+#include "common/paths.h"
+
 namespace zorva::watch::fsevents {
 namespace {
-
-bool is_within(std::string_view path, std::string_view root) {
-  if (!path.starts_with(root)) return false;
-  return path.size() == root.size() || root.ends_with('/') || path[root.size()] == '/';
-}
 
 // Item kind precedence: folder, then file, then the link-like kinds.
 ItemKind item_kind(std::uint32_t flags) {
@@ -21,7 +18,7 @@ ItemKind item_kind(std::uint32_t flags) {
 std::vector<ChangeRecord> translate(std::string_view watched_real_path, std::string_view path,
                                     std::uint32_t flags) {
   std::vector<ChangeRecord> records;
-  if (!is_within(path, watched_real_path) || (flags & kHistoryDone)) return records;
+  if (!is_below_or_same(path, watched_real_path) || (flags & kHistoryDone)) return records;
   const std::pair<std::uint32_t, ChangeKind> table[] = {
       {kMustScanSubDirs, ChangeKind::other()},
       {kRootChanged, ChangeKind::rename(RenameMode::From)},

@@ -12,6 +12,8 @@
 #include <climits>
 #include <cstdlib>
 
+#include "common/paths.h"
+
 namespace zorva::watch {
 namespace {
 
@@ -23,11 +25,6 @@ std::string join(const std::string& dir, std::string_view name) {
   if (!path.ends_with('/')) path += '/';
   path += name;
   return path;
-}
-
-bool is_below_or_same(std::string_view path, std::string_view dir) {
-  return path == dir || (path.starts_with(dir) && path.size() > dir.size() &&
-                         (dir.ends_with('/') || path[dir.size()] == '/'));
 }
 
 }  // namespace
@@ -56,7 +53,14 @@ Result<std::unique_ptr<InotifyWatcher>> InotifyWatcher::create(WatchHandler hand
 
 InotifyWatcher::InotifyWatcher(int inotify_fd, int wake_fd, WatchHandler handler)
     : inotify_fd_(inotify_fd), wake_fd_(wake_fd), handler_(std::move(handler)) {
-  thread_ = std::thread([this] { run(); });
+  try {
+    thread_ = std::thread([this] { run(); });
+  } catch (...) {
+    // No destructor runs for a constructor that throws.
+    ::close(inotify_fd_);
+    ::close(wake_fd_);
+    throw;
+  }
 }
 
 InotifyWatcher::~InotifyWatcher() {

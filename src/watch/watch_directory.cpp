@@ -3,7 +3,6 @@
 #include <pthread.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -16,7 +15,7 @@ namespace {
 
 // Owns the watcher (and so the watch) until the process ends.
 [[noreturn]] void watcher_loop([[maybe_unused]] std::unique_ptr<Watcher> watcher,
-                               std::shared_ptr<ChangeQueue> queue, shell::AppHandle app) {
+                               std::shared_ptr<ChangeQueue> queue, ipc::AppHandle app) {
   pthread_setname_np(pthread_self(), "zorva-watcher");
   for (;;) {
     const WatchItem item = queue->pop();
@@ -31,17 +30,20 @@ namespace {
 
 }  // namespace
 
-Result<void> watch_directory(const shell::AppHandle& app, std::string_view path) {
-  auto queue = std::make_shared<ChangeQueue>();
-  // The queue's lock serialises the service's deliveries.
-  auto watcher = make_watcher([queue](WatchItem item) { queue->push(std::move(item)); });
-  if (!watcher) return std::unexpected(watcher.error());
-  if (auto watching = (*watcher)->watch_recursive(path); !watching) return watching;
+Result<void> watch_directory(const ipc::AppHandle& app, std::string_view path) {
+  // A thread the system refuses fails this watch only: ending the process
+  // would take the user's unsaved page state with it.
   try {
+    auto queue = std::make_shared<ChangeQueue>();
+    // The queue's lock serialises the service's deliveries.
+    auto watcher = make_watcher([queue](WatchItem item) { queue->push(std::move(item)); });
+    if (!watcher) return std::unexpected(watcher.error());
+    if (auto watching = (*watcher)->watch_recursive(path); !watching) return watching;
+    // On failure the thread's arguments, the watcher among them, are destroyed,
+    // which stops the watch.
     std::thread(watcher_loop, std::move(*watcher), queue, app).detach();
   } catch (const std::system_error&) {
-    std::fputs("failed to spawn thread\n", stderr);
-    std::exit(101);
+    return fail("failed to spawn thread");
   }
   return {};
 }

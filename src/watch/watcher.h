@@ -1,7 +1,7 @@
 #pragma once
 // The change-notification service, as watch_directory uses it. One backend
 // per platform: inotify on Linux (inotify_watcher.cpp); a macOS backend would
-// feed FSEvents callbacks through translate_fsevent().
+// feed FSEvents callbacks through fsevents::translate() (fsevents_translate.h).
 //
 // Every backend is recursive (folders that exist now and that appear later),
 // item-level (files as well as folders) and immediate (no latency, batching
@@ -29,6 +29,7 @@ class Watcher {
   virtual Result<void> watch_recursive(std::string_view path) = 0;
 };
 
+// Throws std::system_error when the notification thread cannot be started.
 Result<std::unique_ptr<Watcher>> make_watcher(WatchHandler handler);
 
 }  // namespace zorva::watch

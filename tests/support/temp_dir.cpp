@@ -11,9 +11,13 @@
 
 namespace zorva::test {
 
-TempDir::TempDir() {
+std::string temp_base() {
   const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/zorva-test-XXXXXX";
+  return base && *base ? base : "/tmp";
+}
+
+TempDir::TempDir() {
+  std::string pattern = temp_base() + "/zorva-test-XXXXXX";
   if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
   // Searchable by others, so tests that run a subject as another user can reach it.
   ::chmod(pattern.c_str(), 0755);

@@ -20,6 +20,9 @@ class TempDir {
   std::string path_;
 };
 
+// The folder temporary files go in: $TMPDIR, else /tmp.
+std::string temp_base();
+
 // Small file helpers for fixtures.
 void write_text(const std::string& path, std::string_view text);
 std::string read_text(const std::string& path);

@@ -1,8 +1,8 @@
-#include "bridge/arguments.h"
+#include "ipc/arguments.h"
 
 #include <gtest/gtest.h>
 
-namespace zorva::bridge {
+namespace zorva::ipc {
 namespace {
 
 TEST(DescribeNumber, FollowsIntegerAndFloatRules) {
@@ -26,9 +26,9 @@ TEST(DescribeNumber, FollowsIntegerAndFloatRules) {
   for (const Case& c : cases) EXPECT_EQ(describe_number(c.token), c.found) << c.token;
 }
 
-shell::Payload json(std::string text) {
+Payload json(std::string text) {
   text.reserve(text.size() + 64);
-  return {shell::Payload::Kind::json, std::move(text)};
+  return {Payload::Kind::json, std::move(text)};
 }
 
 TEST(Arguments, ByteListParsesLargeArraysExactly) {
@@ -39,7 +39,7 @@ TEST(Arguments, ByteListParsesLargeArraysExactly) {
     text += (i ? "," : "") + std::to_string(expected.back());
   }
   text += " ] }";
-  const shell::Payload payload = json(text);
+  const Payload payload = json(text);
   Arguments args(payload, "write_file");
   auto bytes = args.bytes("content");
   ASSERT_TRUE(bytes) << bytes.error().text;
@@ -47,10 +47,10 @@ TEST(Arguments, ByteListParsesLargeArraysExactly) {
 }
 
 TEST(Arguments, ByteListAcceptsWhitespaceAndTheEmptyArray) {
-  const shell::Payload spaced = json("{\"content\" : [ 1 ,\n2\t, 255 ] }");
+  const Payload spaced = json("{\"content\" : [ 1 ,\n2\t, 255 ] }");
   Arguments a(spaced, "write_file");
   EXPECT_EQ(a.bytes("content").value(), (std::vector<std::uint8_t>{1, 2, 255}));
-  const shell::Payload empty = json(R"({"content":[]})");
+  const Payload empty = json(R"({"content":[]})");
   Arguments b(empty, "write_file");
   EXPECT_TRUE(b.bytes("content").value().empty());
 }
@@ -59,7 +59,7 @@ TEST(Arguments, MalformedJsonIsAnArgumentErrorNotACrash) {
   const std::string deep = "{\"path\":" + std::string(5000, '[') + std::string(5000, ']') + "}";
   for (const std::string& text : {std::string("garbage"), std::string("{\"path\":"), std::string("{\"content\":[1,"),
                                   std::string("{\"content\":[01]}"), deep, std::string("\xFF")}) {
-    const shell::Payload payload = json(text);
+    const Payload payload = json(text);
     Arguments args(payload, "write_file");
     auto path = args.text("path");
     auto content = args.bytes("content");
@@ -68,4 +68,4 @@ TEST(Arguments, MalformedJsonIsAnArgumentErrorNotACrash) {
 }
 
 }  // namespace
-}  // namespace zorva::bridge
+}  // namespace zorva::ipc

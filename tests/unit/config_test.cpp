@@ -42,7 +42,6 @@ TEST(Config, CompiledValues) {
   EXPECT_EQ(main.title, context->identity.product_name);
   EXPECT_EQ(std::make_tuple(main.width, main.height, *main.min_width, *main.min_height),
             std::make_tuple(1400.0, 900.0, 1000.0, 600.0));
-  EXPECT_FALSE(main.max_width || main.x || main.center);
   EXPECT_EQ(context->start_url.text(), "http://127.0.0.1:3000/");
   auto production = build_context({"0.1.0", "http://127.0.0.1:3000/", "https://workspace.example/", true});
   EXPECT_EQ(production->start_url.text(), "https://workspace.example/");
@@ -75,9 +74,13 @@ TEST(Icon, SizeColoursAndMark) {
   EXPECT_EQ(std::make_tuple(left, right, top, bottom), std::make_tuple(180, 842, 330, 652));
 }
 
-TEST(MarkerScript, ExactText) {
-  EXPECT_EQ(desktop_marker_script(),
-            "window.__ZORVA_DESKTOP__ = true; window.__ZORVA_NATIVE__ = true; window.__ZORVA_PLATFORM__ = 'zorva';");
+TEST(MarkerScript, ExactTextWithTheIdentifierAsData) {
+  EXPECT_EQ(desktop_marker_script(kShellIdentifier),
+            R"(window.__ZORVA_DESKTOP__ = true; window.__ZORVA_NATIVE__ = true; window.__ZORVA_PLATFORM__ = "zorva";)");
+  // Quotes, a closing script tag and a line separator stay inside the string.
+  EXPECT_EQ(desktop_marker_script("a'\"</script>\u2028b"),
+            "window.__ZORVA_DESKTOP__ = true; window.__ZORVA_NATIVE__ = true; "
+            "window.__ZORVA_PLATFORM__ = \"a'\\\"</script>\u2028b\";");
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
-#include "bridge/dispatcher.h"
+// The program's own commands, run through the command table and dispatch.
+#include "bridge/commands.h"
 
 #include <gtest/gtest.h>
 
-#include "common/json_writer.h"
+#include "ipc/json_writer.h"
+#include "ipc/payload.h"
 #include "shell/event_hub.h"
-#include "shell/payload.h"
 #include "support/temp_dir.h"
 
 namespace zorva::bridge {
@@ -13,25 +14,32 @@ namespace {
 struct Outcome {
   bool handled = false;
   bool answered = false;
-  shell::Answer answer;
+  ipc::Answer answer;
 };
 
-Outcome call(std::string name, std::string payload, shell::Payload::Kind kind = shell::Payload::Kind::json) {
+// Runs the entry named `name`, as the router would for a local page.
+Outcome run(std::string name, ipc::Payload payload) {
   Outcome outcome;
-  shell::Call c;
+  ipc::Call c;
   c.name = std::move(name);
-  c.payload = {kind, std::move(payload)};
-  c.payload.data.reserve(c.payload.data.size() + 64);
-  c.responder = shell::Responder([&outcome](shell::Answer a) {
+  c.payload = std::move(payload);
+  c.responder = ipc::Responder([&outcome](ipc::Answer a) {
     outcome.answered = true;
     outcome.answer = std::move(a);
   });
-  const shell::AppHandle app(std::make_shared<shell::EventHub>([] {}));
-  outcome.handled = dispatch(c, app);
-  if (!outcome.handled) {
-    EXPECT_FALSE(c.responder.answered()) << "declined calls are left to the shell";
+  static const auto commands = own_commands();
+  const ipc::Command* command = ipc::find_command(commands, c.name);
+  outcome.handled = command != nullptr;
+  if (command) {
+    ipc::dispatch(*command, c, {.app = ipc::AppHandle(std::make_shared<shell::EventHub>())});
   }
   return outcome;
+}
+
+Outcome call(std::string name, std::string payload, ipc::Payload::Kind kind = ipc::Payload::Kind::json) {
+  ipc::Payload p{kind, std::move(payload)};
+  p.data.reserve(p.data.size() + 64);
+  return run(std::move(name), std::move(p));
 }
 
 class Dispatch : public ::testing::Test {
@@ -81,10 +89,10 @@ TEST_F(Dispatch, ArgumentErrorsAreExact) {
 }
 
 TEST_F(Dispatch, BytesPayloadNamesTheFirstArgument) {
-  const Outcome read = call("read_file", "\x01\x02", shell::Payload::Kind::raw_bytes);
+  const Outcome read = call("read_file", "\x01\x02", ipc::Payload::Kind::raw_bytes);
   EXPECT_EQ(read.answer.body, json::quoted("invalid args `path` for command `read_file`: command read_file "
                                            "expected a value for key path but the IPC call used a bytes payload"));
-  const Outcome rename = call("rename_path", "", shell::Payload::Kind::raw_bytes);
+  const Outcome rename = call("rename_path", "", ipc::Payload::Kind::raw_bytes);
   EXPECT_EQ(rename.answer.body, json::quoted("invalid args `from` for command `rename_path`: command rename_path "
                                              "expected a value for key from but the IPC call used a bytes payload"));
 }
@@ -93,17 +101,10 @@ TEST_F(Dispatch, ByteMembersMeanWhatTheirJsonArraysWould) {
   // {"path": <file>, "content": [104, 105]} with the content sent as raw bytes.
   const std::string file = dir / "raw.txt";
   const auto with_bytes = [](std::string json, std::string bytes, std::string descriptor) {
-    shell::Payload payload{shell::Payload::Kind::json, json + '\0' + bytes};
+    ipc::Payload payload{ipc::Payload::Kind::json, json + '\0' + bytes};
     payload.data.reserve(payload.data.size() + 64);
-    EXPECT_TRUE(shell::attach_byte_members(payload, descriptor));
+    EXPECT_TRUE(ipc::attach_byte_members(payload, descriptor));
     return payload;
-  };
-  const auto run = [](std::string name, shell::Payload payload) {
-    Outcome outcome;
-    shell::Call c{std::move(name), std::move(payload), "main", "", shell::Responder([&](shell::Answer a) { outcome.answer = std::move(a); })};
-    const shell::AppHandle app(std::make_shared<shell::EventHub>([] {}));
-    dispatch(c, app);
-    return outcome;
   };
   EXPECT_EQ(run("write_file", with_bytes(R"({"path":")" + file + R"(","content":null})", "hi", R"([["content",2]])")).answer.body, "null");
   EXPECT_EQ(test::read_text(file), "hi");
@@ -111,9 +112,9 @@ TEST_F(Dispatch, ByteMembersMeanWhatTheirJsonArraysWould) {
             json::quoted("invalid args `path` for command `write_file`: command write_file missing required key path"));
   EXPECT_EQ(run("read_dir", with_bytes(R"({"path":null})", "ab", R"([["path",2]])")).answer.body,
             json::quoted("invalid args `path` for command `read_dir`: invalid type: sequence, expected a path string"));
-  shell::Payload mismatched{shell::Payload::Kind::json, std::string("{}\0abc", 6)};
-  EXPECT_FALSE(shell::attach_byte_members(mismatched, R"([["content",2]])"));
-  EXPECT_FALSE(shell::attach_byte_members(mismatched, "not json"));
+  ipc::Payload mismatched{ipc::Payload::Kind::json, std::string("{}\0abc", 6)};
+  EXPECT_FALSE(ipc::attach_byte_members(mismatched, R"([["content",2]])"));
+  EXPECT_FALSE(ipc::attach_byte_members(mismatched, "not json"));
 }
 
 TEST_F(Dispatch, UnknownNamesAreDeclined) {
@@ -142,7 +143,7 @@ TEST_F(Dispatch, SuccessValuesAreEncodedByKind) {
     EXPECT_TRUE(outcome.answer.ok) << c.name << ": " << outcome.answer.body;
     EXPECT_EQ(outcome.answer.json(), c.body) << c.name;
   }
-  EXPECT_EQ(call("read_file", R"({"path":")" + file + R"("})").answer.form, shell::Answer::Form::byte_list);
+  EXPECT_EQ(call("read_file", R"({"path":")" + file + R"("})").answer.form, ipc::Answer::Form::byte_list);
 }
 
 TEST_F(Dispatch, CommandFailuresAreJsonStrings) {

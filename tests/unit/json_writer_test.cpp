@@ -1,4 +1,4 @@
-#include "common/json_writer.h"
+#include "ipc/json_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,57 +1,29 @@
+// The platform-free shell: answers, routing, the command model and events.
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
+
 #include "app/config.h"
-#include "common/json_writer.h"
+#include "common/try.h"
+#include "ipc/json_writer.h"
+#include "services/event_service.h"
 #include "shell/event_hub.h"
-#include "shell/event_service.h"
-#include "shell/grant.h"
 #include "shell/router.h"
 
 namespace zorva::shell {
 namespace {
 
-TEST(Grant, AccessDecisions) {
-  const Context context = build_context(compiled_config_source()).value();
-  struct Case {
-    std::string key, window;
-    bool local, allowed;
-  };
-  const Case cases[] = {
-      {"plugin:fs|write_file", "main", true, true},
-      {"plugin:fs|write_text_file", "main", true, false},
-      {"plugin:window|title", "main", true, true},
-      {"plugin:window|set_title", "main", true, false},
-      {"plugin:dialog|message", "main", false, false},  // another origin
-      {"plugin:event|listen", "other", true, false},    // another window
-      {"plugin:event|listen", "main", true, true},
-      {"plugin:Event|listen", "main", true, false},     // keys compare exactly
-  };
-  for (const Case& c : cases) {
-    const auto result = check_access(context.grant, c.key, {c.window, c.window, c.local});
-    EXPECT_EQ(bool(result), c.allowed) << c.key;
-    if (!result) {
-      EXPECT_EQ(result.error().text, "Command " + c.key + " not allowed by ACL");
-    }
-  }
-}
-
-TEST(Grant, LabelPatterns) {
-  EXPECT_TRUE(label_matches("main", "main"));
-  EXPECT_FALSE(label_matches("main", "main2"));
-  EXPECT_TRUE(label_matches("*", "anything"));
-  EXPECT_TRUE(label_matches("ma?n", "main"));
-  EXPECT_TRUE(label_matches("a*c*e", "abcde"));
-  EXPECT_FALSE(label_matches("a*c", "abcd"));
-}
+using ipc::Answer, ipc::Reply, ipc::Request;
 
 TEST(Responder, AnswersOnceAndNeverLeavesACallPending) {
   std::vector<Answer> sent;
   {
-    Responder responder([&](Answer a) { sent.push_back(std::move(a)); });
+    ipc::Responder responder([&](Answer a) { sent.push_back(std::move(a)); });
     responder.succeed("1");
     responder.succeed("2");
   }
-  { Responder dropped([&](Answer a) { sent.push_back(std::move(a)); }); }
+  { ipc::Responder dropped([&](Answer a) { sent.push_back(std::move(a)); }); }
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(sent[0].body, "1");
   EXPECT_FALSE(sent[1].ok);
@@ -59,47 +31,120 @@ TEST(Responder, AnswersOnceAndNeverLeavesACallPending) {
 
 struct Routed {
   std::vector<Answer> answers;
-  Call call(std::string name, std::string origin, std::string payload = "{}") {
-    Call c;
+  ipc::Call call(std::string name, std::string origin, std::string payload = "{}") {
+    ipc::Call c;
     c.name = std::move(name);
     c.origin = std::move(origin);
     c.webview_label = "main";
     c.payload.data = std::move(payload);
-    c.responder = Responder([this](Answer a) { answers.push_back(std::move(a)); });
+    c.payload.data.reserve(c.payload.data.size() + 64);
+    c.responder = ipc::Responder([this](Answer a) { answers.push_back(std::move(a)); });
     return c;
+  }
+  std::vector<std::string> bodies() const {
+    std::vector<std::string> out;
+    for (const auto& a : answers) out.push_back((a.ok ? "ok " : "failed ") + a.json());
+    return out;
   }
 };
 
-TEST(Router, OwnCommandsOnlyFromTheApplicationsOrigin) {
+struct RouterTest : ::testing::Test {
   const Context context = build_context(compiled_config_source()).value();
-  auto hub = std::make_shared<EventHub>([] {});
-  int dispatched = 0;
-  std::vector<std::unique_ptr<Service>> services;
-  services.push_back(std::make_unique<EventService>(*hub));
-  Router router(context, std::move(services), [&](Call& c, const AppHandle&) {
-    if (c.name != "read_dir") return false;
-    ++dispatched;
-    c.responder.succeed("[]");
-    return true;
-  }, AppHandle(hub));
   const std::string local = context.start_url.origin();
-  Routed r;
-  router.route(r.call("read_dir", local));
-  router.route(r.call("read_dir", "https://elsewhere.example"));
-  router.route(r.call("Read_dir", local));
-  router.route(r.call("plugin:window|set_title", local));
-  router.route(r.call("plugin:fs|read_dir", local));  // granted, but no such service here
-  router.route(r.call("plugin:event|listen", local, R"({"event":"fs-change","handler":7})"));
-  router.route(r.call("plugin:event|listen", "null", R"({"event":"fs-change","handler":7})"));
-  EXPECT_EQ(dispatched, 1);
-  std::vector<std::string> bodies;
-  for (const auto& a : r.answers) bodies.push_back(a.body);
-  EXPECT_EQ(bodies, (std::vector<std::string>{
-                        "[]", json::quoted("Command read_dir not allowed by ACL"),
-                        json::quoted("Command Read_dir not found"),
-                        json::quoted("Command plugin:window|set_title not allowed by ACL"),
-                        json::quoted("Command plugin:fs|read_dir not found"), "7",
-                        json::quoted("Command plugin:event|listen not allowed by ACL")}));
+  std::shared_ptr<EventHub> hub = std::make_shared<EventHub>();
+
+  Router router(std::vector<ipc::Command> own) {
+    std::vector<ipc::Service> services;
+    services.push_back(services::event_service(*hub));
+    return Router(context.access, std::move(own), std::move(services), ipc::AppHandle(hub));
+  }
+};
+
+TEST_F(RouterTest, OwnCommandsOnlyFromTheApplicationsOrigin) {
+  int runs = 0;
+  Router r = router({{"read_dir", Answer::Form::json, [&](Request&) -> Reply {
+                        ++runs;
+                        return std::string("[]");
+                      }}});
+  Routed out;
+  r.route(out.call("read_dir", local));
+  r.route(out.call("read_dir", "https://elsewhere.example"));
+  r.route(out.call("Read_dir", local));
+  r.route(out.call("plugin:window|set_title", local));
+  r.route(out.call("plugin:fs|read_dir", local));  // granted, but no such service here
+  r.route(out.call("plugin:event|listen", local, R"({"event":"fs-change","handler":7})"));
+  r.route(out.call("plugin:event|listen", "null", R"({"event":"fs-change","handler":7})"));
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(out.bodies(), (std::vector<std::string>{
+                              "ok []", "failed " + json::quoted("Command read_dir not allowed by ACL"),
+                              "failed " + json::quoted("Command Read_dir not found"),
+                              "failed " + json::quoted("Command plugin:window|set_title not allowed by ACL"),
+                              "failed " + json::quoted("Command plugin:fs|read_dir not found"), "ok 7",
+                              "failed " + json::quoted("Command plugin:event|listen not allowed by ACL")}));
+}
+
+TEST_F(RouterTest, EveryCallIsAnsweredWhateverTheCommandDoes) {
+  std::optional<ipc::Deferred> held;
+  Router r = router({
+      {"throws", Answer::Form::json, [](Request&) -> Reply { throw std::runtime_error("it broke"); }},
+      {"exhausts", Answer::Form::json, [](Request&) -> Reply { throw std::bad_alloc(); }},
+      {"fails", Answer::Form::json, [](Request&) -> Reply { return fail("File not found"); }},
+      {"bytes", Answer::Form::byte_list, [](Request&) -> Reply { return std::string("Hi"); }},
+      {"raw", Answer::Form::raw_bytes, [](Request&) -> Reply { return std::string("Hi"); }},
+      {"later", Answer::Form::byte_list, [&](Request& request) -> Reply {
+         held.emplace(request.answer_later());
+         return Reply::later();
+       }},
+      {"drops", Answer::Form::json, [](Request& request) -> Reply {
+         auto dropped = request.answer_later();
+         return Reply::later();
+       }},
+      {"reads", Answer::Form::json, [](Request& request) -> Reply {
+         ZORVA_TRY(const std::string path, request.args.text("path"));
+         return ipc::json_string(path);
+       }},
+  });
+  Routed out;
+  for (const char* name : {"throws", "exhausts", "fails", "bytes", "raw", "later", "drops", "reads"})
+    r.route(out.call(name, local));
+  ASSERT_TRUE(held);
+  EXPECT_EQ(out.answers.size(), 7u) << "only the deferred call waits";
+  held->finish(std::string("ab"));
+  EXPECT_EQ(out.bodies(), (std::vector<std::string>{
+                              "failed \"it broke\"", "failed \"out of memory\"", "failed \"File not found\"",
+                              "ok [72,105]", "ok [72,105]",
+                              "failed \"the call was dropped without an answer\"",
+                              "failed " + json::quoted("invalid args `path` for command `reads`: command reads "
+                                                       "missing required key path"),
+                              "ok [97,98]"}));
+  EXPECT_EQ(out.answers[4].form, Answer::Form::raw_bytes);
+}
+
+TEST_F(RouterTest, EventServiceArguments) {
+  Router r = router({});
+  Routed out;
+  r.route(out.call("plugin:event|emit", local, R"({"event":"bad name!"})"));
+  r.route(out.call("plugin:event|emit", local, R"({"event":"ping","payload":{"a" : [1, "x\u2028"]}})"));
+  r.route(out.call("plugin:event|listen", local, R"({"event":"ping","handler":"7"})"));
+  r.route(out.call("plugin:event|emit_to", local, R"({"event":"ping"})"));
+  r.route(out.call("plugin:event|unlisten", local, R"({"event":"ping","eventId":3})"));
+  EXPECT_EQ(out.bodies(),
+            (std::vector<std::string>{
+                "failed " + json::quoted("Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`."),
+                "ok null",
+                "failed " + json::quoted("invalid args `handler` for command `listen`: invalid type: string \"7\", "
+                                         "expected i64"),
+                "failed " + json::quoted("invalid args `target` for command `emit_to`: command emit_to missing "
+                                         "required key target"),
+                "ok null"}));
+  (void)hub->drain();  // nobody listened for those
+  hub->listen("main", "ping");
+  ASSERT_TRUE(hub->emit("ping", "1"));
+  // The page's payload was written out anew: compact, its escapes resolved.
+  r.route(out.call("plugin:event|emit", local, R"({"event":"ping","payload":{"a" : [1, "x\u2028"]}})"));
+  const auto scripts = hub->drain();
+  ASSERT_EQ(scripts.size(), 1u);
+  EXPECT_EQ(scripts[0].second, std::string(kPageHook) + ".deliver([[\"ping\",1],[\"ping\",{\"a\":[1,\"x\u2028\"]}]]);");
 }
 
 TEST(EventHub, DeliversToListenersInOrderOneScriptPerPage) {
@@ -121,6 +166,14 @@ TEST(EventHub, DeliversToListenersInOrderOneScriptPerPage) {
   hub.forget_webview("main");
   ASSERT_TRUE(hub.emit("fs-change", "4"));
   EXPECT_TRUE(hub.drain().empty());
+}
+
+TEST(EventHub, EventsBeforeTheWakeIsSetAreNotStranded) {
+  EventHub hub;
+  ASSERT_TRUE(hub.emit("ping", "1"));
+  int wakes = 0;
+  hub.set_wake([&] { ++wakes; });
+  EXPECT_EQ(wakes, 1);
 }
 
 }  // namespace

@@ -14,21 +14,23 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/temp_dir.h"
+
 namespace zorva::test {
 
 using namespace std::chrono_literals;
 
 AppProcess::AppProcess(std::string binary, std::vector<std::string> unset_env, std::function<void()> before_exec) {
-  char path[] = "/tmp/zorva-app-output-XXXXXX";
-  const int out = ::mkstemp(path);
+  std::string path = temp_base() + "/zorva-app-output-XXXXXX";
+  const int out = ::mkstemp(path.data());
   if (out < 0) throw std::runtime_error("mkstemp failed");
   ::fchmod(out, 0666);
   output_path_ = path;
   // A home of its own: the web engine's cache and storage start empty, and a
   // page cached by an earlier run can never stand in for this test's page.
-  char home[] = "/tmp/zorva-app-home-XXXXXX";
-  if (!::mkdtemp(home)) throw std::runtime_error("mkdtemp failed");
-  ::chmod(home, 0777);
+  std::string home = temp_base() + "/zorva-app-home-XXXXXX";
+  if (!::mkdtemp(home.data())) throw std::runtime_error("mkdtemp failed");
+  ::chmod(home.c_str(), 0777);
   home_ = home;
   pid_ = ::fork();
   if (pid_ == 0) {

@@ -1,5 +1,7 @@
 // What the page observes of command answers through the real bridge.
 
+#include <signal.h>
+
 #include "support/temp_dir.h"
 #include "window/window_fixture.h"
 
@@ -43,6 +45,19 @@ TEST_F(WindowTest, ByteArraysKeepTheirMeaningWhicheverWayTheyTravel) {
                       R"("invalid args `content` for command `write_file`: invalid type: floating point `1.5`, expected u8",)"
                       R"("invalid args `content` for command `write_file`: invalid type: string \"7\", expected u8",)"
                       R"("invalid args `content` for command `write_file`: invalid type: map, expected a sequence"])");
+}
+
+TEST_F(WindowTest, ACommandThatThrowsIsAnsweredAndTheAppGoesOn) {
+  server->set_page(R"(
+    const outcomes = [];
+    for (const name of ['test_throw', 'test_exhaust'])
+      outcomes.push(await zorva.invoke(name, {}).then((v) => ['resolved', v], (e) => ['rejected', e]));
+    outcomes.push(await zorva.invoke('get_file_url', { path: '/' }));
+    report(outcomes);
+  )");
+  app = std::make_unique<AppProcess>(ZORVA_TEST_APP_BINARY);
+  EXPECT_EQ(report(), R"([["rejected","the command broke"],["rejected","out of memory"],"file:///"])");
+  EXPECT_EQ(::kill(app->pid(), 0), 0) << "the app is still running";
 }
 
 TEST_F(WindowTest, ForeignFramesCannotCallCommands) {

@@ -22,11 +22,39 @@ TEST_F(WindowTest, PageReceivesFsChangeFromAWatch) {
 }
 
 TEST_F(WindowTest, WatchErrorsReachThePage) {
-  start(R"(
-    report([await zorva.invoke('watch_directory', { path: '/tmp/zorva-none' }).catch((e) => e),
+  TempDir dir;
+  start("const none = " + js(dir / "none") + ";\n" + R"(
+    report([await zorva.invoke('watch_directory', { path: none }).catch((e) => e),
             await zorva.invoke('watch_directory', { path: '' }).catch((e) => e)]);
   )");
-  EXPECT_EQ(report(), R"(["No path was found. about [\"/tmp/zorva-none\"]","No path was found. about [\"\"]"])");
+  EXPECT_EQ(report(), "[" + js("No path was found. about [\"" + (dir / "none") + "\"]") +
+                          R"(,"No path was found. about [\"\"]"])");
+}
+
+// Values reach the page's script as data: a file name and an event payload
+// made to break out of a string or a script stay exactly what they were.
+TEST_F(WindowTest, HostileTextsStayInertData) {
+  TempDir dir;
+  const std::string real = std::filesystem::canonical(dir.path()).string();
+  const std::string hostile = "q\"'`</script><script>window.__pwned=1</script>\u2028\u2029${window.__pwned=2}\\";
+  const std::string name = "q\"'`<script>window.__pwned=1;<\\x\u2028\u2029${window.__pwned=2}";  // no '/'
+  // The page's own source sits in an HTML script element: spell "</" there as "<\/".
+  std::string literal = js(hostile);
+  literal.replace(literal.find("</"), 2, "<\\/");
+  literal.replace(literal.find("</"), 2, "<\\/");
+  start("const dir = " + js(dir.path()) + ", hostile = " + literal + ";\n" + R"(
+    const seen = [];
+    await zorva.listen('fs-change', (e) => { if (e.payload.kind === 'Create(File)') seen.push(e.payload.paths[0]); });
+    await zorva.listen('echo', (e) => { seen.push(e.payload); });
+    await zorva.invoke('watch_directory', { path: dir });
+    await zorva.invoke('plugin:event|emit', { event: 'echo', payload: { text: hostile } });
+    report('watching');
+    for (let i = 0; i < 500 && seen.length < 2; ++i) await new Promise((r) => setTimeout(r, 10));
+    report({ seen, pwned: window.__pwned === undefined ? 'no' : 'yes' });
+  )");
+  ASSERT_EQ(report(), R"("watching")");
+  write_text(dir / name, "");
+  EXPECT_EQ(report(), R"({"seen":[{"text":)" + js(hostile) + "}," + js(real + "/" + name) + R"(],"pwned":"no"})");
 }
 
 }  // namespace

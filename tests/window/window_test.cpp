@@ -7,7 +7,7 @@
 
 #include <thread>
 
-#include "common/json_writer.h"
+#include "ipc/json_writer.h"
 #include "window/window_fixture.h"
 
 namespace zorva::test {

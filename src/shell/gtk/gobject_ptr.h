@@ -1,31 +1,48 @@
 #pragma once
-// Owns one reference to a GObject: takes over the reference it is given
-// (a "transfer full" return), releases it when destroyed. Move-only.
+// Ownership of GLib objects. A GObjectPtr owns one reference to a GObject:
+// it takes over the reference it is given (a "transfer full" return) and
+// drops it when destroyed. retain() adds a reference of our own to an object
+// someone else owns ("transfer none"). GLibPtr does the same for boxed and
+// other GLib types that have a free function of their own. Move-only.
 
 #include <glib-object.h>
 
-#include <utility>
+#include <memory>
 
 namespace zorva::shell::gtk {
 
-template <class T>
-class GObjectPtr {
- public:
-  GObjectPtr() = default;
-  explicit GObjectPtr(T* owned) : object_(owned) {}
-  GObjectPtr(GObjectPtr&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
-  GObjectPtr& operator=(GObjectPtr&& other) noexcept {
-    std::swap(object_, other.object_);
-    return *this;
-  }
-  ~GObjectPtr() {
-    if (object_) g_object_unref(object_);
-  }
-  T* get() const { return object_; }
-  explicit operator bool() const { return object_ != nullptr; }
-
- private:
-  T* object_ = nullptr;
+struct GObjectUnref {
+  void operator()(gpointer object) const { g_object_unref(object); }
 };
+
+template <class T>
+using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
+
+template <class T>
+GObjectPtr<T> retain(T* object) {
+  return GObjectPtr<T>(static_cast<T*>(g_object_ref(object)));
+}
+
+template <auto Free>
+struct FreeWith {
+  template <class T>
+  void operator()(T* value) const {
+    Free(value);
+  }
+};
+
+template <class T, auto Free>
+using GLibPtr = std::unique_ptr<T, FreeWith<Free>>;
+
+// Runs a GLib callback's body so that nothing it throws unwinds into GLib's C
+// frames. A call in flight is still answered: its responder answers as it
+// unwinds. Anything else the body was doing is dropped.
+template <class Body>
+void guarded(Body&& body) noexcept {
+  try {
+    body();
+  } catch (...) {
+  }
+}
 
 }  // namespace zorva::shell::gtk

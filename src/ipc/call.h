@@ -1,14 +1,16 @@
 #pragma once
-// One call from the page, as the shell hands it to a service or the command
-// dispatcher, and the one-shot channel on which it is answered.
+// One call from the page, as the shell hands it to the router, and the
+// one-shot channel on which it is answered. Platform-free: the transport that
+// fills these in lives with the platform.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-namespace zorva::shell {
+namespace zorva::ipc {
 
 // An answer to the page: success or failure, carrying JSON text or bytes.
 struct Answer {
@@ -29,10 +31,11 @@ struct Answer {
 
 // Sends exactly one answer. If it is destroyed unanswered (a handler that
 // forgot, threw, or dropped the call), it answers with a failure itself, so no
-// page promise is ever left pending. Move-only.
+// page promise is ever left pending. Move-only; the send function may own
+// move-only resources (the platform's request object).
 class Responder {
  public:
-  using Send = std::function<void(Answer)>;
+  using Send = std::move_only_function<void(Answer)>;
 
   Responder() = default;
   explicit Responder(Send send) : send_(std::move(send)) {}
@@ -79,12 +82,21 @@ struct Payload {
   }
 };
 
+// A request header, as the transport received it (names in any case).
+struct Header {
+  std::string name, value;
+};
+
 struct Call {
   std::string name;
   Payload payload;
   std::string webview_label;  // also the window label: one web view per window
-  std::string origin;         // scheme://host[:port] of the calling frame
+  std::string origin;         // scheme://host[:port] of the calling frame, from the engine
   Responder responder;
+  std::vector<Header> headers;
+
+  // The value of the first header named `name` (compared without case).
+  std::optional<std::string_view> header(std::string_view name) const;
 };
 
-}  // namespace zorva::shell
+}  // namespace zorva::ipc

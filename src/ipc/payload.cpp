@@ -1,8 +1,8 @@
-#include "shell/payload.h"
+#include "ipc/payload.h"
 
 #include <simdjson.h>
 
-namespace zorva::shell {
+namespace zorva::ipc {
 
 Result<void> attach_byte_members(Payload& payload, std::string_view descriptor) {
   const auto malformed = [] { return fail("malformed call: byte members do not match the payload"); };
@@ -28,4 +28,4 @@ Result<void> attach_byte_members(Payload& payload, std::string_view descriptor) 
   return {};
 }
 
-}  // namespace zorva::shell
+}  // namespace zorva::ipc

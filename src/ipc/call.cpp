@@ -1,8 +1,10 @@
-#include "shell/call.h"
+#include "ipc/call.h"
 
-#include "common/json_writer.h"
+#include <strings.h>
 
-namespace zorva::shell {
+#include "ipc/json_writer.h"
+
+namespace zorva::ipc {
 
 Responder& Responder::operator=(Responder&& other) noexcept {
   if (this != &other) {
@@ -31,4 +33,11 @@ std::string Answer::json() const {
   return out;
 }
 
-}  // namespace zorva::shell
+std::optional<std::string_view> Call::header(std::string_view name) const {
+  for (const Header& header : headers)
+    if (header.name.size() == name.size() && ::strncasecmp(header.name.data(), name.data(), name.size()) == 0)
+      return header.value;
+  return std::nullopt;
+}
+
+}  // namespace zorva::ipc

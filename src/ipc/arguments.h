@@ -11,21 +11,24 @@
 #include <vector>
 
 #include "common/error.h"
-#include "shell/call.h"
+#include "ipc/call.h"
 
-namespace zorva::bridge {
+namespace zorva::ipc {
 
 // What a text argument expects, as argument errors word it.
 inline constexpr std::string_view kWantedPathString = "a path string";
 inline constexpr std::string_view kWantedString = "a string";
 // What each element of a byte list must be.
 inline constexpr std::string_view kWantedByte = "u8";
+// What an integer argument must be.
+inline constexpr std::string_view kWantedInteger = "i64";
 
 // Reads named members of one payload. Lookups may come in any order; each key
-// is meant to be read once. The payload must outlive this object.
+// is meant to be read once. The payload must outlive this object. Argument
+// errors name `command`, the command's own name (without any service key).
 class Arguments {
  public:
-  Arguments(const shell::Payload& payload, std::string_view command);
+  Arguments(const Payload& payload, std::string_view command);
   ~Arguments();
   Arguments(const Arguments&) = delete;
   Arguments& operator=(const Arguments&) = delete;
@@ -34,6 +37,12 @@ class Arguments {
   Result<std::string> text(std::string_view key, std::string_view wanted = kWantedPathString);
   // A JSON array of integers 0..255, parsed straight into bytes.
   Result<std::vector<std::uint8_t>> bytes(std::string_view key);
+  // A JSON number without fraction or exponent that fits 64 bits signed.
+  Result<std::int64_t> integer(std::string_view key);
+  // Any JSON value, written out again compactly by our own writer (never the
+  // caller's text as it came, so it is safe to hand on as data); nullopt
+  // when the member is missing.
+  Result<std::optional<std::string>> json_value(std::string_view key);
 
  private:
   struct Reader;
@@ -42,12 +51,14 @@ class Arguments {
   std::optional<std::string> bytes_payload_detail(std::string_view key) const;
 
   std::unique_ptr<Reader> reader_;
-  const shell::Payload& payload_;
+  const Payload& payload_;
   std::string command_;
 };
 
-// {found}: how an argument error describes a JSON number, from its text
-// (serde's rules: an integer fits 64 bits and has no fraction, exponent or "-0").
+// {found}: how an argument error describes a JSON number, from its text. An
+// integer is a number without fraction or exponent, other than "-0", that fits
+// 64 bits (signed when negative, unsigned otherwise); every other number is
+// floating point, written out in full with at least one decimal.
 std::string describe_number(std::string_view token);
 
-}  // namespace zorva::bridge
+}  // namespace zorva::ipc

@@ -2,9 +2,9 @@
 #include <string_view>
 
 #include "common/error.h"
-#include "shell/call.h"
+#include "ipc/call.h"
 
-namespace zorva::shell {
+namespace zorva::ipc {
 
 // Splits a payload that carries byte members after its JSON: `data` is the
 // JSON, a NUL, then the members' bytes in order; `descriptor` is the JSON
@@ -12,4 +12,4 @@ namespace zorva::shell {
 // as it was, when the two do not fit together.
 Result<void> attach_byte_members(Payload& payload, std::string_view descriptor);
 
-}  // namespace zorva::shell
+}  // namespace zorva::ipc

@@ -1,4 +1,4 @@
-#include "bridge/arguments.h"
+#include "ipc/arguments.h"
 
 #include <simdjson.h>
 
@@ -8,14 +8,15 @@
 
 #include "common/huge_pages.h"
 #include "common/text.h"
+#include "ipc/json_writer.h"
 
-namespace zorva::bridge {
+namespace zorva::ipc {
 namespace ondemand = simdjson::ondemand;
 
 namespace {
 
-// Rust-style display of a double: shortest round-trip digits, never an
-// exponent, and a ".0" when there is no fraction.
+// A double as argument errors show it: the shortest digits that read back
+// as the same value, never an exponent, and ".0" when there is no fraction.
 std::string format_float(double value) {
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
@@ -148,21 +149,26 @@ struct Arguments::Reader {
 
   // The JSON member `key` and its type, or the detail of the argument error
   // that says why it cannot be read.
-  std::expected<Member, std::string> find(std::string_view key, const std::string& command) {
+  // `absent` (when given) is set when the member is simply not there.
+  std::expected<Member, std::string> find(std::string_view key, const std::string& command,
+                                          bool* absent = nullptr) {
     if (state) return std::unexpected(invalid_json(state));
     const auto missing = "command " + command + " missing required key " + std::string(key);
+    if (absent) *absent = !is_object;
     if (!is_object) return std::unexpected(missing);
     Member member;
-    if (auto e = object.find_field_unordered(key).get(member.value))
+    if (auto e = object.find_field_unordered(key).get(member.value)) {
+      if (absent) *absent = e == simdjson::NO_SUCH_FIELD;
       return std::unexpected(e == simdjson::NO_SUCH_FIELD ? missing : invalid_json(e));
+    }
     if (auto e = member.value.type().get(member.type)) return std::unexpected(invalid_json(e));
     return member;
   }
 };
 
-Arguments::Arguments(const shell::Payload& payload, std::string_view command)
+Arguments::Arguments(const Payload& payload, std::string_view command)
     : reader_(std::make_unique<Reader>()), payload_(payload), command_(command) {
-  if (payload.kind != shell::Payload::Kind::json) return;
+  if (payload.kind != Payload::Kind::json) return;
   Reader& r = *reader_;
   // The JSON may be followed by byte members: the buffer's capacity past the
   // JSON is the reader's padding either way.
@@ -184,7 +190,7 @@ Error Arguments::argument_error(std::string_view key, std::string_view detail) c
 }
 
 std::optional<std::string> Arguments::bytes_payload_detail(std::string_view key) const {
-  if (payload_.kind != shell::Payload::Kind::raw_bytes) return std::nullopt;
+  if (payload_.kind != Payload::Kind::raw_bytes) return std::nullopt;
   return "command " + command_ + " expected a value for key " + std::string(key) +
          " but the IPC call used a bytes payload";
 }
@@ -260,4 +266,67 @@ Result<std::vector<std::uint8_t>> Arguments::bytes(std::string_view key) {
   return bytes;
 }
 
-}  // namespace zorva::bridge
+}  // namespace zorva::ipc
+
+namespace zorva::ipc {
+
+Result<std::int64_t> Arguments::integer(std::string_view key) {
+  const auto error = [&](std::string_view detail) { return std::unexpected(argument_error(key, detail)); };
+  if (auto detail = bytes_payload_detail(key)) return error(*detail);
+  if (payload_.byte_member(key)) return error("invalid type: sequence, expected " + std::string(kWantedInteger));
+  auto member = reader_->find(key, command_);
+  if (!member) return error(member.error());
+  auto& [value, type] = *member;
+  if (type != ondemand::json_type::number)
+    return error("invalid type: " + describe(value, type) + ", expected " + std::string(kWantedInteger));
+  if (auto e = validate_number(value)) return error(invalid_json(e));
+  const std::string_view token = trim_token(value.raw_json_token());
+  std::int64_t number = 0;
+  const auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), number);
+  if (ec == std::errc{} && end == token.data() + token.size() && token != "-0") return number;
+  const std::string found = describe_number(token);
+  return error((found.starts_with("integer") ? "invalid value: " : "invalid type: ") + found + ", expected " +
+               std::string(kWantedInteger));
+}
+
+Result<std::optional<std::string>> Arguments::json_value(std::string_view key) {
+  const auto error = [&](std::string_view detail) { return std::unexpected(argument_error(key, detail)); };
+  if (auto detail = bytes_payload_detail(key)) return error(*detail);
+  if (const auto* member = payload_.byte_member(key)) {
+    std::string out;
+    json::append_byte_array(out, {reinterpret_cast<const std::uint8_t*>(payload_.data.data() + member->offset),
+                                  member->size});
+    return out;
+  }
+  bool absent = false;
+  auto member = reader_->find(key, command_, &absent);
+  if (!member) {
+    if (absent) return std::nullopt;
+    return error(member.error());
+  }
+  auto& [value, type] = *member;
+  std::string_view raw;
+  simdjson::error_code e = simdjson::SUCCESS;
+  if (type == ondemand::json_type::array) {
+    ondemand::array array;
+    if (!(e = value.get_array().get(array))) e = array.raw_json().get(raw);
+  } else if (type == ondemand::json_type::object) {
+    ondemand::object object;
+    if (!(e = value.get_object().get(object))) e = object.raw_json().get(raw);
+  } else {
+    // A scalar's token runs up to the next structural character: drop the
+    // white space before it (a string's own content is inside its quotes).
+    raw = value.raw_json_token();
+    while (!raw.empty() && std::string_view(" \t\r\n").find(raw.back()) != std::string_view::npos)
+      raw.remove_suffix(1);
+  }
+  if (e) return error(invalid_json(e));
+  // The on-demand reader skips what it is not asked for: parse the value in
+  // full, so that only well-formed JSON is passed on, and write it anew.
+  simdjson::dom::parser parser;
+  simdjson::dom::element parsed;
+  if (auto failure = parser.parse(simdjson::padded_string(raw)).get(parsed)) return error(invalid_json(failure));
+  return simdjson::minify(parsed);
+}
+
+}  // namespace zorva::ipc

@@ -1,8 +1,10 @@
-#include "shell/grant.h"
+#include "permissions/access_check.h"
 
 #include <algorithm>
 
-namespace zorva::shell {
+#include "ipc/failures.h"
+
+namespace zorva::permissions {
 
 bool label_matches(std::string_view pattern, std::string_view label) {
   // Iterative glob with one backtrack point, enough for "*" and "?".
@@ -24,8 +26,8 @@ bool label_matches(std::string_view pattern, std::string_view label) {
   return p == pattern.size();
 }
 
-Result<void> check_access(const ResolvedGrant& grant, std::string_view key, const Caller& caller) {
-  const auto refused = [&] { return fail("Command " + std::string(key) + " not allowed by ACL"); };
+Result<void> check_access(const ResolvedGrant& grant, std::string_view key, const shell::Caller& caller) {
+  const auto refused = [&] { return fail(ipc::command_not_allowed(key)); };
   const auto found = grant.allowed.find(key);
   if (found == grant.allowed.end()) return refused();
   const auto admits = [&](const GrantEntry& entry) {
@@ -40,4 +42,4 @@ Result<void> check_access(const ResolvedGrant& grant, std::string_view key, cons
   return {};
 }
 
-}  // namespace zorva::shell
+}  // namespace zorva::permissions

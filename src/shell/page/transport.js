@@ -1,6 +1,7 @@
-// Installed by the shell at document start in the top frame. It gives the page
-// API module its transport; nothing here is a public global: the hook hangs
-// off a registered symbol and is frozen.
+// The page side of the call transport, installed by the shell at document
+// start in the top frame. It gives the page API module its calls and events;
+// nothing here is a public global: the hook hangs off a registered symbol and
+// is frozen.
 (() => {
   'use strict';
   const hookKey = Symbol.for('zorva.ipc');

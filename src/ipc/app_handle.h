@@ -8,7 +8,7 @@
 
 #include "common/error.h"
 
-namespace zorva::shell {
+namespace zorva::ipc {
 
 // Receives events. Implementations must accept calls from any thread.
 class EventSink {
@@ -33,4 +33,4 @@ class AppHandle {
   std::shared_ptr<EventSink> events_;
 };
 
-}  // namespace zorva::shell
+}  // namespace zorva::ipc

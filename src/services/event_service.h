@@ -5,20 +5,14 @@
 //   unlisten {event, eventId}          -> null
 //   emit     {event, payload?}         -> null
 //   emit_to  {target, event, payload?} -> null
+// Payloads are parsed and written out again before they reach any page.
 
+#include "ipc/command.h"
 #include "shell/event_hub.h"
-#include "shell/service.h"
 
-namespace zorva::shell {
+namespace zorva::services {
 
-class EventService final : public Service {
- public:
-  explicit EventService(EventHub& hub) : hub_(hub) {}
-  std::string_view name() const override { return "event"; }
-  bool handle(std::string_view command, Call& call) override;
+// The hub must outlive the service.
+ipc::Service event_service(shell::EventHub& hub);
 
- private:
-  EventHub& hub_;
-};
-
-}  // namespace zorva::shell
+}  // namespace zorva::services

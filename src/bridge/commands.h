@@ -1,0 +1,15 @@
+#pragma once
+// The program's own commands, addressed by bare names: read_dir, read_file,
+// write_file, delete_path, rename_path, create_directory, get_file_url and
+// watch_directory. Each reads its arguments in the order listed and stops at
+// the first that cannot be read; each runs on the calling (main) thread.
+
+#include <vector>
+
+#include "ipc/command.h"
+
+namespace zorva::bridge {
+
+std::vector<ipc::Command> own_commands();
+
+}  // namespace zorva::bridge

@@ -1,0 +1,120 @@
+#pragma once
+// The one way to define a command. A command is a table entry: its name, the
+// wire form of its answer, and the function that runs it. A service is a named
+// set of such entries plus an optional page script; the program's own
+// commands are a set too, addressed by bare names.
+//
+//   ipc::Reply rename_path(ipc::Request& request) {
+//     ZORVA_TRY(const std::string from, request.args.text("from"));
+//     ZORVA_TRY(const std::string to, request.args.text("to"));
+//     return ipc::json_null(files::rename_path(from, to));
+//   }
+//   ... {"rename_path", ipc::Answer::Form::json, rename_path}, ...
+//
+// dispatch() runs an entry for a call and always answers it: the entry's
+// reply in the entry's form, its error as a JSON string, and any exception as
+// a failure ("out of memory" for std::bad_alloc).
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/error.h"
+#include "ipc/app_handle.h"
+#include "ipc/arguments.h"
+#include "ipc/call.h"
+
+namespace zorva::ipc {
+
+class ResourceTable;  // the page's open handles; filled in once that table exists
+class FileScope;      // the paths the file-system service admits; likewise
+
+// Who is calling: handed to every command. The labels and the origin come
+// from the engine for the calling frame, never from the payload.
+struct CommandContext {
+  AppHandle app;
+  std::string window;   // label of the calling window
+  std::string webview;  // label of the calling web view
+  std::string origin;   // scheme://host[:port] of the calling frame
+  ResourceTable* resources = nullptr;
+  FileScope* file_scope = nullptr;
+};
+
+// A command's answer to give later, on any thread (a dialog waiting on the
+// user, work done elsewhere). Sends in the command's form. If it is dropped
+// unfinished, the call is still answered, with a failure. Move-only.
+class Deferred {
+ public:
+  Deferred(Responder responder, Answer::Form form) : responder_(std::move(responder)), form_(form) {}
+  // The body in the command's form (JSON text or bytes), or the error text.
+  void finish(Result<std::string> body);
+
+ private:
+  Responder responder_;
+  Answer::Form form_;
+};
+
+// What a command returns: the answer's body in the entry's form (JSON text,
+// or the bytes), an error whose text the page receives, or "later" when the
+// command took the answer with Request::answer_later().
+class Reply {
+ public:
+  Reply(std::string body) : body_(std::move(body)) {}
+  Reply(Result<std::string> body) : body_(std::move(body)) {}
+  Reply(std::unexpected<Error> error) : body_(std::move(error)) {}
+  static Reply later() { return Reply(Later{}); }
+
+  bool is_later() const { return later_; }
+  Result<std::string>& body() { return body_; }
+
+ private:
+  struct Later {};
+  explicit Reply(Later) : later_(true) {}
+  Result<std::string> body_;
+  bool later_ = false;
+};
+
+// One run of a command: its arguments and its caller. The payload behind
+// `args` lives only while the command runs: a command that answers later
+// reads every argument first.
+class Request {
+ public:
+  Request(Arguments& args, const CommandContext& context, Responder& responder, Answer::Form form)
+      : args(args), context(context), responder_(responder), form_(form) {}
+
+  Arguments& args;
+  const CommandContext& context;
+
+  // Takes the call's answer channel; the command then returns Reply::later().
+  Deferred answer_later() { return Deferred(std::move(responder_), form_); }
+
+ private:
+  Responder& responder_;
+  Answer::Form form_;
+};
+
+struct Command {
+  std::string_view name;
+  Answer::Form form = Answer::Form::json;
+  std::function<Reply(Request&)> run;
+};
+
+struct Service {
+  std::string name;                // "event" answers "plugin:event|…"
+  std::vector<Command> commands;
+  std::string page_script;         // added to every page at document start; may be empty
+};
+
+// The entry named `name` exactly, or null.
+const Command* find_command(const std::vector<Command>& commands, std::string_view name);
+
+// Runs `command` for `call` and answers it (now, or later when the command
+// defers). Never throws.
+void dispatch(const Command& command, Call& call, const CommandContext& context) noexcept;
+
+// Success bodies of the JSON form.
+Result<std::string> json_null(const Result<void>& result);
+Result<std::string> json_string(const Result<std::string>& result);
+
+}  // namespace zorva::ipc

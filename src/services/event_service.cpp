@@ -1,0 +1,52 @@
+#include "services/event_service.h"
+
+#include "common/try.h"
+
+namespace zorva::services {
+namespace {
+
+Result<std::string> event_name(ipc::Arguments& args) {
+  ZORVA_TRY(std::string event, args.text("event", ipc::kWantedString));
+  if (!shell::is_valid_event_name(event))
+    return fail("Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.");
+  return event;
+}
+
+// The payload member as JSON of our own writing; null when there is none.
+Result<std::string> payload(ipc::Arguments& args) {
+  ZORVA_TRY(const auto value, args.json_value("payload"));
+  return value.value_or("null");
+}
+
+}  // namespace
+
+ipc::Service event_service(shell::EventHub& hub) {
+  using ipc::Reply, ipc::Request;
+  return {"event", {
+      {"listen", ipc::Answer::Form::json, [&hub](Request& request) -> Reply {
+         ZORVA_TRY(const std::string event, event_name(request.args));
+         ZORVA_TRY(const std::int64_t handler, request.args.integer("handler"));
+         hub.listen(request.context.webview, event);
+         return std::to_string(handler);
+       }},
+      {"unlisten", ipc::Answer::Form::json, [&hub](Request& request) -> Reply {
+         ZORVA_TRY(const std::string event, event_name(request.args));
+         ZORVA_TRY_VOID(request.args.integer("eventId"));
+         hub.unlisten(request.context.webview, event);
+         return std::string("null");
+       }},
+      {"emit", ipc::Answer::Form::json, [&hub](Request& request) -> Reply {
+         ZORVA_TRY(const std::string event, event_name(request.args));
+         ZORVA_TRY(std::string json, payload(request.args));
+         return ipc::json_null(hub.emit(event, std::move(json)));
+       }},
+      {"emit_to", ipc::Answer::Form::json, [&hub](Request& request) -> Reply {
+         ZORVA_TRY(const std::string event, event_name(request.args));
+         ZORVA_TRY(const std::string target, request.args.text("target", ipc::kWantedString));
+         ZORVA_TRY(std::string json, payload(request.args));
+         return ipc::json_null(hub.emit_to(target, event, std::move(json)));
+       }},
+  }};
+}
+
+}  // namespace zorva::services

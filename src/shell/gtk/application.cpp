@@ -1,0 +1,121 @@
+// The application over GTK 4 and WebKitGTK 6.0: start-up, the windows, event
+// delivery to the pages and the main loop. The shell's run operation.
+
+#include <gtk/gtk.h>
+#include <unistd.h>
+#include <webkit/webkit.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/scheme_transport.h"
+#include "shell/gtk/webview_window.h"
+#include "shell/gtk/window_icon.h"
+#include "shell/page_script.h"
+#include "shell/router.h"
+#include "shell/run.h"
+
+namespace zorva::shell {
+namespace {
+
+class GtkApp final : public App {
+ public:
+  explicit GtkApp(Context context) : context_(std::move(context)), icon_(context_.icon) {}
+
+  WebviewWindow* get_webview_window(std::string_view label) override {
+    for (auto& window : windows_)
+      if (window->label() == label && window->view()) return window.get();
+    return nullptr;
+  }
+  ipc::AppHandle handle() override { return ipc::AppHandle(events_); }
+
+  Result<void> start(Builder builder);
+  void run_loop() { g_main_loop_run(loop_.get()); }
+
+ private:
+  const std::string* label_of(WebKitWebView* view) const {
+    for (const auto& window : windows_)
+      if (window->view() == view) return &window->label();
+    return nullptr;
+  }
+  void deliver_events() {
+    for (auto& [label, script] : events_->drain())
+      if (auto* window = get_webview_window(label)) (void)window->eval(std::move(script));
+  }
+
+  Context context_;
+  gtk::WindowIcon icon_;
+  gtk::GLibPtr<GMainLoop, g_main_loop_unref> loop_{g_main_loop_new(nullptr, FALSE)};
+  std::shared_ptr<EventHub> events_;
+  std::unique_ptr<Router> router_;
+  std::unique_ptr<gtk::SchemeTransport> transport_;
+  std::vector<std::unique_ptr<gtk::GtkWebviewWindow>> windows_;
+  int open_windows_ = 0;
+};
+
+Result<void> GtkApp::start(Builder builder) {
+  events_ = builder.events;
+  events_->set_wake([this] {
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer self) {
+          gtk::guarded([self] { static_cast<GtkApp*>(self)->deliver_events(); });
+          return G_SOURCE_REMOVE;
+        },
+        this, nullptr);
+  });
+
+  const gtk::GObjectPtr<WebKitUserContentManager> scripts(webkit_user_content_manager_new());
+  const std::string page_script = document_start_script(builder.services);
+  const gtk::GLibPtr<WebKitUserScript, webkit_user_script_unref> script(
+      webkit_user_script_new(page_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+  webkit_user_content_manager_add_script(scripts.get(), script.get());
+
+  router_ = std::make_unique<Router>(context_.access, std::move(builder.own_commands), std::move(builder.services),
+                                     handle());
+  transport_ = std::make_unique<gtk::SchemeTransport>(webkit_web_context_get_default(), *router_,
+                                                      [this](WebKitWebView* view) { return label_of(view); });
+
+  const gtk::WebviewSetup setup{.scripts = scripts.get(), .development = context_.development, .icon = &icon_};
+  const gtk::GtkWebviewWindow::Events events{
+      // A new document replaces the old one's listeners.
+      .committed = [this](gtk::GtkWebviewWindow& window) { events_->forget_webview(window.label()); },
+      .closed = [this](gtk::GtkWebviewWindow&) {
+        if (--open_windows_ == 0) g_main_loop_quit(loop_.get());
+      },
+  };
+  for (const WindowConfig& config : context_.windows) {
+    if (!config.create) continue;
+    ++open_windows_;
+    windows_.push_back(std::make_unique<gtk::GtkWebviewWindow>(
+        config, setup, resolve_page_url(context_.start_url, config.url).text(), events));
+  }
+
+  if (builder.setup) {
+    if (auto ok = builder.setup(*this); !ok) return fail("setup hook failed: " + ok.error().text);
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<void> run(Builder builder, Context context) {
+  if (!gtk_init_check()) {
+    const char* display = std::getenv("DISPLAY");
+    return fail(std::string("cannot open display: ") + (display ? display : ""));
+  }
+  // Lives until the process ends: watcher threads may still hold its event hub.
+  auto* app = new GtkApp(std::move(context));
+  if (auto started = app->start(std::move(builder)); !started) return started;
+  app->run_loop();
+  std::fflush(nullptr);
+  // Detached watcher threads run until the end; leave without running static
+  // destructors under them.
+  _exit(0);
+}
+
+}  // namespace zorva::shell

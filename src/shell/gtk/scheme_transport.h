@@ -1,0 +1,36 @@
+#pragma once
+// The call transport: the page calls with fetch(POST) on a custom URI scheme,
+// zorva://localhost/<command>. A request becomes an ipc::Call for the router;
+// its answer becomes the response. The Origin header names the calling frame
+// and cannot be forged by the page; failures travel as a non-2xx status with a
+// JSON body (the engine drops the message of a finish_error).
+
+#include <webkit/webkit.h>
+
+#include <functional>
+#include <string>
+
+#include "shell/router.h"
+
+namespace zorva::shell::gtk {
+
+inline constexpr const char* kTransportScheme = "zorva";
+
+class SchemeTransport {
+ public:
+  // The label of the window that shows `view`, or null when it is none of ours.
+  using WindowOf = std::function<const std::string*(WebKitWebView* view)>;
+
+  // Registers the scheme on `context`. Both `router` and this object must live
+  // until the process ends: answers may come after the loop has stopped.
+  SchemeTransport(WebKitWebContext* context, Router& router, WindowOf window_of);
+
+ private:
+  static void on_request(WebKitURISchemeRequest* request, gpointer self);
+  void handle(WebKitURISchemeRequest* request);
+
+  Router& router_;
+  WindowOf window_of_;
+};
+
+}  // namespace zorva::shell::gtk
