@@ -12,9 +12,7 @@ int main() {
   zorva::run_with([] { return zorva::build_context(zorva::compiled_config_source()); },
                   {
                       {"bench_echo", Answer::Form::json,
-                       [](Request& request) -> Reply {
-                         return zorva::ipc::json_string(request.args.text("path"));
-                       }},
+                       [](Request& request) -> Reply { return zorva::ipc::json_string(request.args.text("path")); }},
                       {"bench_sink", Answer::Form::json, [](Request&) -> Reply { return std::string("null"); }},
                   });
   return 0;

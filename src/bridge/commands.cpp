@@ -12,43 +12,34 @@ namespace {
 
 using ipc::Reply, ipc::Request;
 
-Reply read_dir(Request& request) {
+// A command whose one argument is the text `path`: runs `operation` on it and
+// encodes the result with `encode`.
+template <auto operation, auto encode>
+Reply on_path(Request& request) {
   ZORVA_TRY(const std::string path, request.args.text("path"));
-  ZORVA_TRY(const auto entries, files::read_dir(path));
-  return encode(entries);
+  return encode(operation(path));
 }
 
-Reply read_file(Request& request) {
-  ZORVA_TRY(const std::string path, request.args.text("path"));
-  ZORVA_TRY(files::FileContent content, files::read_file(path));
-  return std::move(content.bytes);
+Result<std::string> listing(const Result<std::vector<files::FileEntry>>& entries) {
+  if (!entries) return std::unexpected(entries.error());
+  return encode(*entries);
+}
+
+Result<std::string> content(Result<files::FileContent>&& file) {
+  if (!file) return std::unexpected(file.error());
+  return std::move(file->bytes);
 }
 
 Reply write_file(Request& request) {
   ZORVA_TRY(const std::string path, request.args.text("path"));
-  ZORVA_TRY(const auto content, request.args.bytes("content"));
-  return ipc::json_null(files::write_file(path, content));
-}
-
-Reply delete_path(Request& request) {
-  ZORVA_TRY(const std::string path, request.args.text("path"));
-  return ipc::json_null(files::delete_path(path));
+  ZORVA_TRY(const auto bytes, request.args.bytes("content"));
+  return ipc::json_null(files::write_file(path, bytes));
 }
 
 Reply rename_path(Request& request) {
   ZORVA_TRY(const std::string from, request.args.text("from"));
   ZORVA_TRY(const std::string to, request.args.text("to"));
   return ipc::json_null(files::rename_path(from, to));
-}
-
-Reply create_directory(Request& request) {
-  ZORVA_TRY(const std::string path, request.args.text("path"));
-  return ipc::json_null(files::create_directory(path));
-}
-
-Reply get_file_url(Request& request) {
-  ZORVA_TRY(const std::string path, request.args.text("path"));
-  return ipc::json_string(files::get_file_url(path));
 }
 
 Reply watch_directory(Request& request) {
@@ -62,14 +53,14 @@ Reply watch_directory(Request& request) {
 std::vector<ipc::Command> own_commands() {
   using Form = ipc::Answer::Form;
   return {
-      {"read_dir", Form::json, read_dir},
+      {"read_dir", Form::json, on_path<files::read_dir, listing>},
       // File content goes as bytes; the page still receives an Array of numbers.
-      {"read_file", Form::byte_list, read_file},
+      {"read_file", Form::byte_list, on_path<files::read_file, content>},
       {"write_file", Form::json, write_file},
-      {"delete_path", Form::json, delete_path},
+      {"delete_path", Form::json, on_path<files::delete_path, ipc::json_null>},
       {"rename_path", Form::json, rename_path},
-      {"create_directory", Form::json, create_directory},
-      {"get_file_url", Form::json, get_file_url},
+      {"create_directory", Form::json, on_path<files::create_directory, ipc::json_null>},
+      {"get_file_url", Form::json, on_path<files::get_file_url, ipc::json_string>},
       {"watch_directory", Form::json, watch_directory},
   };
 }

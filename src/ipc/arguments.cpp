@@ -133,12 +133,10 @@ std::string describe(ondemand::value& value, ondemand::json_type type) {
 
 }  // namespace
 
-namespace {
-struct Member {
+struct Arguments::Member {
   ondemand::value value;
   ondemand::json_type type;
 };
-}  // namespace
 
 struct Arguments::Reader {
   ondemand::parser parser;
@@ -195,12 +193,16 @@ std::optional<std::string> Arguments::bytes_payload_detail(std::string_view key)
          " but the IPC call used a bytes payload";
 }
 
+std::expected<Arguments::Member, std::string> Arguments::scalar_member(std::string_view key, std::string_view wanted) {
+  if (auto detail = bytes_payload_detail(key)) return std::unexpected(*detail);
+  // A byte array sent as raw bytes is, as JSON would have been, a sequence.
+  if (payload_.byte_member(key)) return std::unexpected("invalid type: sequence, expected " + std::string(wanted));
+  return reader_->find(key, command_);
+}
+
 Result<std::string> Arguments::text(std::string_view key, std::string_view wanted) {
   const auto error = [&](std::string_view detail) { return std::unexpected(argument_error(key, detail)); };
-  if (auto detail = bytes_payload_detail(key)) return error(*detail);
-  // A byte array sent as raw bytes is, as JSON would have been, a sequence.
-  if (payload_.byte_member(key)) return error("invalid type: sequence, expected " + std::string(wanted));
-  auto member = reader_->find(key, command_);
+  auto member = scalar_member(key, wanted);
   if (!member) return error(member.error());
   auto& [value, type] = *member;
   if (type == ondemand::json_type::number) {
@@ -272,9 +274,7 @@ namespace zorva::ipc {
 
 Result<std::int64_t> Arguments::integer(std::string_view key) {
   const auto error = [&](std::string_view detail) { return std::unexpected(argument_error(key, detail)); };
-  if (auto detail = bytes_payload_detail(key)) return error(*detail);
-  if (payload_.byte_member(key)) return error("invalid type: sequence, expected " + std::string(kWantedInteger));
-  auto member = reader_->find(key, command_);
+  auto member = scalar_member(key, kWantedInteger);
   if (!member) return error(member.error());
   auto& [value, type] = *member;
   if (type != ondemand::json_type::number)

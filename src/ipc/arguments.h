@@ -46,6 +46,10 @@ class Arguments {
 
  private:
   struct Reader;
+  struct Member;
+  // The member `key`, where a single JSON value described as `wanted` is
+  // expected; fails with the detail of the argument error.
+  std::expected<Member, std::string> scalar_member(std::string_view key, std::string_view wanted);
   Error argument_error(std::string_view key, std::string_view detail) const;
   // The detail for any key when the page sent raw bytes instead of an object.
   std::optional<std::string> bytes_payload_detail(std::string_view key) const;

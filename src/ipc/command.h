@@ -101,9 +101,9 @@ struct Command {
 };
 
 struct Service {
-  std::string name;                // "event" answers "plugin:event|…"
+  std::string name;  // "event" answers "plugin:event|…"
   std::vector<Command> commands;
-  std::string page_script;         // added to every page at document start; may be empty
+  std::string page_script;  // added to every page at document start; may be empty
 };
 
 // The entry named `name` exactly, or null.

@@ -8,9 +8,7 @@
 namespace zorva::ipc {
 
 // No command of that name (or command key) exists.
-inline std::string command_not_found(std::string_view name) {
-  return "Command " + std::string(name) + " not found";
-}
+inline std::string command_not_found(std::string_view name) { return "Command " + std::string(name) + " not found"; }
 
 // The caller may not call that command.
 inline std::string command_not_allowed(std::string_view name) {

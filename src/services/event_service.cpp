@@ -22,31 +22,36 @@ Result<std::string> payload(ipc::Arguments& args) {
 
 ipc::Service event_service(shell::EventHub& hub) {
   using ipc::Reply, ipc::Request;
-  return {"event", {
-      {"listen", ipc::Answer::Form::json, [&hub](Request& request) -> Reply {
-         ZORVA_TRY(const std::string event, event_name(request.args));
-         ZORVA_TRY(const std::int64_t handler, request.args.integer("handler"));
-         hub.listen(request.context.webview, event);
-         return std::to_string(handler);
-       }},
-      {"unlisten", ipc::Answer::Form::json, [&hub](Request& request) -> Reply {
-         ZORVA_TRY(const std::string event, event_name(request.args));
-         ZORVA_TRY_VOID(request.args.integer("eventId"));
-         hub.unlisten(request.context.webview, event);
-         return std::string("null");
-       }},
-      {"emit", ipc::Answer::Form::json, [&hub](Request& request) -> Reply {
-         ZORVA_TRY(const std::string event, event_name(request.args));
-         ZORVA_TRY(std::string json, payload(request.args));
-         return ipc::json_null(hub.emit(event, std::move(json)));
-       }},
-      {"emit_to", ipc::Answer::Form::json, [&hub](Request& request) -> Reply {
-         ZORVA_TRY(const std::string event, event_name(request.args));
-         ZORVA_TRY(const std::string target, request.args.text("target", ipc::kWantedString));
-         ZORVA_TRY(std::string json, payload(request.args));
-         return ipc::json_null(hub.emit_to(target, event, std::move(json)));
-       }},
-  }};
+  return {"event",
+          {
+              {"listen", ipc::Answer::Form::json,
+               [&hub](Request& request) -> Reply {
+                 ZORVA_TRY(const std::string event, event_name(request.args));
+                 ZORVA_TRY(const std::int64_t handler, request.args.integer("handler"));
+                 hub.listen(request.context.webview, event);
+                 return std::to_string(handler);
+               }},
+              {"unlisten", ipc::Answer::Form::json,
+               [&hub](Request& request) -> Reply {
+                 ZORVA_TRY(const std::string event, event_name(request.args));
+                 ZORVA_TRY_VOID(request.args.integer("eventId"));
+                 hub.unlisten(request.context.webview, event);
+                 return std::string("null");
+               }},
+              {"emit", ipc::Answer::Form::json,
+               [&hub](Request& request) -> Reply {
+                 ZORVA_TRY(const std::string event, event_name(request.args));
+                 ZORVA_TRY(std::string json, payload(request.args));
+                 return ipc::json_null(hub.emit(event, std::move(json)));
+               }},
+              {"emit_to", ipc::Answer::Form::json,
+               [&hub](Request& request) -> Reply {
+                 ZORVA_TRY(const std::string event, event_name(request.args));
+                 ZORVA_TRY(const std::string target, request.args.text("target", ipc::kWantedString));
+                 ZORVA_TRY(std::string json, payload(request.args));
+                 return ipc::json_null(hub.emit_to(target, event, std::move(json)));
+               }},
+          }};
 }
 
 }  // namespace zorva::services

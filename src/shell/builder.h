@@ -29,8 +29,7 @@ struct Builder {
     return *this;
   }
   Builder& commands(std::vector<ipc::Command> set) {
-    own_commands.insert(own_commands.end(), std::make_move_iterator(set.begin()),
-                        std::make_move_iterator(set.end()));
+    own_commands.insert(own_commands.end(), std::make_move_iterator(set.begin()), std::make_move_iterator(set.end()));
     return *this;
   }
   Builder& setup_hook(SetupHook h) {

@@ -41,10 +41,8 @@ void Router::route(ipc::Call call) noexcept {
     const Caller caller{call.webview_label, call.webview_label, call.origin, access_->is_local(call.origin)};
     const ipc::Command* command = find(call.name, caller, call.responder);
     if (!command) return;
-    const ipc::CommandContext context{.app = app_,
-                                      .window = call.webview_label,
-                                      .webview = call.webview_label,
-                                      .origin = call.origin};
+    const ipc::CommandContext context{
+        .app = app_, .window = call.webview_label, .webview = call.webview_label, .origin = call.origin};
     ipc::dispatch(*command, call, context);
   } catch (...) {
     // Only the routing itself can get here (dispatch never throws), and then

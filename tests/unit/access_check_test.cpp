@@ -22,7 +22,7 @@ TEST(Grant, AccessDecisions) {
       {"plugin:dialog|message", "main", false, false},  // another origin
       {"plugin:event|listen", "other", true, false},    // another window
       {"plugin:event|listen", "main", true, true},
-      {"plugin:Event|listen", "main", true, false},     // keys compare exactly
+      {"plugin:Event|listen", "main", true, false},  // keys compare exactly
   };
   for (const Case& c : cases) {
     const auto result = policy.check(c.key, {c.window, c.window, "", c.local});

@@ -23,7 +23,9 @@ TEST(Responder, AnswersOnceAndNeverLeavesACallPending) {
     responder.succeed("1");
     responder.succeed("2");
   }
-  { ipc::Responder dropped([&](Answer a) { sent.push_back(std::move(a)); }); }
+  {
+    ipc::Responder dropped([&](Answer a) { sent.push_back(std::move(a)); });
+  }
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(sent[0].body, "1");
   EXPECT_FALSE(sent[1].ok);
@@ -75,12 +77,12 @@ TEST_F(RouterTest, OwnCommandsOnlyFromTheApplicationsOrigin) {
   r.route(out.call("plugin:event|listen", local, R"({"event":"fs-change","handler":7})"));
   r.route(out.call("plugin:event|listen", "null", R"({"event":"fs-change","handler":7})"));
   EXPECT_EQ(runs, 1);
-  EXPECT_EQ(out.bodies(), (std::vector<std::string>{
-                              "ok []", "failed " + json::quoted("Command read_dir not allowed by ACL"),
-                              "failed " + json::quoted("Command Read_dir not found"),
-                              "failed " + json::quoted("Command plugin:window|set_title not allowed by ACL"),
-                              "failed " + json::quoted("Command plugin:fs|read_dir not found"), "ok 7",
-                              "failed " + json::quoted("Command plugin:event|listen not allowed by ACL")}));
+  EXPECT_EQ(out.bodies(),
+            (std::vector<std::string>{"ok []", "failed " + json::quoted("Command read_dir not allowed by ACL"),
+                                      "failed " + json::quoted("Command Read_dir not found"),
+                                      "failed " + json::quoted("Command plugin:window|set_title not allowed by ACL"),
+                                      "failed " + json::quoted("Command plugin:fs|read_dir not found"), "ok 7",
+                                      "failed " + json::quoted("Command plugin:event|listen not allowed by ACL")}));
 }
 
 TEST_F(RouterTest, EveryCallIsAnsweredWhateverTheCommandDoes) {
@@ -91,15 +93,18 @@ TEST_F(RouterTest, EveryCallIsAnsweredWhateverTheCommandDoes) {
       {"fails", Answer::Form::json, [](Request&) -> Reply { return fail("File not found"); }},
       {"bytes", Answer::Form::byte_list, [](Request&) -> Reply { return std::string("Hi"); }},
       {"raw", Answer::Form::raw_bytes, [](Request&) -> Reply { return std::string("Hi"); }},
-      {"later", Answer::Form::byte_list, [&](Request& request) -> Reply {
+      {"later", Answer::Form::byte_list,
+       [&](Request& request) -> Reply {
          held.emplace(request.answer_later());
          return Reply::later();
        }},
-      {"drops", Answer::Form::json, [](Request& request) -> Reply {
+      {"drops", Answer::Form::json,
+       [](Request& request) -> Reply {
          auto dropped = request.answer_later();
          return Reply::later();
        }},
-      {"reads", Answer::Form::json, [](Request& request) -> Reply {
+      {"reads", Answer::Form::json,
+       [](Request& request) -> Reply {
          ZORVA_TRY(const std::string path, request.args.text("path"));
          return ipc::json_string(path);
        }},
@@ -110,13 +115,12 @@ TEST_F(RouterTest, EveryCallIsAnsweredWhateverTheCommandDoes) {
   ASSERT_TRUE(held);
   EXPECT_EQ(out.answers.size(), 7u) << "only the deferred call waits";
   held->finish(std::string("ab"));
-  EXPECT_EQ(out.bodies(), (std::vector<std::string>{
-                              "failed \"it broke\"", "failed \"out of memory\"", "failed \"File not found\"",
-                              "ok [72,105]", "ok [72,105]",
-                              "failed \"the call was dropped without an answer\"",
-                              "failed " + json::quoted("invalid args `path` for command `reads`: command reads "
-                                                       "missing required key path"),
-                              "ok [97,98]"}));
+  EXPECT_EQ(out.bodies(),
+            (std::vector<std::string>{"failed \"it broke\"", "failed \"out of memory\"", "failed \"File not found\"",
+                                      "ok [72,105]", "ok [72,105]", "failed \"the call was dropped without an answer\"",
+                                      "failed " + json::quoted("invalid args `path` for command `reads`: command reads "
+                                                               "missing required key path"),
+                                      "ok [97,98]"}));
   EXPECT_EQ(out.answers[4].form, Answer::Form::raw_bytes);
 }
 
@@ -128,15 +132,16 @@ TEST_F(RouterTest, EventServiceArguments) {
   r.route(out.call("plugin:event|listen", local, R"({"event":"ping","handler":"7"})"));
   r.route(out.call("plugin:event|emit_to", local, R"({"event":"ping"})"));
   r.route(out.call("plugin:event|unlisten", local, R"({"event":"ping","eventId":3})"));
-  EXPECT_EQ(out.bodies(),
-            (std::vector<std::string>{
-                "failed " + json::quoted("Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`."),
-                "ok null",
-                "failed " + json::quoted("invalid args `handler` for command `listen`: invalid type: string \"7\", "
-                                         "expected i64"),
-                "failed " + json::quoted("invalid args `target` for command `emit_to`: command emit_to missing "
-                                         "required key target"),
-                "ok null"}));
+  EXPECT_EQ(
+      out.bodies(),
+      (std::vector<std::string>{
+          "failed " + json::quoted("Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`."),
+          "ok null",
+          "failed " + json::quoted("invalid args `handler` for command `listen`: invalid type: string \"7\", "
+                                   "expected i64"),
+          "failed " + json::quoted("invalid args `target` for command `emit_to`: command emit_to missing "
+                                   "required key target"),
+          "ok null"}));
   (void)hub->drain();  // nobody listened for those
   hub->listen("main", "ping");
   ASSERT_TRUE(hub->emit("ping", "1"));

@@ -8,11 +8,11 @@
 
 int main() {
   using zorva::ipc::Answer, zorva::ipc::Reply, zorva::ipc::Request;
-  zorva::run_with([] { return zorva::build_context(zorva::compiled_config_source()); },
-                  {
-                      {"test_throw", Answer::Form::json,
-                       [](Request&) -> Reply { throw std::runtime_error("the command broke"); }},
-                      {"test_exhaust", Answer::Form::json, [](Request&) -> Reply { throw std::bad_alloc(); }},
-                  });
+  zorva::run_with(
+      [] { return zorva::build_context(zorva::compiled_config_source()); },
+      {
+          {"test_throw", Answer::Form::json, [](Request&) -> Reply { throw std::runtime_error("the command broke"); }},
+          {"test_exhaust", Answer::Form::json, [](Request&) -> Reply { throw std::bad_alloc(); }},
+      });
   return 0;
 }

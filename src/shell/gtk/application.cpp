@@ -75,8 +75,8 @@ Result<void> GtkApp::start(Builder builder) {
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
   webkit_user_content_manager_add_script(scripts.get(), script.get());
 
-  router_ = std::make_unique<Router>(context_.access, std::move(builder.own_commands), std::move(builder.services),
-                                     handle());
+  router_ =
+      std::make_unique<Router>(context_.access, std::move(builder.own_commands), std::move(builder.services), handle());
   transport_ = std::make_unique<gtk::SchemeTransport>(webkit_web_context_get_default(), *router_,
                                                       [this](WebKitWebView* view) { return label_of(view); });
 
@@ -84,9 +84,10 @@ Result<void> GtkApp::start(Builder builder) {
   const gtk::GtkWebviewWindow::Events events{
       // A new document replaces the old one's listeners.
       .committed = [this](gtk::GtkWebviewWindow& window) { events_->forget_webview(window.label()); },
-      .closed = [this](gtk::GtkWebviewWindow&) {
-        if (--open_windows_ == 0) g_main_loop_quit(loop_.get());
-      },
+      .closed =
+          [this](gtk::GtkWebviewWindow&) {
+            if (--open_windows_ == 0) g_main_loop_quit(loop_.get());
+          },
   };
   for (const WindowConfig& config : context_.windows) {
     if (!config.create) continue;

@@ -140,7 +140,7 @@ void SchemeTransport::handle(WebKitURISchemeRequest* request) {
   call.headers = request_headers(headers);
   const char* type = headers ? soup_message_headers_get_content_type(headers, nullptr) : nullptr;
   call.payload.kind = type && std::strcmp(type, "application/octet-stream") == 0 ? ipc::Payload::Kind::raw_bytes
-                                                                                : ipc::Payload::Kind::json;
+                                                                                 : ipc::Payload::Kind::json;
   call.payload.data = read_body(request, headers);
   // A foreign page is refused by the router whatever it sent.
   if (const std::string descriptor = byte_member_descriptor(request);

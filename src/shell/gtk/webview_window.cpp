@@ -19,13 +19,12 @@ GObjectPtr<WebKitSettings> settings_for(const WindowConfig& config, bool develop
 
 // Settings without a GTK 4 counterpart are not applied: maximizable and
 // minimizable, always on top (the window service reports them as configured).
-GtkWebviewWindow::GtkWebviewWindow(const WindowConfig& config, const WebviewSetup& setup,
-                                   const std::string& address, Events events)
+GtkWebviewWindow::GtkWebviewWindow(const WindowConfig& config, const WebviewSetup& setup, const std::string& address,
+                                   Events events)
     : label_(config.label), events_(std::move(events)) {
   const auto settings = settings_for(config, setup.development);
   // An incognito view gets a session of its own that keeps nothing on disk.
-  const GObjectPtr<WebKitNetworkSession> ephemeral(config.incognito ? webkit_network_session_new_ephemeral()
-                                                                    : nullptr);
+  const GObjectPtr<WebKitNetworkSession> ephemeral(config.incognito ? webkit_network_session_new_ephemeral() : nullptr);
   WebKitNetworkSession* session = ephemeral ? ephemeral.get() : webkit_network_session_get_default();
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings.get(), "user-content-manager",
                                        setup.scripts, "network-session", session, nullptr));

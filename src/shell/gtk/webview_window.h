@@ -30,8 +30,7 @@ class GtkWebviewWindow final : public WebviewWindow {
   };
 
   // Creates the window, starts loading `address` and shows it as configured.
-  GtkWebviewWindow(const WindowConfig& config, const WebviewSetup& setup, const std::string& address,
-                   Events events);
+  GtkWebviewWindow(const WindowConfig& config, const WebviewSetup& setup, const std::string& address, Events events);
   GtkWebviewWindow(const GtkWebviewWindow&) = delete;
   GtkWebviewWindow& operator=(const GtkWebviewWindow&) = delete;
 

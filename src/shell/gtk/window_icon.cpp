@@ -6,9 +6,8 @@ namespace zorva::shell::gtk {
 // that list may be, so it holds scaled copies up to 256 pixels.
 WindowIcon::WindowIcon(Icon& icon) {
   if (icon.rgba.empty()) return;
-  const GObjectPtr<GdkPixbuf> full(gdk_pixbuf_new_from_data(icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8,
-                                                            icon.width, icon.height, icon.width * 4, nullptr,
-                                                            nullptr));
+  const GObjectPtr<GdkPixbuf> full(gdk_pixbuf_new_from_data(icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, icon.width,
+                                                            icon.height, icon.width * 4, nullptr, nullptr));
   for (const int size : {256, 128, 64, 48, 32, 16}) {
     if (size > icon.width) continue;
     const GObjectPtr<GdkPixbuf> scaled(gdk_pixbuf_scale_simple(full.get(), size, size, GDK_INTERP_BILINEAR));
