@@ -3,7 +3,7 @@
 # 100,000 files against `rm -rf`, both through zorva-call, in the same run.
 set -euo pipefail
 call=${1:-build/src/zorva-call}
-work=$(mktemp -d /tmp/zorva-files-bench-XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/zorva-files-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 mkdir "$work/flat"

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
@@ -83,8 +84,9 @@ struct Counter {
 }  // namespace
 
 int main() {
-  char base_template[] = "/tmp/zorva-watch-bench-XXXXXX";
-  const std::string base = ::mkdtemp(base_template);
+  const char* tmp = std::getenv("TMPDIR");
+  std::string base = std::string(tmp && *tmp ? tmp : "/tmp") + "/zorva-watch-bench-XXXXXX";
+  if (!::mkdtemp(base.data())) return 1;
 
   // 1. Set-up on 10,000 folders.
   const std::string tree = base + "/tree";

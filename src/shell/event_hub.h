@@ -54,7 +54,7 @@ class EventHub final : public ipc::EventSink {
 // Event names are limited to letters, digits, '-', '/', ':' and '_'.
 bool is_valid_event_name(std::string_view name);
 
-// The page-side hook, as script text (the internal, non-global bridge object).
+// The page-side hook, as script text (the transport's internal, non-global object).
 inline constexpr std::string_view kPageHook = "window[Symbol.for('zorva.ipc')]";
 
 }  // namespace zorva::shell

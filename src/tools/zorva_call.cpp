@@ -22,7 +22,7 @@
 namespace {
 
 // Event lines wait until the answer line is out: the watch's first events can
-// arrive before the dispatcher has returned.
+// arrive before dispatch has returned.
 std::mutex output;
 
 class StdoutEvents final : public zorva::ipc::EventSink {
