@@ -55,6 +55,9 @@ TEST_F(FileOps, ReadFile) {
 }
 
 TEST_F(FileOps, ReadFileThatCannotBeHeldIsOutOfMemory) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the address sanitizer reserves far more than the 4 GiB limit";
+#endif
   // A sparse file of 1 TiB, read with the address space limited to 4 GiB.
   const std::string huge = dir / "huge";
   write_text(huge, "");

@@ -31,6 +31,14 @@ TEST(Responder, AnswersOnceAndNeverLeavesACallPending) {
   EXPECT_FALSE(sent[1].ok);
 }
 
+TEST(Call, HeadersAreFoundWhateverTheirCase) {
+  ipc::Call call;
+  call.headers = {{"Content-Type", "text/plain"}, {"path", "%2Ftmp%2Fa"}, {"Path", "second"}};
+  EXPECT_EQ(call.header("content-type"), "text/plain");
+  EXPECT_EQ(call.header("PATH"), "%2Ftmp%2Fa") << "the first of two";
+  EXPECT_FALSE(call.header("options"));
+}
+
 struct Routed {
   std::vector<Answer> answers;
   ipc::Call call(std::string name, std::string origin, std::string payload = "{}") {

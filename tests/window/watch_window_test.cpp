@@ -13,7 +13,8 @@ TEST_F(WindowTest, PageReceivesFsChangeFromAWatch) {
   TempDir dir;
   const std::string real = std::filesystem::canonical(dir.path()).string();
   start("const dir = " + js(dir.path()) + ";\n" + R"(
-    await zorva.listen('fs-change', (e) => report(e.payload));
+    // Reports travel as separate requests and may overtake each other: one kind only.
+    await zorva.listen('fs-change', (e) => { if (e.payload.kind === 'Create(File)') report(e.payload); });
     report({ watch: await zorva.invoke('watch_directory', { path: dir, app: 'ignored' }) });
   )");
   ASSERT_EQ(report(), R"({"watch":null})");

@@ -129,6 +129,8 @@ TEST_F(WindowTest, RefusedContextThreadEndsWith101) {
   std::string seen;
   for (rlim_t tasks = 1; tasks <= 6; ++tasks) {
     AppProcess limited(ZORVA_APP_BINARY, {}, [uid, gid, tasks] {
+      // A sanitizer build's leak check needs a thread of its own at exit.
+      ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
       const rlimit limit{tasks, tasks};
       ::setrlimit(RLIMIT_NPROC, &limit);
       if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) std::_Exit(126);
