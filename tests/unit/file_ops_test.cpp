@@ -1,5 +1,6 @@
 #include "files/file_ops.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -138,6 +139,76 @@ TEST_F(FileOps, DeletePath) {
   EXPECT_TRUE(delete_path(dir / "outside/keep"));
   EXPECT_EQ(delete_path(dir / "none").error().text, "No such file or directory (os error 2)");
   EXPECT_EQ(delete_path(std::string("x\0", 2)).error().text, "file name contained an unexpected NUL byte");
+}
+
+// However the path to a link ends, only the link goes: the folder it points
+// to stays whole.
+TEST_F(FileOps, DeletingALinkNeverReachesIntoItsTarget) {
+  for (const char* spelling : {"shortcut", "shortcut/", "shortcut/.", "shortcut//", "shortcut/./", "shortcut/.//."}) {
+    test::make_dirs(dir / "precious/inner");
+    write_text(dir / "precious/keep", "k");
+    write_text(dir / "precious/inner/keep", "k");
+    ASSERT_EQ(::symlink("precious", (dir / "shortcut").c_str()), 0);
+    const auto deleted = delete_path(dir / spelling);
+    EXPECT_TRUE(deleted) << spelling << ": " << (deleted ? "" : deleted.error().text);
+    EXPECT_FALSE(exists(dir / "shortcut")) << spelling;
+    EXPECT_EQ(read_text(dir / "precious/keep"), "k") << spelling;
+    EXPECT_EQ(read_text(dir / "precious/inner/keep"), "k") << spelling;
+    ::unlink((dir / "shortcut").c_str());
+  }
+  // A folder named with a trailing "/" or "/." goes whole.
+  for (const char* spelling : {"folder/", "folder/."}) {
+    test::make_dirs(dir / "folder/sub");
+    EXPECT_TRUE(delete_path(dir / spelling)) << spelling;
+    EXPECT_FALSE(exists(dir / "folder")) << spelling;
+  }
+}
+
+// A tree deeper than the open-file limit, as rm -rf removes it.
+TEST_F(FileOps, DeletesATreeDeeperThanTheOpenFileLimit) {
+  int fd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  for (int depth = 0; depth < 1500; ++depth) {
+    ASSERT_EQ(::mkdirat(fd, "d", 0755), 0);
+    ASSERT_EQ(::close(::openat(fd, "f", O_CREAT | O_WRONLY, 0644)), 0);
+    const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY);
+    ::close(fd);
+    fd = next;
+    ASSERT_GE(fd, 0);
+  }
+  ::close(fd);
+  const auto result = test::run_in_child(
+      [] {
+        const rlimit limit{1024, 1024};
+        return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+      },
+      [&] {
+        const auto deleted = delete_path(dir / "d");
+        return deleted ? std::string("deleted") : deleted.error().text;
+      });
+  EXPECT_EQ(result, "deleted");
+  EXPECT_FALSE(exists(dir / "d"));
+}
+
+// Special files are refused at once: opening or reading one could block the
+// window forever or never end.
+TEST_F(FileOps, SpecialFilesAreRefusedWithoutBlocking) {
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+  EXPECT_EQ(read_file(dir / "fifo").error().text, "not a regular file");
+  EXPECT_EQ(write_file(dir / "fifo", bytes("x")).error().text, "not a regular file");
+  EXPECT_EQ(read_file("/dev/zero").error().text, "not a regular file");
+  EXPECT_EQ(write_file("/dev/null", bytes("x")).error().text, "not a regular file");
+  // A FIFO with a reader waiting: still refused, and nothing is written into it.
+  const int reader = ::open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_EQ(write_file(dir / "fifo", bytes("x")).error().text, "not a regular file");
+  char byte;
+  EXPECT_EQ(::read(reader, &byte, 1), 0);
+  ::close(reader);
+  // A regular file that reports size 0 still reads whole.
+  const auto status = read_file("/proc/self/status");
+  ASSERT_TRUE(status);
+  EXPECT_NE(status->bytes.find("Name:"), std::string::npos);
 }
 
 TEST_F(FileOps, DeleteStopsAtTheFirstFailureAsAnUnprivilegedUser) {
