@@ -47,6 +47,39 @@ std::string format_float(double value) {
   return out;
 }
 
+// A valid JSON number token in normalised scientific form: its significant
+// digits, one before the point, then "e" and the exponent ("1e400",
+// "-2.5e-400"). Exponents too large for 64 bits saturate.
+std::string scientific_text(std::string_view token) {
+  std::string out;
+  if (token.starts_with('-')) {
+    out += '-';
+    token.remove_prefix(1);
+  }
+  const auto e = token.find_first_of("eE");
+  const std::string_view mantissa = token.substr(0, e);
+  std::int64_t exponent = 0;
+  if (e != std::string_view::npos) {
+    std::string_view text = token.substr(e + 1);
+    const bool negative = text.starts_with('-');
+    if (text.starts_with('-') || text.starts_with('+')) text.remove_prefix(1);
+    for (const char c : text) exponent = std::min<std::int64_t>(exponent * 10 + (c - '0'), std::int64_t(1) << 60);
+    if (negative) exponent = -exponent;
+  }
+  // The value is 0.DIGITS x 10^(exponent + digits before the point).
+  const auto point = mantissa.find('.');
+  std::string digits(mantissa.substr(0, point));
+  exponent += static_cast<std::int64_t>(digits.size());
+  if (point != std::string_view::npos) digits += mantissa.substr(point + 1);
+  const auto first = digits.find_first_not_of('0');
+  if (first == std::string::npos) return out + "0.0";
+  exponent -= static_cast<std::int64_t>(first);
+  digits = digits.substr(first, digits.find_last_not_of('0') + 1 - first);
+  out += digits[0];
+  if (digits.size() > 1) out += "." + digits.substr(1);
+  return out + "e" + std::to_string(exponent - 1);
+}
+
 std::string_view trim_token(std::string_view token) {
   const auto end = token.find_first_of(" \t\r\n,]}");
   return token.substr(0, end);
@@ -69,7 +102,12 @@ std::string describe_number(std::string_view token) {
         return "integer `" + std::to_string(value) + "`";
     }
   }
-  return "floating point `" + format_float(std::strtod(std::string(token).c_str(), nullptr)) + "`";
+  const double value = std::strtod(std::string(token).c_str(), nullptr);
+  // Past the range of a double (1e400, 1e-400) the value is described as it
+  // was written, not as the infinity or zero it would round to.
+  const bool nonzero = token.substr(0, token.find_first_of("eE")).find_first_of("123456789") != std::string_view::npos;
+  if (std::isinf(value) || (value == 0 && nonzero)) return "floating point `" + scientific_text(token) + "`";
+  return "floating point `" + format_float(value) + "`";
 }
 
 namespace {
@@ -84,8 +122,7 @@ std::string invalid_json(simdjson::error_code error) {
 
 // A malformed number is a JSON error; one too large for 64 bits is valid JSON
 // (it is described as a floating point number).
-simdjson::error_code validate_number(ondemand::value& value) {
-  const std::string_view token = trim_token(value.raw_json_token());
+simdjson::error_code validate_number_token(std::string_view token) {
   std::size_t i = 0;
   const auto digits = [&] {
     const std::size_t start = i;
@@ -108,6 +145,10 @@ simdjson::error_code validate_number(ondemand::value& value) {
     if (digits() == 0) return simdjson::NUMBER_ERROR;
   }
   return i == token.size() ? simdjson::SUCCESS : simdjson::NUMBER_ERROR;
+}
+
+simdjson::error_code validate_number(ondemand::value& value) {
+  return validate_number_token(trim_token(value.raw_json_token()));
 }
 
 // {found} for any JSON value; consumes it.
@@ -138,29 +179,173 @@ struct Arguments::Member {
   ondemand::json_type type;
 };
 
+namespace {
+
+// Whether a number token is a plain byte (0 to 255 written without a
+// leading zero), the one case that needs no closer look.
+bool is_plain_byte(std::string_view token) {
+  std::size_t n = 0;
+  unsigned byte = 0;
+  while (n < 3 && n < token.size() && token[n] >= '0' && token[n] <= '9') byte = byte * 10 + unsigned(token[n++] - '0');
+  const bool delimited = n == token.size() || std::string_view(" \t\r\n,]}").find(token[n]) != std::string_view::npos;
+  return n > 0 && delimited && byte <= 255 && !(n > 1 && token[0] == '0');
+}
+
+simdjson::error_code validate(ondemand::value value);
+
+simdjson::error_code is_null_atom(simdjson::simdjson_result<bool> result) {
+  bool null = false;
+  if (auto e = std::move(result).get(null)) return e;
+  return null ? simdjson::SUCCESS : simdjson::N_ATOM_ERROR;
+}
+
+simdjson::error_code validate_scalar(ondemand::value& value, ondemand::json_type type) {
+  switch (type) {
+    case ondemand::json_type::number:
+      return is_plain_byte(value.raw_json_token()) ? simdjson::SUCCESS : validate_number(value);
+    case ondemand::json_type::string: {
+      std::string_view text;
+      return value.get_string().get(text);
+    }
+    case ondemand::json_type::boolean: {
+      bool flag;
+      return value.get_bool().get(flag);
+    }
+    case ondemand::json_type::null: return is_null_atom(value.is_null());
+    default: return simdjson::INCORRECT_TYPE;
+  }
+}
+
+// Walks every value, so that anything that is not JSON is found before a
+// command runs: the on-demand reader alone skips what nobody asks for.
+simdjson::error_code validate(ondemand::value value) {
+  ondemand::json_type type;
+  if (auto e = value.type().get(type)) return e;
+  if (type == ondemand::json_type::array) {
+    ondemand::array array;
+    if (auto e = value.get_array().get(array)) return e;
+    for (auto item : array) {
+      ondemand::value element;
+      if (auto e = item.get(element)) return e;
+      if (auto e = validate(element)) return e;
+    }
+    return simdjson::SUCCESS;
+  }
+  if (type == ondemand::json_type::object) {
+    ondemand::object object;
+    if (auto e = value.get_object().get(object)) return e;
+    for (auto item : object) {
+      ondemand::field field;
+      std::string_view key;
+      if (auto e = std::move(item).get(field)) return e;
+      if (auto e = field.unescaped_key().get(key)) return e;
+      if (auto e = validate(field.value())) return e;
+    }
+    return simdjson::SUCCESS;
+  }
+  return validate_scalar(value, type);
+}
+
+}  // namespace
+
 struct Arguments::Reader {
   ondemand::parser parser;
   ondemand::document document;
-  ondemand::object object;
-  simdjson::error_code state = simdjson::SUCCESS;  // of opening the payload
+  simdjson::error_code state = simdjson::SUCCESS;  // of reading the payload
   bool is_object = false;
+  std::vector<std::string> duplicated;  // member names that occur more than once
 
-  // The JSON member `key` and its type, or the detail of the argument error
-  // that says why it cannot be read.
-  // `absent` (when given) is set when the member is simply not there.
+  // Reads the whole payload once: it must be one JSON value and nothing else.
+  // Top-level member names are noted, after unescaping, to find duplicates.
+  simdjson::error_code check(std::string_view json) {
+    ondemand::json_type type;
+    if (auto e = document.type().get(type)) return e;
+    if (type == ondemand::json_type::object) {
+      is_object = true;
+      ondemand::object object;
+      if (auto e = document.get_object().get(object)) return e;
+      std::vector<std::string> seen;
+      for (auto item : object) {
+        ondemand::field field;
+        std::string_view key;
+        if (auto e = std::move(item).get(field)) return e;
+        if (auto e = field.unescaped_key().get(key)) return e;
+        if (std::ranges::find(seen, key) == seen.end()) {
+          seen.emplace_back(key);
+        } else if (std::ranges::find(duplicated, key) == duplicated.end()) {
+          duplicated.emplace_back(key);
+        }
+        if (auto e = validate(field.value())) return e;
+      }
+    } else if (type == ondemand::json_type::array) {
+      ondemand::array array;
+      if (auto e = document.get_array().get(array)) return e;
+      for (auto item : array) {
+        ondemand::value element;
+        if (auto e = item.get(element)) return e;
+        if (auto e = validate(element)) return e;
+      }
+    } else {
+      return check_lone_scalar(type, json);
+    }
+    // Past the end of the root value there must be nothing left to read.
+    const char* rest = nullptr;
+    if (!document.current_location().get(rest)) return simdjson::TRAILING_CONTENT;
+    document.rewind();
+    return simdjson::SUCCESS;
+  }
+
+  // A payload that is one scalar: read it as the type it claims to be, with
+  // nothing but white space after it.
+  simdjson::error_code check_lone_scalar(ondemand::json_type type, std::string_view json) {
+    switch (type) {
+      case ondemand::json_type::number: {
+        std::string_view token;
+        if (auto e = document.raw_json_token().get(token)) return e;
+        token = trim_token(token);
+        const std::size_t end = static_cast<std::size_t>(token.data() - json.data()) + token.size();
+        if (json.find_first_not_of(" \t\r\n", end) != std::string_view::npos) return simdjson::TRAILING_CONTENT;
+        return validate_number_token(token);
+      }
+      case ondemand::json_type::string: {
+        std::string_view text;
+        return document.get_string().get(text);
+      }
+      case ondemand::json_type::boolean: {
+        bool flag;
+        return document.get_bool().get(flag);
+      }
+      case ondemand::json_type::null: return is_null_atom(document.is_null());
+      default: return simdjson::INCORRECT_TYPE;
+    }
+  }
+
+  // The JSON member `key` (compared after unescaping) and its type, or the
+  // detail of the argument error that says why it cannot be read. `absent`
+  // (when given) is set when the member is simply not there.
   std::expected<Member, std::string> find(std::string_view key, const std::string& command,
                                           bool* absent = nullptr) {
     if (state) return std::unexpected(invalid_json(state));
-    const auto missing = "command " + command + " missing required key " + std::string(key);
-    if (absent) *absent = !is_object;
-    if (!is_object) return std::unexpected(missing);
-    Member member;
-    if (auto e = object.find_field_unordered(key).get(member.value)) {
-      if (absent) *absent = e == simdjson::NO_SUCH_FIELD;
-      return std::unexpected(e == simdjson::NO_SUCH_FIELD ? missing : invalid_json(e));
+    if (absent) *absent = false;
+    if (std::ranges::find(duplicated, key) != duplicated.end())
+      return std::unexpected("duplicate field `" + std::string(key) + "`");
+    if (is_object) {
+      document.rewind();
+      ondemand::object object;
+      if (auto e = document.get_object().get(object)) return std::unexpected(invalid_json(e));
+      for (auto item : object) {
+        ondemand::field field;
+        std::string_view name;
+        if (auto e = std::move(item).get(field)) return std::unexpected(invalid_json(e));
+        if (auto e = field.unescaped_key().get(name)) return std::unexpected(invalid_json(e));
+        if (name != key) continue;
+        Member member{field.value(), {}};
+        if (auto e = member.value.type().get(member.type)) return std::unexpected(invalid_json(e));
+        return member;
+      }
     }
-    if (auto e = member.value.type().get(member.type)) return std::unexpected(invalid_json(e));
-    return member;
+    if (absent) *absent = true;
+    return std::unexpected("command " + command + " missing required key " + std::string(key));
   }
 };
 
@@ -173,12 +358,13 @@ Arguments::Arguments(const Payload& payload, std::string_view command)
   const std::string_view json = payload.json();
   const simdjson::padded_string_view view(json.data(), json.size(), payload.data.capacity());
   if ((r.state = r.parser.iterate(view).get(r.document))) return;
-  ondemand::json_type type;
-  if ((r.state = r.document.type().get(type))) return;
-  if (type == ondemand::json_type::object) {
-    r.state = r.document.get_object().get(r.object);
-    r.is_object = r.state == simdjson::SUCCESS;
-  }
+  r.state = r.check(json);
+}
+
+std::optional<Error> Arguments::payload_error() const {
+  if (!reader_->state) return std::nullopt;
+  return Error{"invalid JSON in the arguments of command `" + command_ + "`: " +
+               simdjson::error_message(reader_->state)};
 }
 
 Arguments::~Arguments() = default;

@@ -33,6 +33,13 @@ class Arguments {
   Arguments(const Arguments&) = delete;
   Arguments& operator=(const Arguments&) = delete;
 
+  // The failure of a payload that is not one valid JSON value (and nothing
+  // after it); nullopt when it is, and for a raw-bytes payload. Checked
+  // before any command runs. Member names are compared after unescaping; a
+  // name that occurs twice is an argument error ("duplicate field `key`")
+  // when that member is read.
+  std::optional<Error> payload_error() const;
+
   // A JSON string member, its content unchanged.
   Result<std::string> text(std::string_view key, std::string_view wanted = kWantedPathString);
   // A JSON array of integers 0..255, parsed straight into bytes.

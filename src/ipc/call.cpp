@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include "common/text.h"
 #include "ipc/json_writer.h"
 
 namespace zorva::ipc {
@@ -24,7 +25,9 @@ void Responder::send(Answer answer) {
   send(std::move(answer));
 }
 
-void Responder::fail_text(std::string_view text) { fail(json::quoted(text)); }
+// Error texts can carry what the caller sent (a command name) or what the
+// disk holds: the page only ever receives valid UTF-8.
+void Responder::fail_text(std::string_view text) { fail(json::quoted(repair_utf8(text))); }
 
 std::string Answer::json() const {
   if (form == Form::json) return body;

@@ -29,6 +29,7 @@ void dispatch(const Command& command, Call& call, const CommandContext& context)
   // platform's C frames, and the page must never wait forever.
   try {
     Arguments args(call.payload, command.name);
+    if (auto malformed = args.payload_error()) return call.responder.fail_text(malformed->text);
     Request request(args, context, call.responder, command.form);
     Reply reply = command.run(request);
     if (!reply.is_later()) send(call.responder, command.form, std::move(reply.body()));

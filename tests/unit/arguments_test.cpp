@@ -22,6 +22,11 @@ TEST(DescribeNumber, FollowsIntegerAndFloatRules) {
       {"1.5", "floating point `1.5`"},
       {"1e2", "floating point `100.0`"},
       {"2.5E-3", "floating point `0.0025`"},
+      // Beyond a double's range: the value as written, not inf or 0.
+      {"1e400", "floating point `1e400`"},
+      {"-2.50E+400", "floating point `-2.5e400`"},
+      {"0.000123e-400", "floating point `1.23e-404`"},
+      {"0e999", "floating point `0.0`"},
   };
   for (const Case& c : cases) EXPECT_EQ(describe_number(c.token), c.found) << c.token;
 }

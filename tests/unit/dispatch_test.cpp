@@ -88,6 +88,45 @@ TEST_F(Dispatch, ArgumentErrorsAreExact) {
   EXPECT_FALSE(test::exists(file)) << "no argument error may touch the disk";
 }
 
+// Anything that is not one JSON value is refused as a whole before the
+// command runs, whichever member is broken and wherever.
+TEST_F(Dispatch, PayloadsThatAreNotJsonRunNothing) {
+  const std::string file = dir / "f.txt";
+  const std::string path = json::quoted(file);
+  const std::string payloads[] = {
+      R"({"x":tru,"path":)" + path + R"(,"content":[1]})",
+      R"({"x":[1,2,,,,],"path":)" + path + R"(,"content":[1]})",
+      R"({"path":)" + path + R"(,"content":[1,2]]})",
+      R"({"path":)" + path + R"(,"content":[1,2] "x":1})",
+      R"({"path":)" + path + R"(,"content":[1,2]} {})",
+      R"({"path":)" + path + R"(,"content":[1,2],"x":"\q"})",
+      R"({"path":)" + path + R"(,"content":[1,2],"x":01})",
+      R"({"path":)" + path + R"(,"content":[1,2],"x":nul})",
+      R"({"path":)" + path + R"(,"content":[1,2],"x":{"y":[}]})",
+  };
+  for (const std::string& payload : payloads) {
+    const Outcome outcome = call("write_file", payload);
+    EXPECT_FALSE(outcome.answer.ok) << payload;
+    EXPECT_TRUE(outcome.answer.body.starts_with(R"("invalid JSON in the arguments of command `write_file`: )"))
+        << payload << " -> " << outcome.answer.body;
+  }
+  EXPECT_FALSE(test::exists(file)) << "no malformed payload may reach the disk";
+}
+
+TEST_F(Dispatch, MemberNamesAreReadUnescapedAndOnlyOnce) {
+  const std::string file = dir / "f.txt";
+  test::write_text(file, "Hi");
+  const std::string path = json::quoted(file);
+  EXPECT_EQ(call("read_file", R"({"path":)" + path + "}").answer.json(), "[72,105]");
+  EXPECT_EQ(call("read_file", R"({"path":)" + path + R"(,"path":"/etc/passwd"})").answer.body,
+            json::quoted("invalid args `path` for command `read_file`: duplicate field `path`"));
+  // A duplicate nobody reads changes nothing.
+  EXPECT_EQ(call("read_file", R"({"x":1,"x":2,"path":)" + path + "}").answer.json(), "[72,105]");
+  EXPECT_EQ(call("read_dir", R"({"path":1e400})").answer.body,
+            json::quoted("invalid args `path` for command `read_dir`: invalid type: floating point `1e400`, "
+                         "expected a path string"));
+}
+
 TEST_F(Dispatch, BytesPayloadNamesTheFirstArgument) {
   const Outcome read = call("read_file", "\x01\x02", ipc::Payload::Kind::raw_bytes);
   EXPECT_EQ(read.answer.body, json::quoted("invalid args `path` for command `read_file`: command read_file "
