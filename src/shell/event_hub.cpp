@@ -54,29 +54,33 @@ void EventHub::unlisten(const std::string& webview, const std::string& event) {
 void EventHub::forget_webview(const std::string& webview) { listeners_.erase(webview); }
 
 std::vector<std::pair<std::string, std::string>> EventHub::drain() {
-  std::vector<Pending> batch;
+  std::vector<Pending> batch_items;
   {
     std::lock_guard lock(mutex_);
-    batch.swap(pending_);
+    batch_items.swap(pending_);
   }
   std::vector<std::pair<std::string, std::string>> scripts;
   for (const auto& [webview, events] : listeners_) {
-    std::string script;
-    for (const Pending& item : batch) {
+    std::string batch;
+    for (const Pending& item : batch_items) {
       if (!item.target.empty() && item.target != webview) continue;
       if (!events.contains(item.event)) continue;
-      script += script.empty() ? std::string(kPageHook) + ".deliver([" : ",";
-      script += '[';
-      json::append_string(script, item.event);
-      script += ',';
-      // The payload is JSON our own writer produced: data, not code.
-      script += item.payload_json;
-      script += ']';
+      batch += batch.empty() ? "[" : ",";
+      batch += '[';
+      json::append_string(batch, item.event);
+      batch += ',';
+      batch += item.payload_json;
+      batch += ']';
     }
-    if (!script.empty()) {
-      script += "]);";
-      scripts.emplace_back(webview, std::move(script));
-    }
+    if (batch.empty()) continue;
+    batch += ']';
+    // The batch goes in as one JSON string that the page parses: payloads
+    // reach listeners exactly as JSON.parse gives them. Pasted in as an
+    // object literal, a "__proto__" member would set the prototype instead.
+    std::string script = std::string(kPageHook) + ".deliver(";
+    json::append_string(script, batch);
+    script += ");";
+    scripts.emplace_back(webview, std::move(script));
   }
   return scripts;
 }

@@ -159,7 +159,8 @@ TEST_F(RouterTest, EventServiceArguments) {
   r.route(out.call("plugin:event|emit", local, R"({"event":"ping","payload":{"a" : [1, "x\u2028"]}})"));
   const auto scripts = hub->drain();
   ASSERT_EQ(scripts.size(), 1u);
-  EXPECT_EQ(scripts[0].second, std::string(kPageHook) + ".deliver([[\"ping\",1],[\"ping\",{\"a\":[1,\"x\u2028\"]}]]);");
+  EXPECT_EQ(scripts[0].second,
+            std::string(kPageHook) + ".deliver(" + json::quoted("[[\"ping\",1],[\"ping\",{\"a\":[1,\"x\u2028\"]}]]") + ");");
 }
 
 TEST(EventHub, DeliversToListenersInOrderOneScriptPerPage) {
@@ -176,8 +177,10 @@ TEST(EventHub, DeliversToListenersInOrderOneScriptPerPage) {
   const auto scripts = hub.drain();
   ASSERT_EQ(scripts.size(), 2u);
   EXPECT_EQ(scripts[0].first, "main");
-  EXPECT_EQ(scripts[0].second, std::string(kPageHook) + R"(.deliver([["fs-change",{"n":1}],["fs-change",{"n":2}]]);)");
-  EXPECT_EQ(scripts[1].second, std::string(kPageHook) + R"(.deliver([["ping",null]]);)");
+  // One JSON text per page, parsed there: never an object literal in the script.
+  EXPECT_EQ(scripts[0].second, std::string(kPageHook) + ".deliver(" +
+                                   json::quoted(R"([["fs-change",{"n":1}],["fs-change",{"n":2}]])") + ");");
+  EXPECT_EQ(scripts[1].second, std::string(kPageHook) + R"(.deliver("[[\"ping\",null]]");)");
   hub.forget_webview("main");
   ASSERT_TRUE(hub.emit("fs-change", "4"));
   EXPECT_TRUE(hub.drain().empty());

@@ -83,6 +83,31 @@ TEST_F(WindowTest, PageEventsReachListenersAndStopWhenUnlistened) {
   EXPECT_EQ(report(), R"([{"n":1},"last"])");
 }
 
+// Listeners get exactly what JSON.parse of the emitted JSON gives, whatever
+// the payload holds.
+TEST_F(WindowTest, EventPayloadsArriveAsJsonParseGivesThem) {
+  start(R"(
+    const sent = [
+      JSON.parse('{"__proto__":{"polluted":true},"constructor":{"prototype":{"x":1}},"a":1}'),
+      { text: 'line\u2028sep\u2029para <' + '/script><script>window.__pwned=1<' + '/script>' },
+      [JSON.parse('{"__proto__":[1]}')],
+    ];
+    const got = [];
+    await zorva.listen('echo', (e) => got.push(e.payload));
+    for (const payload of sent) await zorva.invoke('plugin:event|emit', { event: 'echo', payload });
+    for (let i = 0; i < 500 && got.length < sent.length; ++i) await new Promise((r) => setTimeout(r, 10));
+    report(got.map((p, i) => ({
+      same: JSON.stringify(p) === JSON.stringify(sent[i]),
+      plainPrototype: Array.isArray(p) || Object.getPrototypeOf(p) === Object.prototype,
+      polluted: p.polluted === true || ({}).polluted === true,
+      ownProto: Object.prototype.hasOwnProperty.call(Array.isArray(p) ? p[0] : p, '__proto__'),
+    })).concat([window.__pwned === undefined]));
+  )");
+  EXPECT_EQ(report(), R"([{"same":true,"plainPrototype":true,"polluted":false,"ownProto":true},)"
+                      R"({"same":true,"plainPrototype":true,"polluted":false,"ownProto":false},)"
+                      R"({"same":true,"plainPrototype":true,"polluted":false,"ownProto":true},true])");
+}
+
 TEST_F(WindowTest, CannotBeMadeSmallerThanTheMinimumUnderAWindowManager) {
   if (run_command("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") == std::string::npos)
     GTEST_SKIP() << "no window manager running";

@@ -88,9 +88,10 @@
     };
   }
 
-  // Called by the shell with a batch of [event, payload] pairs, in emission order.
-  function deliver(batch) {
-    for (const [event, payload] of batch) {
+  // Called by the shell with a batch of [event, payload] pairs, in emission
+  // order, as JSON text.
+  function deliver(json) {
+    for (const [event, payload] of JSON.parse(json)) {
       const handlers = handlersByEvent.get(event);
       if (!handlers) continue;
       for (const [id, handler] of [...handlers]) {
