@@ -94,9 +94,9 @@ int main() {
   std::vector<double> ours, theirs;
   for (int run = 0; run < 5; ++run) {
     theirs.push_back(inotifywait_setup_ms(tree));
-    auto watcher = InotifyWatcher::create([](WatchItem) {}).value();
+    auto watcher = InotifyWatcher::create().value();
     const auto start = Clock::now();
-    if (!watcher->watch_recursive(tree)) return 1;
+    if (!watcher->watch_recursive(tree, [](WatchItem) {})) return 1;
     ours.push_back(ms_since(start));
   }
   std::printf("watch setup, 10000 folders: ours %.1f ms, inotifywait -r %.1f ms, ratio %.2f\n", median(ours),
@@ -104,7 +104,8 @@ int main() {
 
   // 2. Burst: 100,000 files across 100 folders, created by another process.
   Counter counter;
-  auto watcher = InotifyWatcher::create([&](WatchItem item) {
+  auto watcher = InotifyWatcher::create().value();
+  const auto count_creations = [&](WatchItem item) {
     if (auto* record = std::get_if<ChangeRecord>(&item)) {
       const auto now = Clock::now();
       std::lock_guard lock(counter.mutex);
@@ -117,10 +118,10 @@ int main() {
       }
       counter.changed.notify_all();
     }
-  }).value();
+  };
   const std::string burst = base + "/burst";
   for (int i = 0; i < 100; ++i) std::filesystem::create_directories(burst + "/f" + std::to_string(i));
-  if (!watcher->watch_recursive(burst)) return 1;
+  if (!watcher->watch_recursive(burst, count_creations)) return 1;
   const auto burst_start = Clock::now();
   const pid_t writer = ::fork();
   if (writer == 0) {
@@ -146,15 +147,15 @@ int main() {
   // 3. Native latency: from the write returning to the record reaching the handler.
   const std::string latency_dir = base + "/latency";
   std::filesystem::create_directories(latency_dir);
-  auto latency_watcher = InotifyWatcher::create([&](WatchItem item) {
+  const auto note_arrival = [&](WatchItem item) {
     if (auto* record = std::get_if<ChangeRecord>(&item)) {
       const auto now = Clock::now();
       std::lock_guard lock(counter.mutex);
       counter.first_seen.emplace(record->paths[0], now);
       counter.changed.notify_all();
     }
-  }).value();
-  if (!latency_watcher->watch_recursive(latency_dir)) return 1;
+  };
+  if (!watcher->watch_recursive(latency_dir, note_arrival)) return 1;
   std::vector<double> latencies;
   for (int i = 0; i < 10000; ++i) {
     const std::string path = latency_dir + "/f" + std::to_string(i);

@@ -42,10 +42,22 @@ Reply rename_path(Request& request) {
   return ipc::json_null(files::rename_path(from, to));
 }
 
+// A watch belongs to the document that started it and ends with it.
+struct WatchResource final : ipc::Resource {
+  explicit WatchResource(watch::WatchHandle handle) : handle(std::move(handle)) {}
+  watch::WatchHandle handle;
+};
+
 Reply watch_directory(Request& request) {
   // The application handle comes from the calling web view, never from the payload.
   ZORVA_TRY(const std::string path, request.args.text("path", ipc::kWantedString));
-  return ipc::json_null(watch::watch_directory(request.context.app, path));
+  ZORVA_TRY(watch::WatchHandle watch, watch::watch_directory(request.context.app, path));
+  if (request.context.resources) {
+    request.context.resources->add(request.context.webview, std::make_unique<WatchResource>(std::move(watch)));
+  } else {
+    watch.keep_until_exit();  // no page to follow: it lasts as long as the process
+  }
+  return std::string("null");
 }
 
 }  // namespace

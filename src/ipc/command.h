@@ -24,11 +24,11 @@
 #include "ipc/app_handle.h"
 #include "ipc/arguments.h"
 #include "ipc/call.h"
+#include "ipc/resource_table.h"
 
 namespace zorva::ipc {
 
-class ResourceTable;  // the page's open handles; filled in once that table exists
-class FileScope;      // the paths the file-system service admits; likewise
+class FileScope;  // the paths the file-system service admits; filled in once it exists
 
 // Who is calling: handed to every command. The labels and the origin come
 // from the engine for the calling frame, never from the payload.
@@ -37,7 +37,7 @@ struct CommandContext {
   std::string window;   // label of the calling window
   std::string webview;  // label of the calling web view
   std::string origin;   // scheme://host[:port] of the calling frame
-  ResourceTable* resources = nullptr;
+  ResourceTable* resources = nullptr;  // the page's resources; none without a page
   FileScope* file_scope = nullptr;
 };
 

@@ -20,6 +20,8 @@ using SetupHook = std::function<Result<void>(App& app)>;
 struct Builder {
   // Named events to the page; the backend wakes its main loop for them.
   std::shared_ptr<EventHub> events = std::make_shared<EventHub>();
+  // What each page holds; released when its document goes away.
+  std::shared_ptr<ipc::ResourceTable> resources = std::make_shared<ipc::ResourceTable>();
   std::vector<ipc::Command> own_commands;  // addressed by bare names
   std::vector<ipc::Service> services;      // addressed as "plugin:<service>|<command>"
   SetupHook setup;

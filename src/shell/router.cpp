@@ -8,11 +8,12 @@
 namespace zorva::shell {
 
 Router::Router(std::shared_ptr<const AccessPolicy> access, std::vector<ipc::Command> own_commands,
-               std::vector<ipc::Service> services, ipc::AppHandle app)
+               std::vector<ipc::Service> services, ipc::AppHandle app, ipc::ResourceTable* resources)
     : access_(std::move(access)),
       own_commands_(std::move(own_commands)),
       services_(std::move(services)),
-      app_(std::move(app)) {}
+      app_(std::move(app)),
+      resources_(resources) {}
 
 // The command the call names, or null after answering why there is none.
 const ipc::Command* Router::find(std::string_view name, const Caller& caller, ipc::Responder& responder) const {
@@ -41,8 +42,11 @@ void Router::route(ipc::Call call) noexcept {
     const Caller caller{call.webview_label, call.webview_label, call.origin, access_->is_local(call.origin)};
     const ipc::Command* command = find(call.name, caller, call.responder);
     if (!command) return;
-    const ipc::CommandContext context{
-        .app = app_, .window = call.webview_label, .webview = call.webview_label, .origin = call.origin};
+    const ipc::CommandContext context{.app = app_,
+                                      .window = call.webview_label,
+                                      .webview = call.webview_label,
+                                      .origin = call.origin,
+                                      .resources = resources_};
     ipc::dispatch(*command, call, context);
   } catch (...) {
     // Only the routing itself can get here (dispatch never throws), and then

@@ -18,7 +18,7 @@ namespace zorva::shell {
 class Router {
  public:
   Router(std::shared_ptr<const AccessPolicy> access, std::vector<ipc::Command> own_commands,
-         std::vector<ipc::Service> services, ipc::AppHandle app);
+         std::vector<ipc::Service> services, ipc::AppHandle app, ipc::ResourceTable* resources = nullptr);
 
   // Answers the call, now or (for commands that wait on the user or on other
   // threads) later. Never throws.
@@ -33,6 +33,7 @@ class Router {
   std::vector<ipc::Command> own_commands_;
   std::vector<ipc::Service> services_;
   ipc::AppHandle app_;
+  ipc::ResourceTable* resources_;
 };
 
 }  // namespace zorva::shell

@@ -8,9 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <system_error>
 
 #include "common/paths.h"
 
@@ -29,13 +31,22 @@ std::string join(const std::string& dir, std::string_view name) {
 
 }  // namespace
 
-Result<std::unique_ptr<Watcher>> make_watcher(WatchHandler handler) {
-  auto watcher = InotifyWatcher::create(std::move(handler));
-  if (!watcher) return std::unexpected(watcher.error());
-  return std::unique_ptr<Watcher>(std::move(*watcher));
+Result<Watcher*> shared_watcher() {
+  static std::mutex mutex;
+  static std::unique_ptr<InotifyWatcher> shared;  // lives until the process ends
+  std::lock_guard lock(mutex);
+  if (shared) return shared.get();
+  try {
+    auto made = InotifyWatcher::create();
+    if (!made) return std::unexpected(made.error());
+    shared = std::move(*made);
+  } catch (const std::system_error&) {
+    return fail("failed to spawn thread");
+  }
+  return shared.get();
 }
 
-Result<std::unique_ptr<InotifyWatcher>> InotifyWatcher::create(WatchHandler handler) {
+Result<std::unique_ptr<InotifyWatcher>> InotifyWatcher::create() {
   const int inotify_fd = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
   if (inotify_fd < 0) {
     // Too many inotify instances is the per-user limit under another name.
@@ -48,11 +59,10 @@ Result<std::unique_ptr<InotifyWatcher>> InotifyWatcher::create(WatchHandler hand
     ::close(inotify_fd);
     return fail_errno(error);
   }
-  return std::unique_ptr<InotifyWatcher>(new InotifyWatcher(inotify_fd, wake_fd, std::move(handler)));
+  return std::unique_ptr<InotifyWatcher>(new InotifyWatcher(inotify_fd, wake_fd));
 }
 
-InotifyWatcher::InotifyWatcher(int inotify_fd, int wake_fd, WatchHandler handler)
-    : inotify_fd_(inotify_fd), wake_fd_(wake_fd), handler_(std::move(handler)) {
+InotifyWatcher::InotifyWatcher(int inotify_fd, int wake_fd) : inotify_fd_(inotify_fd), wake_fd_(wake_fd) {
   try {
     thread_ = std::thread([this] { run(); });
   } catch (...) {
@@ -71,41 +81,95 @@ InotifyWatcher::~InotifyWatcher() {
   ::close(wake_fd_);
 }
 
-Result<void> InotifyWatcher::watch_recursive(std::string_view path) {
+Result<WatchId> InotifyWatcher::watch_recursive(std::string_view path, WatchHandler handler) {
   const std::string c_path(path);
   struct stat info;
-  if (path.find('\0') != std::string_view::npos || ::stat(c_path.c_str(), &info) != 0)
-    return fail(error_text({"No path was found.", {c_path}}));
+  if (has_nul(path) || ::stat(c_path.c_str(), &info) != 0) return fail(error_text({"No path was found.", {c_path}}));
   char* resolved = ::realpath(c_path.c_str(), nullptr);
   if (!resolved) return fail_errno(errno);
   const std::string real(resolved);
   std::free(resolved);
 
+  std::vector<Delivery> unused;  // a new watch reports nothing of what is there already
   std::lock_guard lock(mutex_);
+  const WatchId id = next_id_++;
+  watches_[id] = Watch{real, S_ISDIR(info.st_mode), std::make_shared<WatchHandler>(std::move(handler))};
+  watches_by_root_[real].push_back(id);
+  const auto failed = [&](std::string text) -> Result<WatchId> {
+    unwatch_locked(id);
+    return fail(std::move(text));
+  };
   if (!S_ISDIR(info.st_mode)) {
     const int wd = ::inotify_add_watch(inotify_fd_, real.c_str(), kEvents);
     if (wd < 0) {
-      if (errno == ENOSPC) return fail(error_text({"OS file watch limit reached.", {real}}));
-      return fail(error_text({"No path was found.", {c_path}}));
+      if (errno == ENOSPC) return failed(error_text({"OS file watch limit reached.", {real}}));
+      return failed(error_text({"No path was found.", {c_path}}));
     }
     path_of_wd_[wd] = real;
     wd_of_path_[real] = wd;
-    roots_[real] = false;
-    return {};
+    return id;
   }
-  roots_[real] = true;
-  if (auto added = add_tree(real, false, true); !added) {
-    roots_.erase(real);
-    return added;
-  }
-  if (!wd_of_path_.contains(real)) {
-    roots_.erase(real);
-    return fail(error_text({"No path was found.", {c_path}}));
-  }
-  return {};
+  if (auto added = add_tree(real, false, true, unused); !added) return failed(added.error().text);
+  if (!wd_of_path_.contains(real)) return failed(error_text({"No path was found.", {c_path}}));
+  return id;
 }
 
-Result<void> InotifyWatcher::add_tree(const std::string& top, bool report_found, bool starting) {
+void InotifyWatcher::unwatch(WatchId id) {
+  std::lock_guard lock(mutex_);
+  unwatch_locked(id);
+}
+
+void InotifyWatcher::unwatch_locked(WatchId id) {
+  const auto found = watches_.find(id);
+  if (found == watches_.end()) return;
+  const std::string root = found->second.root;
+  watches_.erase(found);
+  auto& ids = watches_by_root_[root];
+  std::erase(ids, id);
+  if (ids.empty()) watches_by_root_.erase(root);
+  release_uncovered(root);
+}
+
+bool InotifyWatcher::covered(const std::string& path) const {
+  // A path is covered by a watch of itself, or of a folder above it.
+  for (std::string_view at = path;;) {
+    if (const auto found = watches_by_root_.find(std::string(at)); found != watches_by_root_.end()) {
+      for (const WatchId id : found->second)
+        if (at.size() == path.size() || watches_.at(id).is_dir) return true;
+    }
+    const auto slash = at.find_last_of('/');
+    if (slash == std::string_view::npos || at.size() == 1) return false;
+    at = at.substr(0, slash == 0 ? 1 : slash);
+  }
+}
+
+void InotifyWatcher::release_uncovered(const std::string& root) {
+  for (auto it = wd_of_path_.lower_bound(root); it != wd_of_path_.end() && is_below_or_same(it->first, root);) {
+    if (covered(it->first)) {
+      ++it;
+      continue;
+    }
+    ::inotify_rm_watch(inotify_fd_, it->second);
+    path_of_wd_.erase(it->second);
+    it = wd_of_path_.erase(it);
+  }
+}
+
+void InotifyWatcher::end_watches_under(const std::string& root) {
+  for (auto it = watches_by_root_.lower_bound(root); it != watches_by_root_.end() && is_below_or_same(it->first, root);) {
+    for (const WatchId id : it->second) watches_.erase(id);
+    it = watches_by_root_.erase(it);
+  }
+  // The tree is no longer where these paths say, for any watch: give it all back.
+  for (auto it = wd_of_path_.lower_bound(root); it != wd_of_path_.end() && is_below_or_same(it->first, root);) {
+    ::inotify_rm_watch(inotify_fd_, it->second);
+    path_of_wd_.erase(it->second);
+    it = wd_of_path_.erase(it);
+  }
+}
+
+Result<void> InotifyWatcher::add_tree(const std::string& top, bool report_found, bool starting,
+                                      std::vector<Delivery>& out) {
   std::vector<std::string> pending{top};
   while (!pending.empty()) {
     const std::string dir = std::move(pending.back());
@@ -119,11 +183,11 @@ Result<void> InotifyWatcher::add_tree(const std::string& top, bool report_found,
       if (error == ENOSPC) {
         WatchError limit{"OS file watch limit reached.", {dir}};
         if (starting) return fail(error_text(limit));
-        handler_(std::move(limit));
+        report(dir, std::move(limit), out);
         continue;
       }
       if (starting && dir == top) return fail(error_text({"No path was found.", {dir}}));
-      handler_(WatchError{system_error_text(error), {dir}});
+      report(dir, WatchError{system_error_text(error), {dir}}, out);
       continue;
     }
     if (auto old = path_of_wd_.find(wd); old != path_of_wd_.end() && old->second != dir)
@@ -143,7 +207,7 @@ Result<void> InotifyWatcher::add_tree(const std::string& top, bool report_found,
         folder = S_ISDIR(info.st_mode);
       }
       std::string child = join(dir, name);
-      if (report_found) report(ChangeKind::create(folder ? ItemKind::Folder : ItemKind::File), child);
+      if (report_found) report(ChangeKind::create(folder ? ItemKind::Folder : ItemKind::File), child, out);
       if (folder) pending.push_back(std::move(child));
     }
     ::closedir(stream);
@@ -152,26 +216,67 @@ Result<void> InotifyWatcher::add_tree(const std::string& top, bool report_found,
 }
 
 void InotifyWatcher::remove_tree(const std::string& dir) {
-  for (auto it = wd_of_path_.begin(); it != wd_of_path_.end();) {
-    if (is_below_or_same(it->first, dir) && !roots_.contains(it->first)) {
-      ::inotify_rm_watch(inotify_fd_, it->second);
-      path_of_wd_.erase(it->second);
-      it = wd_of_path_.erase(it);
+  for (auto it = wd_of_path_.lower_bound(dir); it != wd_of_path_.end() && is_below_or_same(it->first, dir);) {
+    if (watches_by_root_.contains(it->first)) {
+      ++it;  // a watch's own root: its watch hears of the move itself and ends
+      continue;
+    }
+    ::inotify_rm_watch(inotify_fd_, it->second);
+    path_of_wd_.erase(it->second);
+    it = wd_of_path_.erase(it);
+  }
+}
+
+void InotifyWatcher::report(const std::string& path, WatchItem item, std::vector<Delivery>& out) const {
+  std::vector<const Watch*> to;
+  for (std::string_view at = path;;) {
+    if (const auto found = watches_by_root_.find(std::string(at)); found != watches_by_root_.end()) {
+      for (const WatchId id : found->second) {
+        const Watch& watch = watches_.at(id);
+        if (at.size() == path.size() || watch.is_dir) to.push_back(&watch);
+      }
+    }
+    const auto slash = at.find_last_of('/');
+    if (slash == std::string_view::npos || at.size() == 1) break;
+    at = at.substr(0, slash == 0 ? 1 : slash);
+  }
+  for (std::size_t i = 0; i < to.size(); ++i) {
+    if (i + 1 == to.size()) {
+      out.emplace_back(to[i]->handler, std::move(item));
     } else {
-      ++it;
+      out.emplace_back(to[i]->handler, item);
     }
   }
 }
 
 void InotifyWatcher::handle_event(int wd, std::uint32_t mask, std::string_view name) {
+  std::vector<Delivery> out;
+  {
+    std::lock_guard lock(mutex_);
+    translate(wd, mask, name, out);
+  }
+  deliver(out);
+}
+
+void InotifyWatcher::deliver(std::vector<Delivery>& deliveries) {
+  for (auto& [handler, item] : deliveries) (*handler)(std::move(item));
+  deliveries.clear();
+}
+
+std::size_t InotifyWatcher::kernel_watch_count() {
   std::lock_guard lock(mutex_);
+  return path_of_wd_.size();
+}
+
+void InotifyWatcher::translate(int wd, std::uint32_t mask, std::string_view name, std::vector<Delivery>& out) {
   if (mask & IN_Q_OVERFLOW) {
-    // The kernel dropped events: tell the page to rescan, and make sure every
-    // folder that appeared meanwhile is watched from now on.
-    for (const auto& [root, is_dir] : roots_) {
-      report(ChangeKind::other(), root);
-      if (is_dir) (void)add_tree(root, false, false);
-    }
+    // The kernel dropped events: tell every watch to rescan, and make sure
+    // every folder that appeared meanwhile is watched from now on.
+    for (const auto& [id, watch] : watches_) out.emplace_back(watch.handler, ChangeRecord{ChangeKind::other(), {watch.root}});
+    std::vector<std::string> roots;
+    for (const auto& [root, ids] : watches_by_root_)
+      if (watches_.at(ids.front()).is_dir) roots.push_back(root);
+    for (const std::string& root : roots) (void)add_tree(root, false, false, out);
     return;
   }
   const auto found = path_of_wd_.find(wd);
@@ -186,30 +291,40 @@ void InotifyWatcher::handle_event(int wd, std::uint32_t mask, std::string_view n
   const ItemKind item = (mask & IN_ISDIR) ? ItemKind::Folder : ItemKind::File;
 
   if (mask & IN_CREATE) {
-    report(ChangeKind::create(item), path);
-    if (item == ItemKind::Folder) (void)add_tree(path, true, false);
+    report(ChangeKind::create(item), path, out);
+    if (item == ItemKind::Folder) (void)add_tree(path, true, false, out);
   }
   if (mask & IN_MOVED_FROM) {
     // Unwatched before it is reported: whoever hears of the move sees no
     // further events from the old place.
     if (item == ItemKind::Folder) remove_tree(path);
-    report(ChangeKind::rename(RenameMode::From), path);
+    report(ChangeKind::rename(RenameMode::From), path, out);
   }
   if (mask & IN_MOVED_TO) {
-    report(ChangeKind::rename(RenameMode::To), path);
-    if (item == ItemKind::Folder) (void)add_tree(path, true, false);
+    report(ChangeKind::rename(RenameMode::To), path, out);
+    if (item == ItemKind::Folder) (void)add_tree(path, true, false, out);
   }
-  if (mask & IN_DELETE) report(ChangeKind::remove(item), path);
-  if (mask & IN_MODIFY) report(ChangeKind::data(DataChange::Content), path);
-  if (mask & IN_ATTRIB) report(ChangeKind::metadata(MetadataKind::Any), path);
-  if (mask & IN_CLOSE_WRITE) report(ChangeKind::close(AccessMode::Write), path);
+  if (mask & IN_DELETE) report(ChangeKind::remove(item), path, out);
+  if (mask & IN_MODIFY) report(ChangeKind::data(DataChange::Content), path, out);
+  if (mask & IN_ATTRIB) report(ChangeKind::metadata(MetadataKind::Any), path, out);
+  if (mask & IN_CLOSE_WRITE) report(ChangeKind::close(AccessMode::Write), path, out);
+  if (mask & IN_UNMOUNT) report(ChangeKind::remove(ItemKind::Other), path, out);
   // A folder's own deletion or move is reported by its parent's watch; only
-  // the watched paths themselves have no watched parent.
-  if (const auto root = roots_.find(path); root != roots_.end()) {
-    if (mask & IN_DELETE_SELF) report(ChangeKind::remove(root->second ? ItemKind::Folder : ItemKind::File), path);
-    if (mask & IN_MOVE_SELF) report(ChangeKind::rename(RenameMode::From), path);
+  // the watched paths themselves may have no watched parent. Their watches
+  // end here: the paths they would report under no longer exist. Watches of
+  // paths below a moved root moved with it and end too.
+  if ((mask & (IN_DELETE_SELF | IN_MOVE_SELF)) && watches_by_root_.contains(path)) {
+    for (auto it = watches_by_root_.lower_bound(path); it != watches_by_root_.end() && is_below_or_same(it->first, path); ++it) {
+      for (const WatchId id : it->second) {
+        const Watch& watch = watches_.at(id);
+        const ChangeKind kind = (mask & IN_DELETE_SELF) && it->first == path
+                                    ? ChangeKind::remove(watch.is_dir ? ItemKind::Folder : ItemKind::File)
+                                    : ChangeKind::rename(RenameMode::From);
+        out.emplace_back(watch.handler, ChangeRecord{kind, {watch.root}});
+      }
+    }
+    end_watches_under(path);
   }
-  if (mask & IN_UNMOUNT) report(ChangeKind::remove(ItemKind::Other), path);
 }
 
 void InotifyWatcher::run() {
@@ -217,25 +332,33 @@ void InotifyWatcher::run() {
   // Aligned as the kernel's records require; large enough for many events.
   alignas(struct inotify_event) char buffer[64 * 1024];
   pollfd fds[2] = {{inotify_fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+  std::vector<Delivery> out;
   for (;;) {
     if (::poll(fds, 2, -1) < 0) {
       if (errno == EINTR) continue;
-      handler_(WatchError{system_error_text(errno), {}});
+      const WatchError error{system_error_text(errno), {}};
+      {
+        std::lock_guard lock(mutex_);
+        for (const auto& [id, watch] : watches_) out.emplace_back(watch.handler, error);
+      }
+      deliver(out);
       return;
     }
-    if (fds[1].revents) return;  // the watcher is being destroyed
+    if (fds[1].revents) return;  // the service is being destroyed
     for (;;) {
       const ssize_t got = ::read(inotify_fd_, buffer, sizeof buffer);
-      if (got <= 0) {
-        if (got < 0 && errno != EAGAIN && errno != EINTR) handler_(WatchError{system_error_text(errno), {}});
-        break;
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;  // EAGAIN: all read
+      {
+        std::lock_guard lock(mutex_);
+        for (ssize_t offset = 0; offset < got;) {
+          const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
+          const std::string_view name = event->len ? std::string_view(event->name) : std::string_view();
+          translate(event->wd, event->mask, name, out);
+          offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
       }
-      for (ssize_t offset = 0; offset < got;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
-        const std::string_view name = event->len ? std::string_view(event->name) : std::string_view();
-        handle_event(event->wd, event->mask, name);
-        offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-      }
+      deliver(out);
     }
   }
 }

@@ -9,8 +9,8 @@
 //   IN_MODIFY               Modify(Data(Content))
 //   IN_ATTRIB               Modify(Metadata(Any))
 //   IN_CLOSE_WRITE          Access(Close(Write))
-//   IN_DELETE_SELF (root)   Remove(Folder) / Remove(File) for the watched path
-//   IN_MOVE_SELF (root)     Modify(Name(From)) for the watched path
+//   IN_DELETE_SELF (root)   Remove(Folder) / Remove(File) for the watched path; the watch ends
+//   IN_MOVE_SELF (root)     Modify(Name(From)) for the watched path; the watch ends
 //   IN_UNMOUNT              Remove(Other)
 //   IN_Q_OVERFLOW           Other, for each watched path: events were lost, rescan
 //
@@ -19,14 +19,22 @@
 // before its folder's watch existed is lost (the scan may repeat an event the
 // kernel also reports). A folder moved out stops being watched. Reads, opens
 // and read-only closes are not watched: the page's own reads would echo back.
+//
+// Every watch shares one inotify instance and one thread. Overlapping
+// watches share kernel watches: a folder is watched once, and its watch is
+// given back when no watch covers it any more. A record goes to every watch
+// whose tree holds its path.
 
 #include <sys/inotify.h>
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "watch/watcher.h"
@@ -35,32 +43,61 @@ namespace zorva::watch {
 
 class InotifyWatcher final : public Watcher {
  public:
-  static Result<std::unique_ptr<InotifyWatcher>> create(WatchHandler handler);
+  // Throws std::system_error when the notification thread cannot be started.
+  static Result<std::unique_ptr<InotifyWatcher>> create();
   ~InotifyWatcher() override;
 
-  Result<void> watch_recursive(std::string_view path) override;
+  Result<WatchId> watch_recursive(std::string_view path, WatchHandler handler) override;
+  void unwatch(WatchId id) override;
 
-  // Translates one kernel event and hands the records to the handler. Runs on
+  // Translates one kernel event and hands the records to the handlers. Runs on
   // the notification thread; public so tests can feed it events directly.
   void handle_event(int wd, std::uint32_t mask, std::string_view name);
 
+  // How many kernel watches are held, for tests.
+  std::size_t kernel_watch_count();
+
  private:
-  InotifyWatcher(int inotify_fd, int wake_fd, WatchHandler handler);
+  struct Watch {
+    std::string root;  // real path
+    bool is_dir = true;
+    std::shared_ptr<WatchHandler> handler;
+  };
+  using Delivery = std::pair<std::shared_ptr<WatchHandler>, WatchItem>;
+
+  InotifyWatcher(int inotify_fd, int wake_fd);
   void run();
+
+  // The members below run under mutex_; what they report is collected in
+  // `out` and handed to the handlers after the lock is released.
   // Watches `dir` and every folder below it. With `report`, each entry found
   // is reported as a creation. While `starting`, hitting the watch limit fails.
-  Result<void> add_tree(const std::string& dir, bool report, bool starting);
-  // Stops watching `dir` and every watched folder below it.
+  Result<void> add_tree(const std::string& dir, bool report, bool starting, std::vector<Delivery>& out);
+  void unwatch_locked(WatchId id);
+  // Stops watching `dir` and every watched folder below it that is no watch's root.
   void remove_tree(const std::string& dir);
-  void report(ChangeKind kind, std::string path) { handler_(ChangeRecord{kind, {std::move(path)}}); }
+  // Ends the watches whose root is `root` or below it, and gives back every
+  // kernel watch in that tree.
+  void end_watches_under(const std::string& root);
+  // Gives back the kernel watches in `root`'s tree that no watch covers any more.
+  void release_uncovered(const std::string& root);
+  bool covered(const std::string& path) const;
+  void translate(int wd, std::uint32_t mask, std::string_view name, std::vector<Delivery>& out);
+  // Sends `item` about `path` to every watch whose tree holds it.
+  void report(const std::string& path, WatchItem item, std::vector<Delivery>& out) const;
+  void report(ChangeKind kind, std::string path, std::vector<Delivery>& out) const {
+    report(path, ChangeRecord{kind, {path}}, out);
+  }
+  static void deliver(std::vector<Delivery>& deliveries);
 
   int inotify_fd_;
   int wake_fd_;
-  WatchHandler handler_;
-  std::mutex mutex_;  // guards the maps: watch_recursive runs on another thread
+  std::mutex mutex_;  // guards everything below: watches start and end on other threads
   std::unordered_map<int, std::string> path_of_wd_;
-  std::unordered_map<std::string, int> wd_of_path_;
-  std::unordered_map<std::string, bool> roots_;  // real path -> is a folder
+  std::map<std::string, int> wd_of_path_;  // ordered: a tree is one range
+  std::map<WatchId, Watch> watches_;
+  std::map<std::string, std::vector<WatchId>> watches_by_root_;
+  WatchId next_id_ = 1;
   std::thread thread_;
 };
 

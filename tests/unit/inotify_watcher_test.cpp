@@ -70,11 +70,16 @@ class InotifyWatch : public ::testing::Test {
  protected:
   void SetUp() override {
     root = std::filesystem::canonical(dir.path()).string();
-    auto made = InotifyWatcher::create(collector.handler());
+    auto made = InotifyWatcher::create();
     ASSERT_TRUE(made);
     watcher = std::move(*made);
   }
-  void watch(const std::string& path) { ASSERT_TRUE(watcher->watch_recursive(path)) << path; }
+  WatchId watch(const std::string& path, Collector& to) {
+    auto id = watcher->watch_recursive(path, to.handler());
+    EXPECT_TRUE(id) << path;
+    return id ? *id : 0;
+  }
+  WatchId watch(const std::string& path) { return watch(path, collector); }
   void expect(const std::vector<std::string>& lines) {
     EXPECT_TRUE(collector.wait_for(lines)) << "seen:\n" << collector.dump();
   }
@@ -178,7 +183,60 @@ TEST_F(InotifyWatch, StartFailures) {
       {"", "No path was found. about [\"\"]"},
       {std::string("a\0b", 3), "No path was found. about [\"a\\0b\"]"},
   };
-  for (const Case& c : cases) EXPECT_EQ(watcher->watch_recursive(c.path).error().text, c.error);
+  for (const Case& c : cases) EXPECT_EQ(watcher->watch_recursive(c.path, collector.handler()).error().text, c.error);
+  EXPECT_EQ(watcher->kernel_watch_count(), 0u) << "a failed watch keeps nothing";
+}
+
+// Many watches share one kernel instance, and overlapping ones share its
+// watches: each change reaches every watch whose tree holds it, and ending a
+// watch gives back only what no other watch needs.
+TEST_F(InotifyWatch, OverlappingWatchesShareKernelWatches) {
+  test::make_dirs(root + "/a/b/c");
+  Collector inner;
+  const WatchId outer_id = watch(root);
+  const WatchId inner_id = watch(root + "/a/b", inner);
+  EXPECT_EQ(watcher->kernel_watch_count(), 4u) << "root, a, a/b and a/b/c, each once";
+  test::write_text(root + "/a/b/c/f", "");
+  expect({"Create(File) " + root + "/a/b/c/f"});
+  EXPECT_TRUE(inner.wait_for({"Create(File) " + root + "/a/b/c/f"})) << inner.dump();
+  watcher->unwatch(outer_id);
+  EXPECT_EQ(watcher->kernel_watch_count(), 2u) << "a/b and a/b/c stay for the inner watch";
+  test::write_text(root + "/a/b/g", "");
+  EXPECT_TRUE(inner.wait_for({"Create(File) " + root + "/a/b/g"})) << inner.dump();
+  watcher->unwatch(inner_id);
+  watcher->unwatch(inner_id);  // twice is no error
+  EXPECT_EQ(watcher->kernel_watch_count(), 0u);
+  for (const auto& line : collector.seen()) EXPECT_EQ(line.find("/a/b/g"), std::string::npos) << line;
+}
+
+// When the watched folder itself is renamed or removed, that is said once and
+// the watch ends: nothing is reported under the old name afterwards, and its
+// kernel watches are given back.
+TEST_F(InotifyWatch, AWatchedFolderThatMovesOrGoesEndsItsWatch) {
+  test::make_dirs(root + "/watched/sub");
+  test::make_dirs(root + "/gone/sub");
+  Collector moved, removed;
+  watch(root + "/watched", moved);
+  watch(root + "/watched/sub", moved);  // moves along with its parent
+  watch(root + "/gone", removed);
+  ASSERT_EQ(::rename((root + "/watched").c_str(), (root + "/watched-renamed").c_str()), 0);
+  EXPECT_TRUE(moved.wait_for({"Modify(Name(From)) " + root + "/watched", "Modify(Name(From)) " + root + "/watched/sub"}))
+      << moved.dump();
+  std::filesystem::remove_all(root + "/gone");
+  test::make_dirs(root + "/gone");
+  EXPECT_TRUE(removed.wait_for({"Remove(Folder) " + root + "/gone"})) << removed.dump();
+  test::write_text(root + "/watched-renamed/sub/after", "");
+  test::write_text(root + "/gone/after", "");
+  // A marker through a watch that still runs shows the others had their chance.
+  Collector marker;
+  watch(root, marker);
+  test::write_text(root + "/marker", "");
+  EXPECT_TRUE(marker.wait_for({"Create(File) " + root + "/marker"}));
+  for (Collector* c : {&moved, &removed})
+    for (const auto& line : c->seen()) EXPECT_EQ(line.find("after"), std::string::npos) << line;
+  std::size_t watched_lines = 0;
+  for (const auto& line : moved.seen()) watched_lines += line.starts_with("Modify(Name(From)) ");
+  EXPECT_EQ(watched_lines, moved.seen().size()) << moved.dump();
 }
 
 TEST_F(InotifyWatch, AFileCanBeWatched) {
@@ -223,15 +281,14 @@ TEST(InotifyWatchLimit, AtStartTheWatchFailsLaterItIsReported) {
   test::make_dirs(root + "/small");
   const auto result = with_watch_limit(2, [&] {
     Collector collector;
-    auto made = InotifyWatcher::create(collector.handler());
+    auto made = InotifyWatcher::create();
     if (!made) return "create failed: " + made.error().text;
     auto watcher = std::move(*made);
-    auto big = watcher->watch_recursive(root + "/big/");
+    auto big = watcher->watch_recursive(root + "/big/", collector.handler());
     if (big) return std::string("big was watched");
     std::string out = big.error().text + "\n";
-    watcher.reset();  // gives its watches back, as a failed watch_directory does
-    auto second = InotifyWatcher::create(collector.handler()).value();
-    if (!second->watch_recursive(root + "/small")) return out + "small failed";
+    // The failed watch gave its kernel watches back.
+    if (!watcher->watch_recursive(root + "/small", collector.handler())) return out + "small failed";
     // Uses the last watch: a new folder is reported, its child folder cannot be watched.
     test::make_dirs(root + "/small/x/y");
     collector.wait_for({"error OS file watch limit reached. about [\"" + root + "/small/x/y\"]"});

@@ -50,6 +50,7 @@ class GtkApp final : public App {
   gtk::WindowIcon icon_;
   gtk::GLibPtr<GMainLoop, g_main_loop_unref> loop_{g_main_loop_new(nullptr, FALSE)};
   std::shared_ptr<EventHub> events_;
+  std::shared_ptr<ipc::ResourceTable> resources_;
   std::unique_ptr<Router> router_;
   std::unique_ptr<gtk::SchemeTransport> transport_;
   std::vector<std::unique_ptr<gtk::GtkWebviewWindow>> windows_;
@@ -75,17 +76,23 @@ Result<void> GtkApp::start(Builder builder) {
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
   webkit_user_content_manager_add_script(scripts.get(), script.get());
 
-  router_ =
-      std::make_unique<Router>(context_.access, std::move(builder.own_commands), std::move(builder.services), handle());
+  resources_ = builder.resources;
+  router_ = std::make_unique<Router>(context_.access, std::move(builder.own_commands), std::move(builder.services),
+                                     handle(), resources_.get());
   transport_ = std::make_unique<gtk::SchemeTransport>(webkit_web_context_get_default(), *router_,
                                                       [this](WebKitWebView* view) { return label_of(view); });
 
   const gtk::WebviewSetup setup{.scripts = scripts.get(), .development = context_.development, .icon = &icon_};
   const gtk::GtkWebviewWindow::Events events{
-      // A new document replaces the old one's listeners.
-      .committed = [this](gtk::GtkWebviewWindow& window) { events_->forget_webview(window.label()); },
+      // A new document replaces the old one's listeners, and what it held goes.
+      .committed =
+          [this](gtk::GtkWebviewWindow& window) {
+            events_->forget_webview(window.label());
+            resources_->release_page(window.label());
+          },
       .closed =
-          [this](gtk::GtkWebviewWindow&) {
+          [this](gtk::GtkWebviewWindow& window) {
+            resources_->release_page(window.label());
             if (--open_windows_ == 0) g_main_loop_quit(loop_.get());
           },
   };

@@ -1,0 +1,47 @@
+#include "ipc/resource_table.h"
+
+#include <vector>
+
+namespace zorva::ipc {
+
+ResourceId ResourceTable::add(std::string_view webview, std::unique_ptr<Resource> resource) {
+  std::lock_guard lock(mutex_);
+  const ResourceId id = next_id_++;
+  resources_.emplace(id, std::pair(std::string(webview), std::move(resource)));
+  return id;
+}
+
+Result<void> ResourceTable::close(std::string_view webview, ResourceId id) {
+  std::unique_ptr<Resource> released;  // destroyed after the lock is let go
+  {
+    std::lock_guard lock(mutex_);
+    const auto found = resources_.find(id);
+    if (found == resources_.end() || found->second.first != webview)
+      return fail("resource id " + std::to_string(id) + " is not open in this page");
+    released = std::move(found->second.second);
+    resources_.erase(found);
+  }
+  return {};
+}
+
+void ResourceTable::release_page(std::string_view webview) {
+  std::vector<std::unique_ptr<Resource>> released;  // destroyed after the lock is let go
+  {
+    std::lock_guard lock(mutex_);
+    for (auto it = resources_.begin(); it != resources_.end();) {
+      if (it->second.first == webview) {
+        released.push_back(std::move(it->second.second));
+        it = resources_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+}
+
+std::size_t ResourceTable::size() {
+  std::lock_guard lock(mutex_);
+  return resources_.size();
+}
+
+}  // namespace zorva::ipc

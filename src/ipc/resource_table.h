@@ -1,0 +1,44 @@
+#pragma once
+// What pages hold on the native side (a watch, later open files and menus):
+// each resource belongs to the document of one web view and is released when
+// that document goes away (a reload, a navigation, the window closing). Any
+// thread.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "common/error.h"
+
+namespace zorva::ipc {
+
+// Released by destruction.
+class Resource {
+ public:
+  virtual ~Resource() = default;
+};
+
+using ResourceId = std::uint32_t;
+
+class ResourceTable {
+ public:
+  // Keeps `resource` for the page in `webview`; returns its id.
+  ResourceId add(std::string_view webview, std::unique_ptr<Resource> resource);
+  // Releases one resource of the page in `webview`; fails when that page
+  // holds none of that id (another page's resources are not its to close).
+  Result<void> close(std::string_view webview, ResourceId id);
+  // Releases every resource of the page in `webview`.
+  void release_page(std::string_view webview);
+  std::size_t size();
+
+ private:
+  std::mutex mutex_;
+  ResourceId next_id_ = 1;
+  std::map<ResourceId, std::pair<std::string, std::unique_ptr<Resource>>> resources_;  // id -> (webview, resource)
+};
+
+}  // namespace zorva::ipc
