@@ -196,3 +196,30 @@ TEST(EventHub, EventsBeforeTheWakeIsSetAreNotStranded) {
 
 }  // namespace
 }  // namespace zorva::shell
+
+namespace zorva::ipc {
+namespace {
+
+struct Counted final : Resource {
+  explicit Counted(int& alive) : alive(alive) { ++alive; }
+  ~Counted() override { --alive; }
+  int& alive;
+};
+
+TEST(ResourceTable, APageClosesOnlyItsOwnAndLosesAllWhenItGoes) {
+  ResourceTable table;
+  int alive = 0;
+  const ResourceId a = table.add("main", std::make_unique<Counted>(alive));
+  table.add("main", std::make_unique<Counted>(alive));
+  const ResourceId other = table.add("other", std::make_unique<Counted>(alive));
+  EXPECT_EQ(table.close("main", other).error().text, "resource id " + std::to_string(other) + " is not open in this page");
+  EXPECT_TRUE(table.close("main", a));
+  EXPECT_FALSE(table.close("main", a)) << "closed already";
+  EXPECT_EQ(alive, 2);
+  table.release_page("main");
+  EXPECT_EQ(alive, 1) << "the other page keeps its own";
+  EXPECT_EQ(table.size(), 1u);
+}
+
+}  // namespace
+}  // namespace zorva::ipc

@@ -22,6 +22,28 @@ TEST_F(WindowTest, PageReceivesFsChangeFromAWatch) {
   EXPECT_EQ(report(), R"j({"kind":"Create(File)","paths":[)j" + js(real + "/x.txt") + "]}");
 }
 
+// A watch belongs to the document that started it: a page that watches on
+// load and is reloaded four times hears of each change once, not five times.
+TEST_F(WindowTest, WatchesEndWithTheirDocument) {
+  TempDir dir;
+  const std::string real = std::filesystem::canonical(dir.path()).string();
+  start("const dir = " + js(dir.path()) + ";\n" + R"(
+    let seen = 0;
+    await zorva.listen('fs-change', (e) => { if (e.payload.kind === 'Create(File)') seen += 1; });
+    await zorva.invoke('watch_directory', { path: dir });
+    const loads = Number(sessionStorage.getItem('loads') || '0') + 1;
+    sessionStorage.setItem('loads', String(loads));
+    if (loads < 5) { location.reload(); return; }
+    report('ready');
+    while (seen === 0) await new Promise((r) => setTimeout(r, 10));
+    await new Promise((r) => setTimeout(r, 500));
+    report({ loads, seen });
+  )");
+  ASSERT_EQ(report(), R"("ready")");
+  write_text(dir / "x.txt", "");
+  EXPECT_EQ(report(), R"({"loads":5,"seen":1})");
+}
+
 TEST_F(WindowTest, WatchErrorsReachThePage) {
   TempDir dir;
   start("const none = " + js(dir / "none") + ";\n" + R"(
