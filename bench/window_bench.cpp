@@ -234,7 +234,7 @@ void page_event_latency(TestServer& server, const std::string& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  TestServer server;
+  TestServer server(3000);  // the address the shipped development build opens
   std::string dir = temp_base() + "/zorva-window-bench-XXXXXX";
   if (!::mkdtemp(dir.data())) return 1;
   const std::string only = argc > 1 ? argv[1] : "";

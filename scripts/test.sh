@@ -20,4 +20,13 @@ fi
 export GTK_A11Y=none GSETTINGS_BACKEND=memory
 
 ctest --test-dir build --output-on-failure -j2 -LE window
-ctest --test-dir build --output-on-failure -L window
+log=$(mktemp)
+ctest --test-dir build --output-on-failure -L window | tee "$log"
+# In CI a window test that did not run counts as a failure: a run that
+# skipped them all would otherwise still say "100% tests passed".
+if [[ -n "${CI:-}" ]] && grep -q "Skipped" "$log"; then
+  echo "test.sh: window tests were skipped; they must run in CI" >&2
+  rm -f "$log"
+  exit 1
+fi
+rm -f "$log"

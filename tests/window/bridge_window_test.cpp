@@ -65,11 +65,11 @@ TEST_F(WindowTest, ForeignFramesCannotCallCommands) {
   server->set_file("/frame.html", R"(<script>
     fetch('zorva://localhost/read_dir', { method: 'POST', body: '{"path":"/"}', headers: { 'Content-Type': 'text/plain' } })
       .then((r) => r.json()).then((v) => v, (e) => String(e))
-      .then((v) => fetch('http://127.0.0.1:3000/report', { method: 'POST', mode: 'no-cors', body: JSON.stringify({ frame: v }) }));
+      .then((v) => fetch(')" + server->url() + R"(report', { method: 'POST', mode: 'no-cors', body: JSON.stringify({ frame: v }) }));
   </script>)");
   start(R"(
     const frame = document.createElement('iframe');
-    frame.src = 'http://localhost:3000/frame.html';
+    frame.src = location.href.replace('127.0.0.1', 'localhost') + 'frame.html';
     document.body.append(frame);
   )");
   EXPECT_EQ(report(), R"({"frame":"Command read_dir not allowed by ACL"})");

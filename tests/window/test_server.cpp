@@ -11,6 +11,7 @@
 namespace zorva::test {
 
 struct TestServer::Impl {
+  int port = 0;
   std::mutex mutex;
   std::condition_variable reported;
   std::deque<std::string> reports;
@@ -55,21 +56,25 @@ struct TestServer::Impl {
   }
 };
 
-TestServer::TestServer() : impl_(new Impl) {
+TestServer::TestServer(int port) : impl_(new Impl) {
   std::ifstream api(std::string(ZORVA_PAGE_API_DIR) + "/zorva.js");
   std::stringstream text;
   text << api.rdbuf();
   impl_->files["/api/zorva.js"] = text.str();
 
-  impl_->thread = std::thread([impl = impl_] {
+  impl_->thread = std::thread([impl = impl_, port] {
     g_main_context_push_thread_default(impl->context);
     impl->server = soup_server_new(nullptr, nullptr);
     soup_server_add_handler(impl->server, nullptr, &Impl::handle, impl, nullptr);
     GError* error = nullptr;
-    if (!soup_server_listen_local(impl->server, 3000, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
+    if (!soup_server_listen_local(impl->server, static_cast<guint>(port), SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
       std::lock_guard lock(impl->mutex);
       impl->error = error->message;
       g_error_free(error);
+    } else {
+      GSList* uris = soup_server_get_uris(impl->server);
+      if (uris) impl->port = g_uri_get_port(static_cast<GUri*>(uris->data));
+      g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
     }
     {
       std::lock_guard lock(impl->mutex);
@@ -95,6 +100,8 @@ TestServer::~TestServer() {
   g_main_context_unref(impl_->context);
   delete impl_;
 }
+
+std::string TestServer::url() const { return "http://127.0.0.1:" + std::to_string(impl_->port) + "/"; }
 
 void TestServer::set_page(const std::string& script) {
   const std::string page = R"(<!doctype html><html><head><meta charset="utf-8"><title>test page</title></head><body>

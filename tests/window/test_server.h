@@ -14,14 +14,18 @@ namespace zorva::test {
 
 class TestServer {
  public:
-  // Listens on 127.0.0.1:3000 on a thread of its own.
-  TestServer();
+  // Listens on 127.0.0.1:`port` on a thread of its own; port 0 takes any free
+  // one, so no other program can stand in the way. Throws when it cannot listen.
+  explicit TestServer(int port = 0);
   ~TestServer();
 
   // The page served at "/": the page API module is imported as `zorva`, and
   // `report(value)` posts JSON.stringify(value) back. `script` is the body of
   // an async module function.
   void set_page(const std::string& script);
+  // "http://127.0.0.1:<port>/"
+  std::string url() const;
+
   // Serves `body` at `path` (for fetch baselines).
   void set_file(const std::string& path, std::string body);
 

@@ -30,7 +30,7 @@ TEST_F(WindowTest, OpensTheStartPageWithTheMarkerGlobals) {
   EXPECT_EQ(report(),
             R"({"desktop":true,"native":true,"platform":"zorva","types":["boolean","boolean","string"],)"
             R"("globals":["__ZORVA_DESKTOP__","__ZORVA_NATIVE__","__ZORVA_PLATFORM__"],)"
-            R"("url":"http://127.0.0.1:3000/","width":1400,"height":900})");
+            R"("url":")" + server->url() + R"(","width":1400,"height":900})");
   const std::string id = app->window_id();
   ASSERT_FALSE(id.empty());
   EXPECT_EQ(run_command("xdotool getwindowname " + id), "ZORVA Workspace");
