@@ -12,9 +12,12 @@ packages=(
   python3
 )
 bench_packages=(nlohmann-json3-dev inotify-tools hyperfine)
+# libFuzzer comes with clang; 16 is the first that compiles the code (C++23).
+fuzz_packages=(clang-16 libclang-rt-16-dev)
 
 wanted=("${packages[@]}")
 if [[ "${1:-}" == "--bench" ]]; then wanted+=("${bench_packages[@]}"); fi
+if [[ "${1:-}" == "--fuzz" ]]; then wanted+=("${fuzz_packages[@]}"); fi
 
 missing=()
 for p in "${wanted[@]}"; do

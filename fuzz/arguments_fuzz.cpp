@@ -1,0 +1,19 @@
+// Call decoding: any bytes as the JSON arguments of a call.
+#include <cstdint>
+#include <string>
+
+#include "ipc/arguments.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  zorva::ipc::Payload payload;
+  payload.data.assign(reinterpret_cast<const char*>(data), size);
+  payload.data.reserve(size + 64);  // the reader's padding, as the transport leaves it
+  zorva::ipc::Arguments args(payload, "fuzz");
+  (void)args.payload_error();
+  (void)args.text("path");
+  (void)args.bytes("content");
+  (void)args.integer("handler");
+  (void)args.json_value("payload");
+  if (size < 64) (void)zorva::ipc::describe_number(payload.data);
+  return 0;
+}

@@ -1,0 +1,28 @@
+// The event service's commands with any arguments, and the scripts that
+// deliver what they emit.
+#include <cstdint>
+#include <string>
+
+#include "ipc/command.h"
+#include "services/event_service.h"
+#include "shell/event_hub.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static zorva::shell::EventHub hub;
+  static const zorva::ipc::Service service = zorva::services::event_service(hub);
+  const zorva::ipc::CommandContext context{.app = zorva::ipc::AppHandle(std::shared_ptr<zorva::shell::EventHub>(
+                                               &hub, [](zorva::shell::EventHub*) {})),
+                                           .webview = "main"};
+  for (const auto& command : service.commands) {
+    zorva::ipc::Call call;
+    call.name = command.name;
+    call.payload.data.assign(reinterpret_cast<const char*>(data), size);
+    call.payload.data.reserve(size + 64);
+    bool answered = false;
+    call.responder = zorva::ipc::Responder([&answered](zorva::ipc::Answer) { answered = true; });
+    zorva::ipc::dispatch(command, call, context);
+    if (!answered) __builtin_trap();  // every call is answered
+  }
+  (void)hub.drain();
+  return 0;
+}
