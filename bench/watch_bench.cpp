@@ -102,6 +102,27 @@ int main() {
   std::printf("watch setup, 10000 folders: ours %.1f ms, inotifywait -r %.1f ms, ratio %.2f\n", median(ours),
               median(theirs), median(ours) / median(theirs));
 
+  // 1b. Set-up per watch as watches accumulate: one instance serves them all,
+  // so the 1,000th watch costs what the first did.
+  {
+    const std::string many = base + "/many";
+    for (int i = 0; i < 1000; ++i) std::filesystem::create_directories(many + "/d" + std::to_string(i) + "/sub");
+    auto shared = InotifyWatcher::create().value();
+    std::vector<double> per_watch_us;
+    for (int i = 0; i < 1000; ++i) {
+      const auto start = Clock::now();
+      if (!shared->watch_recursive(many + "/d" + std::to_string(i), [](WatchItem) {})) return 1;
+      per_watch_us.push_back(ms_since(start) * 1000.0);
+    }
+    const auto mean = [&](int from) {
+      double sum = 0;
+      for (int i = from; i < from + 100; ++i) sum += per_watch_us[std::size_t(i)];
+      return sum / 100.0;
+    };
+    std::printf("set-up per watch (2 folders each): watches 1-100 %.1f us, watches 901-1000 %.1f us, ratio %.2f\n",
+                mean(0), mean(900), mean(900) / mean(0));
+  }
+
   // 2. Burst: 100,000 files across 100 folders, created by another process.
   Counter counter;
   auto watcher = InotifyWatcher::create().value();

@@ -28,3 +28,5 @@ echo "== watching"
 build/bench/watch_bench
 echo "== in the window"
 build/bench/window_bench 2>&1 | grep -v "a11y bus"
+echo "== soak (the UI process before and after)"
+build/bench/soak_bench 2>&1 | grep -v "a11y bus"
