@@ -63,7 +63,8 @@ std::string scientific_text(std::string_view token) {
     std::string_view text = token.substr(e + 1);
     const bool negative = text.starts_with('-');
     if (text.starts_with('-') || text.starts_with('+')) text.remove_prefix(1);
-    for (const char c : text) exponent = std::min<std::int64_t>(exponent * 10 + (c - '0'), std::int64_t(1) << 60);
+    constexpr std::int64_t kCap = std::int64_t(1) << 60;
+    for (const char c : text) exponent = exponent >= kCap / 10 ? kCap : exponent * 10 + (c - '0');
     if (negative) exponent = -exponent;
   }
   // The value is 0.DIGITS x 10^(exponent + digits before the point).

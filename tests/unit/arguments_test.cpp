@@ -27,6 +27,7 @@ TEST(DescribeNumber, FollowsIntegerAndFloatRules) {
       {"-2.50E+400", "floating point `-2.5e400`"},
       {"0.000123e-400", "floating point `1.23e-404`"},
       {"0e999", "floating point `0.0`"},
+      {"7E00070000000000011181471", "floating point `7e1152921504606846976`"},  // saturates, no overflow
   };
   for (const Case& c : cases) EXPECT_EQ(describe_number(c.token), c.found) << c.token;
 }
