@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!simdjson::validate_utf8(repaired.data(), repaired.size())) __builtin_trap();
   (void)zorva::debug_quoted(repaired);
   const std::string quoted = zorva::json::quoted(repaired);
-  simdjson::dom::parser parser;
+  static simdjson::dom::parser parser;  // reused: its buffers are the slow part
   std::string_view back;
   if (parser.parse(simdjson::padded_string(quoted)).get_string().get(back) || back != repaired) __builtin_trap();
   return 0;
