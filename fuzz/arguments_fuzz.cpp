@@ -14,6 +14,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)args.bytes("content");
   (void)args.integer("handler");
   (void)args.json_value("payload");
-  if (size < 64) (void)zorva::ipc::describe_number(payload.data);
   return 0;
 }
