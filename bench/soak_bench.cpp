@@ -40,8 +40,8 @@ Usage usage_of(pid_t pid) {
 }
 
 void print(const char* stage, const Usage& before, const Usage& now) {
-  std::printf("%-36s fds %3zu -> %3zu   threads %2zu -> %2zu   RSS %6.1f -> %6.1f MiB (%+.1f %%)\n", stage,
-              before.fds, now.fds, before.threads, now.threads, before.rss_kib / 1024.0, now.rss_kib / 1024.0,
+  std::printf("%-36s fds %3zu -> %3zu   threads %2zu -> %2zu   RSS %6.1f -> %6.1f MiB (%+.1f %%)\n", stage, before.fds,
+              now.fds, before.threads, now.threads, before.rss_kib / 1024.0, now.rss_kib / 1024.0,
               100.0 * double(now.rss_kib - before.rss_kib) / double(before.rss_kib));
 }
 

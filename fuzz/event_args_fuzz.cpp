@@ -10,9 +10,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static zorva::shell::EventHub hub;
   static const zorva::ipc::Service service = zorva::services::event_service(hub);
-  const zorva::ipc::CommandContext context{.app = zorva::ipc::AppHandle(std::shared_ptr<zorva::shell::EventHub>(
-                                               &hub, [](zorva::shell::EventHub*) {})),
-                                           .webview = "main"};
+  const zorva::ipc::CommandContext context{
+      .app = zorva::ipc::AppHandle(std::shared_ptr<zorva::shell::EventHub>(&hub, [](zorva::shell::EventHub*) {})),
+      .webview = "main"};
   for (const auto& command : service.commands) {
     zorva::ipc::Call call;
     call.name = command.name;

@@ -53,8 +53,8 @@ constexpr std::size_t kMaxOpenFolders = 48;
 
 // One folder on the way down a tree being removed.
 struct Level {
-  std::string name;     // within the level above
-  dev_t device = 0;     // identity, checked whenever the folder is reopened
+  std::string name;  // within the level above
+  dev_t device = 0;  // identity, checked whenever the folder is reopened
   ino_t inode = 0;
   DIR* stream = nullptr;  // null while closed to stay under the bound
 };

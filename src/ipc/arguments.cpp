@@ -324,8 +324,7 @@ struct Arguments::Reader {
   // The JSON member `key` (compared after unescaping) and its type, or the
   // detail of the argument error that says why it cannot be read. `absent`
   // (when given) is set when the member is simply not there.
-  std::expected<Member, std::string> find(std::string_view key, const std::string& command,
-                                          bool* absent = nullptr) {
+  std::expected<Member, std::string> find(std::string_view key, const std::string& command, bool* absent = nullptr) {
     if (state) return std::unexpected(invalid_json(state));
     if (absent) *absent = false;
     if (std::ranges::find(duplicated, key) != duplicated.end())
@@ -364,8 +363,8 @@ Arguments::Arguments(const Payload& payload, std::string_view command)
 
 std::optional<Error> Arguments::payload_error() const {
   if (!reader_->state) return std::nullopt;
-  return Error{"invalid JSON in the arguments of command `" + command_ + "`: " +
-               simdjson::error_message(reader_->state)};
+  return Error{"invalid JSON in the arguments of command `" + command_ +
+               "`: " + simdjson::error_message(reader_->state)};
 }
 
 Arguments::~Arguments() = default;
@@ -481,8 +480,8 @@ Result<std::optional<std::string>> Arguments::json_value(std::string_view key) {
   if (auto detail = bytes_payload_detail(key)) return error(*detail);
   if (const auto* member = payload_.byte_member(key)) {
     std::string out;
-    json::append_byte_array(out, {reinterpret_cast<const std::uint8_t*>(payload_.data.data() + member->offset),
-                                  member->size});
+    json::append_byte_array(
+        out, {reinterpret_cast<const std::uint8_t*>(payload_.data.data() + member->offset), member->size});
     return out;
   }
   bool absent = false;
@@ -504,8 +503,7 @@ Result<std::optional<std::string>> Arguments::json_value(std::string_view key) {
     // A scalar's token runs up to the next structural character: drop the
     // white space before it (a string's own content is inside its quotes).
     raw = value.raw_json_token();
-    while (!raw.empty() && std::string_view(" \t\r\n").find(raw.back()) != std::string_view::npos)
-      raw.remove_suffix(1);
+    while (!raw.empty() && std::string_view(" \t\r\n").find(raw.back()) != std::string_view::npos) raw.remove_suffix(1);
   }
   if (e) return error(invalid_json(e));
   // The on-demand reader skips what it is not asked for: parse the value in

@@ -17,8 +17,7 @@ Result<void> EventHub::emit(std::string_view event, std::string payload_json) {
   return emit_to({}, event, std::move(payload_json));
 }
 
-Result<void> EventHub::emit_to(std::string_view target, std::string_view event,
-                               std::string payload_json) {
+Result<void> EventHub::emit_to(std::string_view target, std::string_view event, std::string payload_json) {
   if (!is_valid_event_name(event)) return fail("invalid event name `" + std::string(event) + "`");
   std::function<void()> wake;
   {
@@ -40,9 +39,7 @@ void EventHub::set_wake(std::function<void()> wake) {
   if (waiting) wake_();  // events that came before anyone could be woken
 }
 
-void EventHub::listen(const std::string& webview, const std::string& event) {
-  ++listeners_[webview][event];
-}
+void EventHub::listen(const std::string& webview, const std::string& event) { ++listeners_[webview][event]; }
 
 void EventHub::unlisten(const std::string& webview, const std::string& event) {
   const auto page = listeners_.find(webview);

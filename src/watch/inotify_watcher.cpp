@@ -19,8 +19,8 @@
 namespace zorva::watch {
 namespace {
 
-constexpr std::uint32_t kEvents = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE |
-                                  IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
+constexpr std::uint32_t kEvents = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVED_FROM |
+                                  IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
 
 std::string join(const std::string& dir, std::string_view name) {
   std::string path = dir;
@@ -156,7 +156,8 @@ void InotifyWatcher::release_uncovered(const std::string& root) {
 }
 
 void InotifyWatcher::end_watches_under(const std::string& root) {
-  for (auto it = watches_by_root_.lower_bound(root); it != watches_by_root_.end() && is_below_or_same(it->first, root);) {
+  for (auto it = watches_by_root_.lower_bound(root);
+       it != watches_by_root_.end() && is_below_or_same(it->first, root);) {
     for (const WatchId id : it->second) watches_.erase(id);
     it = watches_by_root_.erase(it);
   }
@@ -190,8 +191,7 @@ Result<void> InotifyWatcher::add_tree(const std::string& top, bool report_found,
       report(dir, WatchError{system_error_text(error), {dir}}, out);
       continue;
     }
-    if (auto old = path_of_wd_.find(wd); old != path_of_wd_.end() && old->second != dir)
-      wd_of_path_.erase(old->second);
+    if (auto old = path_of_wd_.find(wd); old != path_of_wd_.end() && old->second != dir) wd_of_path_.erase(old->second);
     path_of_wd_[wd] = dir;
     wd_of_path_[dir] = wd;
 
@@ -272,7 +272,8 @@ void InotifyWatcher::translate(int wd, std::uint32_t mask, std::string_view name
   if (mask & IN_Q_OVERFLOW) {
     // The kernel dropped events: tell every watch to rescan, and make sure
     // every folder that appeared meanwhile is watched from now on.
-    for (const auto& [id, watch] : watches_) out.emplace_back(watch.handler, ChangeRecord{ChangeKind::other(), {watch.root}});
+    for (const auto& [id, watch] : watches_)
+      out.emplace_back(watch.handler, ChangeRecord{ChangeKind::other(), {watch.root}});
     std::vector<std::string> roots;
     for (const auto& [root, ids] : watches_by_root_)
       if (watches_.at(ids.front()).is_dir) roots.push_back(root);
@@ -314,7 +315,8 @@ void InotifyWatcher::translate(int wd, std::uint32_t mask, std::string_view name
   // end here: the paths they would report under no longer exist. Watches of
   // paths below a moved root moved with it and end too.
   if ((mask & (IN_DELETE_SELF | IN_MOVE_SELF)) && watches_by_root_.contains(path)) {
-    for (auto it = watches_by_root_.lower_bound(path); it != watches_by_root_.end() && is_below_or_same(it->first, path); ++it) {
+    for (auto it = watches_by_root_.lower_bound(path);
+         it != watches_by_root_.end() && is_below_or_same(it->first, path); ++it) {
       for (const WatchId id : it->second) {
         const Watch& watch = watches_.at(id);
         const ChangeKind kind = (mask & IN_DELETE_SELF) && it->first == path

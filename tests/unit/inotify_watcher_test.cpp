@@ -220,7 +220,8 @@ TEST_F(InotifyWatch, AWatchedFolderThatMovesOrGoesEndsItsWatch) {
   watch(root + "/watched/sub", moved);  // moves along with its parent
   watch(root + "/gone", removed);
   ASSERT_EQ(::rename((root + "/watched").c_str(), (root + "/watched-renamed").c_str()), 0);
-  EXPECT_TRUE(moved.wait_for({"Modify(Name(From)) " + root + "/watched", "Modify(Name(From)) " + root + "/watched/sub"}))
+  EXPECT_TRUE(
+      moved.wait_for({"Modify(Name(From)) " + root + "/watched", "Modify(Name(From)) " + root + "/watched/sub"}))
       << moved.dump();
   std::filesystem::remove_all(root + "/gone");
   test::make_dirs(root + "/gone");
@@ -296,10 +297,16 @@ TEST(InotifyWatchLimit, AtStartTheWatchFailsLaterItIsReported) {
     return out;
   });
   if (!result) GTEST_SKIP() << "user namespaces are not available here";
-  EXPECT_EQ(*result, "OS file watch limit reached. about [\"" + root + "/big/a/b\"]\n"
-                     "Create(Folder) " + root + "/small/x\n"
-                     "Create(Folder) " + root + "/small/x/y\n"
-                     "error OS file watch limit reached. about [\"" + root + "/small/x/y\"]\n");
+  EXPECT_EQ(*result, "OS file watch limit reached. about [\"" + root +
+                         "/big/a/b\"]\n"
+                         "Create(Folder) " +
+                         root +
+                         "/small/x\n"
+                         "Create(Folder) " +
+                         root +
+                         "/small/x/y\n"
+                         "error OS file watch limit reached. about [\"" +
+                         root + "/small/x/y\"]\n");
 }
 
 }  // namespace

@@ -38,7 +38,8 @@ class RecordingSink final : public ipc::EventSink {
   }
   bool wait_for_count(const std::string& line, std::size_t n) {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, 5s, [&] { return std::count(events_.begin(), events_.end(), line) >= std::ptrdiff_t(n); });
+    return changed_.wait_for(lock, 5s,
+                             [&] { return std::count(events_.begin(), events_.end(), line) >= std::ptrdiff_t(n); });
   }
 
  private:
@@ -73,27 +74,29 @@ TEST(WatchDirectory, TwoWatchesOfOneFolderReportEveryChangeTwice) {
 TEST(WatchDirectory, AThousandWatchesShareOneInstanceAndOneThread) {
   test::TempDir dir;
   for (int i = 0; i < 1000; ++i) test::make_dirs(dir / ("d" + std::to_string(i)));
-  const auto result = test::run_in_child([] { return true; }, [&] {
-    const auto count = [](const char* folder, std::string_view link_prefix) {
-      std::size_t n = 0;
-      for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        std::error_code ignored;
-        const auto target = std::filesystem::read_symlink(entry.path(), ignored).string();
-        n += link_prefix.empty() || target.starts_with(link_prefix);
-      }
-      return n;
-    };
-    const std::size_t threads_before = count("/proc/self/task", "");
-    const ipc::AppHandle app(std::make_shared<RecordingSink>());
-    std::vector<WatchHandle> watches;
-    for (int i = 0; i < 1000; ++i) {
-      auto watch = watch_directory(app, dir / ("d" + std::to_string(i)));
-      if (!watch) return "watch " + std::to_string(i) + ": " + watch.error().text;
-      watches.push_back(std::move(*watch));
-    }
-    return "instances " + std::to_string(count("/proc/self/fd", "anon_inode:inotify")) + ", threads added " +
-           std::to_string(count("/proc/self/task", "") - threads_before);
-  });
+  const auto result =
+      test::run_in_child([] { return true; },
+                         [&] {
+                           const auto count = [](const char* folder, std::string_view link_prefix) {
+                             std::size_t n = 0;
+                             for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+                               std::error_code ignored;
+                               const auto target = std::filesystem::read_symlink(entry.path(), ignored).string();
+                               n += link_prefix.empty() || target.starts_with(link_prefix);
+                             }
+                             return n;
+                           };
+                           const std::size_t threads_before = count("/proc/self/task", "");
+                           const ipc::AppHandle app(std::make_shared<RecordingSink>());
+                           std::vector<WatchHandle> watches;
+                           for (int i = 0; i < 1000; ++i) {
+                             auto watch = watch_directory(app, dir / ("d" + std::to_string(i)));
+                             if (!watch) return "watch " + std::to_string(i) + ": " + watch.error().text;
+                             watches.push_back(std::move(*watch));
+                           }
+                           return "instances " + std::to_string(count("/proc/self/fd", "anon_inode:inotify")) +
+                                  ", threads added " + std::to_string(count("/proc/self/task", "") - threads_before);
+                         });
   EXPECT_EQ(result, "instances 1, threads added 1");
 }
 
