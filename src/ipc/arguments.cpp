@@ -200,10 +200,16 @@ simdjson::error_code is_null_atom(simdjson::simdjson_result<bool> result) {
   return null ? simdjson::SUCCESS : simdjson::N_ATOM_ERROR;
 }
 
+// A number's token, without what follows it.
+std::string_view number_token(ondemand::value& value) { return trim_token(value.raw_json_token()); }
+
+// Reads a scalar as the type it claims to be, which checks it in full.
 simdjson::error_code validate_scalar(ondemand::value& value, ondemand::json_type type) {
   switch (type) {
-    case ondemand::json_type::number:
-      return is_plain_byte(value.raw_json_token()) ? simdjson::SUCCESS : validate_number(value);
+    case ondemand::json_type::number: {
+      const std::string_view token = number_token(value);
+      return is_plain_byte(token) ? simdjson::SUCCESS : validate_number_token(token);
+    }
     case ondemand::json_type::string: {
       std::string_view text;
       return value.get_string().get(text);
@@ -217,6 +223,15 @@ simdjson::error_code validate_scalar(ondemand::value& value, ondemand::json_type
   }
 }
 
+simdjson::error_code validate_elements(ondemand::array& array) {
+  for (auto item : array) {
+    ondemand::value element;
+    if (auto e = item.get(element)) return e;
+    if (auto e = validate(element)) return e;
+  }
+  return simdjson::SUCCESS;
+}
+
 // Walks every value, so that anything that is not JSON is found before a
 // command runs: the on-demand reader alone skips what nobody asks for.
 simdjson::error_code validate(ondemand::value value) {
@@ -225,12 +240,7 @@ simdjson::error_code validate(ondemand::value value) {
   if (type == ondemand::json_type::array) {
     ondemand::array array;
     if (auto e = value.get_array().get(array)) return e;
-    for (auto item : array) {
-      ondemand::value element;
-      if (auto e = item.get(element)) return e;
-      if (auto e = validate(element)) return e;
-    }
-    return simdjson::SUCCESS;
+    return validate_elements(array);
   }
   if (type == ondemand::json_type::object) {
     ondemand::object object;
@@ -281,13 +291,9 @@ struct Arguments::Reader {
     } else if (type == ondemand::json_type::array) {
       ondemand::array array;
       if (auto e = document.get_array().get(array)) return e;
-      for (auto item : array) {
-        ondemand::value element;
-        if (auto e = item.get(element)) return e;
-        if (auto e = validate(element)) return e;
-      }
+      if (auto e = validate_elements(array)) return e;
     } else {
-      return check_lone_scalar(type, json);
+      return check_lone_scalar(json);
     }
     // Past the end of the root value there must be nothing left to read.
     const char* rest = nullptr;
@@ -296,29 +302,11 @@ struct Arguments::Reader {
     return simdjson::SUCCESS;
   }
 
-  // A payload that is one scalar: read it as the type it claims to be, with
-  // nothing but white space after it.
-  simdjson::error_code check_lone_scalar(ondemand::json_type type, std::string_view json) {
-    switch (type) {
-      case ondemand::json_type::number: {
-        std::string_view token;
-        if (auto e = document.raw_json_token().get(token)) return e;
-        token = trim_token(token);
-        const std::size_t end = static_cast<std::size_t>(token.data() - json.data()) + token.size();
-        if (json.find_first_not_of(" \t\r\n", end) != std::string_view::npos) return simdjson::TRAILING_CONTENT;
-        return validate_number_token(token);
-      }
-      case ondemand::json_type::string: {
-        std::string_view text;
-        return document.get_string().get(text);
-      }
-      case ondemand::json_type::boolean: {
-        bool flag;
-        return document.get_bool().get(flag);
-      }
-      case ondemand::json_type::null: return is_null_atom(document.is_null());
-      default: return simdjson::INCORRECT_TYPE;
-    }
+  // A payload that is one scalar (never an argument object, so never large):
+  // the full parser checks it, and that nothing but white space follows it.
+  static simdjson::error_code check_lone_scalar(std::string_view json) {
+    simdjson::dom::parser parser;
+    return parser.parse(simdjson::padded_string(json)).error();
   }
 
   // The JSON member `key` (compared after unescaping) and its type, or the

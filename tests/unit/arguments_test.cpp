@@ -75,3 +75,20 @@ TEST(Arguments, MalformedJsonIsAnArgumentErrorNotACrash) {
 
 }  // namespace
 }  // namespace zorva::ipc
+
+namespace zorva::ipc {
+namespace {
+
+TEST(Arguments, OnlyOneWholeJsonValueIsAPayload) {
+  for (const char* valid : {" 5 ", "\"text\"", "null", "true", "[1,{\"a\":[]}]", "{}", "-0.5e3"}) {
+    const Payload payload = json(valid);
+    EXPECT_FALSE(Arguments(payload, "x").payload_error()) << valid;
+  }
+  for (const char* invalid : {"5 x", "5,", "\"a\" \"b\"", "nul", "truex", "[1] 2", "{} {}", "", "01", "-", "1."}) {
+    const Payload payload = json(invalid);
+    EXPECT_TRUE(Arguments(payload, "x").payload_error()) << invalid;
+  }
+}
+
+}  // namespace
+}  // namespace zorva::ipc
