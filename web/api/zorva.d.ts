@@ -21,12 +21,19 @@ export interface Event<T> {
 
 export interface Commands {
   read_dir: { args: { path: string }; result: FileEntry[] };
+  /** Regular files only: a FIFO, socket or device fails with "not a regular file". */
   read_file: { args: { path: string }; result: number[] };
   write_file: { args: { path: string; content: number[] }; result: null };
   delete_path: { args: { path: string }; result: null };
   rename_path: { args: { from: string; to: string }; result: null };
   create_directory: { args: { path: string }; result: null };
   get_file_url: { args: { path: string }; result: string };
+  /**
+   * Watches a folder and everything below it; changes arrive as `fs-change`.
+   * The watch lasts as long as this page: a reload or a navigation ends it.
+   * When the folder itself is renamed or removed, that change is reported
+   * once and the watch ends.
+   */
   watch_directory: { args: { path: string }; result: null };
 }
 
