@@ -192,7 +192,11 @@ bool is_plain_byte(std::string_view token) {
   return n > 0 && delimited && byte <= 255 && !(n > 1 && token[0] == '0');
 }
 
-simdjson::error_code validate(ondemand::value value);
+// Nesting deeper than this is refused: the walk below recurses once a level,
+// and a page could otherwise nest deep enough to exhaust the stack.
+constexpr int kMaxDepth = 1024;
+
+simdjson::error_code validate(ondemand::value value, int depth);
 
 simdjson::error_code is_null_atom(simdjson::simdjson_result<bool> result) {
   bool null = false;
@@ -223,24 +227,25 @@ simdjson::error_code validate_scalar(ondemand::value& value, ondemand::json_type
   }
 }
 
-simdjson::error_code validate_elements(ondemand::array& array) {
+simdjson::error_code validate_elements(ondemand::array& array, int depth) {
   for (auto item : array) {
     ondemand::value element;
     if (auto e = item.get(element)) return e;
-    if (auto e = validate(element)) return e;
+    if (auto e = validate(element, depth)) return e;
   }
   return simdjson::SUCCESS;
 }
 
 // Walks every value, so that anything that is not JSON is found before a
 // command runs: the on-demand reader alone skips what nobody asks for.
-simdjson::error_code validate(ondemand::value value) {
+simdjson::error_code validate(ondemand::value value, int depth) {
+  if (depth > kMaxDepth) return simdjson::DEPTH_ERROR;
   ondemand::json_type type;
   if (auto e = value.type().get(type)) return e;
   if (type == ondemand::json_type::array) {
     ondemand::array array;
     if (auto e = value.get_array().get(array)) return e;
-    return validate_elements(array);
+    return validate_elements(array, depth + 1);
   }
   if (type == ondemand::json_type::object) {
     ondemand::object object;
@@ -250,7 +255,7 @@ simdjson::error_code validate(ondemand::value value) {
       std::string_view key;
       if (auto e = std::move(item).get(field)) return e;
       if (auto e = field.unescaped_key().get(key)) return e;
-      if (auto e = validate(field.value())) return e;
+      if (auto e = validate(field.value(), depth + 1)) return e;
     }
     return simdjson::SUCCESS;
   }
@@ -286,12 +291,12 @@ struct Arguments::Reader {
         } else if (std::ranges::find(duplicated, key) == duplicated.end()) {
           duplicated.emplace_back(key);
         }
-        if (auto e = validate(field.value())) return e;
+        if (auto e = validate(field.value(), 1)) return e;
       }
     } else if (type == ondemand::json_type::array) {
       ondemand::array array;
       if (auto e = document.get_array().get(array)) return e;
-      if (auto e = validate_elements(array)) return e;
+      if (auto e = validate_elements(array, 1)) return e;
     } else {
       return check_lone_scalar(json);
     }

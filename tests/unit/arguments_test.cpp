@@ -63,8 +63,10 @@ TEST(Arguments, ByteListAcceptsWhitespaceAndTheEmptyArray) {
 
 TEST(Arguments, MalformedJsonIsAnArgumentErrorNotACrash) {
   const std::string deep = "{\"path\":" + std::string(5000, '[') + std::string(5000, ']') + "}";
+  // Deep enough to exhaust the stack of a walk that recursed without a limit.
+  const std::string deeper = "{\"x\":" + std::string(1000000, '[') + std::string(1000000, ']') + "}";
   for (const std::string& text : {std::string("garbage"), std::string("{\"path\":"), std::string("{\"content\":[1,"),
-                                  std::string("{\"content\":[01]}"), deep, std::string("\xFF")}) {
+                                  std::string("{\"content\":[01]}"), deep, deeper, std::string("\xFF")}) {
     const Payload payload = json(text);
     Arguments args(payload, "write_file");
     auto path = args.text("path");
