@@ -1,0 +1,234 @@
+#include "permissions/file_scope.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <climits>
+
+namespace zorva::permissions {
+namespace {
+
+std::vector<std::string_view> components(std::string_view path) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    const auto slash = path.find('/', start);
+    const auto end = slash == std::string_view::npos ? path.size() : slash;
+    parts.push_back(path.substr(start, end - start));
+    if (slash == std::string_view::npos) break;
+    start = slash + 1;
+  }
+  return parts;
+}
+
+char fold(char c, const MatchRules& rules) {
+  return rules.fold_ascii_case && c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Matches the class that starts at pattern[p] ("[") against `c`; moves `p`
+// past it. A class without its "]" is taken as a literal "[".
+bool class_matches(std::string_view pattern, std::size_t& p, char c, const MatchRules& rules) {
+  std::size_t i = p + 1;
+  const bool negated = i < pattern.size() && (pattern[i] == '!' || pattern[i] == '^');
+  if (negated) ++i;
+  bool matched = false;
+  bool first = true;
+  for (; i < pattern.size() && (first || pattern[i] != ']'); first = false) {
+    char low = pattern[i], high = low;
+    if (i + 2 < pattern.size() && pattern[i + 1] == '-' && pattern[i + 2] != ']') {
+      high = pattern[i + 2];
+      i += 3;
+    } else {
+      ++i;
+    }
+    const char folded = fold(c, rules);
+    if ((c >= low && c <= high) || (folded >= fold(low, rules) && folded <= fold(high, rules))) matched = true;
+  }
+  if (i >= pattern.size()) {  // no closing "]": a literal "["
+    ++p;
+    return fold(c, rules) == '[';
+  }
+  p = i + 1;
+  return matched != negated;
+}
+
+// One path component against one pattern component (no "/" in either).
+bool component_matches(std::string_view pattern, std::string_view name, const MatchRules& rules) {
+  // A name that starts with "." is matched only by a pattern that starts with it.
+  if (rules.literal_leading_dot && name.starts_with('.') && !pattern.starts_with('.')) return false;
+  std::size_t p = 0, n = 0, star = std::string_view::npos, resume = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      resume = n;
+      continue;
+    }
+    if (p < pattern.size()) {
+      std::size_t next = p;
+      bool ok;
+      if (pattern[p] == '?') {
+        ok = true;
+        next = p + 1;
+      } else if (pattern[p] == '[') {
+        ok = class_matches(pattern, next, name[n], rules);
+      } else {
+        ok = fold(pattern[p], rules) == fold(name[n], rules);
+        next = p + 1;
+      }
+      if (ok) {
+        p = next;
+        ++n;
+        continue;
+      }
+    }
+    if (star == std::string_view::npos) return false;
+    p = star + 1;
+    n = ++resume;
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+// Walks the pattern a component at a time, keeping the set of path positions
+// reached so far: linear in each, however many "**" the pattern holds.
+bool components_match(std::string_view pattern_text, std::string_view path_text, const MatchRules& rules) {
+  const auto pattern = components(pattern_text);
+  const auto path = components(path_text);
+  std::vector<bool> reached(path.size() + 1, false), next(path.size() + 1);
+  reached[0] = true;
+  for (const std::string_view part : pattern) {
+    std::fill(next.begin(), next.end(), false);
+    bool any = false;
+    if (part == "**") {
+      // No components, or any run of them (never a hidden one when that is the rule).
+      bool carrying = false;
+      for (std::size_t n = 0; n <= path.size(); ++n) {
+        carrying = carrying || reached[n];
+        next[n] = carrying;
+        any = any || carrying;
+        if (n < path.size() && rules.literal_leading_dot && path[n].starts_with('.')) carrying = false;
+      }
+    } else {
+      for (std::size_t n = 0; n < path.size(); ++n) {
+        if (reached[n] && component_matches(part, path[n], rules)) {
+          next[n + 1] = true;
+          any = true;
+        }
+      }
+    }
+    if (!any) return false;
+    reached.swap(next);
+  }
+  return reached[path.size()];
+}
+
+}  // namespace
+
+bool path_matches(std::string_view pattern, std::string_view path, const MatchRules& rules) {
+  return components_match(pattern, path, rules);
+}
+
+std::string escape_pattern(std::string_view path) {
+  std::string out;
+  for (const char c : path) {
+    if (c == '*' || c == '?' || c == '[' || c == ']') {
+      out += '[';
+      out += c;
+      out += ']';
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string lexically_clean(std::string_view path) {
+  std::string out = path.starts_with('/') ? "/" : "";
+  for (const std::string_view part : components(path)) {
+    if (part.empty() || part == ".") continue;
+    if (!out.empty() && out.back() != '/') out += '/';
+    out += part;
+  }
+  if (out.empty()) out = path.empty() ? "" : ".";
+  return out;
+}
+
+Result<std::string> prepare_path(std::string_view path) {
+  // Resolved name by name, so that a missing tail is kept as it stands while
+  // every link before it (and a dangling link at its end) is followed.
+  std::string resolved;
+  std::vector<std::string> pending;  // names still to walk, last first
+  const auto push_names = [&pending](std::string_view text) {
+    const auto parts = components(text);
+    for (auto it = parts.rbegin(); it != parts.rend(); ++it)
+      if (!it->empty() && *it != ".") pending.emplace_back(*it);
+  };
+  if (path.starts_with('/')) {
+    resolved = "/";
+  } else {
+    char cwd[PATH_MAX];
+    if (!::getcwd(cwd, sizeof cwd)) return fail_errno(errno);
+    resolved = cwd;
+  }
+  push_names(path);
+  int links = 0;
+  bool missing = false;  // past a name that does not exist: nothing further can be a link
+  while (!pending.empty()) {
+    const std::string name = std::move(pending.back());
+    pending.pop_back();
+    if (name == "..") {
+      if (!missing) {
+        const auto slash = resolved.find_last_of('/');
+        resolved.erase(slash == 0 ? 1 : slash);
+        continue;
+      }
+    }
+    std::string candidate = resolved == "/" ? "/" + name : resolved + "/" + name;
+    if (!missing) {
+      struct stat info;
+      if (::lstat(candidate.c_str(), &info) != 0) {
+        if (errno != ENOENT) return fail_errno(errno);
+        missing = true;
+      } else if (S_ISLNK(info.st_mode)) {
+        if (++links > 40) return fail_errno(ELOOP);
+        char target[PATH_MAX];
+        const ssize_t length = ::readlink(candidate.c_str(), target, sizeof target);
+        if (length < 0) return fail_errno(errno);
+        const std::string_view to(target, static_cast<std::size_t>(length));
+        if (to.starts_with('/')) resolved = "/";
+        push_names(to);
+        continue;
+      }
+    }
+    resolved = std::move(candidate);
+  }
+  return resolved;
+}
+
+void FileScope::add(std::string_view path, std::string_view suffix) {
+  std::vector<std::string> patterns{escape_pattern(lexically_clean(path)) + std::string(suffix)};
+  if (auto canonical = prepare_path(path)) patterns.push_back(escape_pattern(*canonical) + std::string(suffix));
+  std::lock_guard lock(mutex_);
+  for (std::string& pattern : patterns) allowed_.push_back(std::move(pattern));
+}
+
+void FileScope::allow_file(std::string_view path) { add(path, ""); }
+
+void FileScope::allow_folder(std::string_view path, bool recursive) {
+  add(path, "");
+  add(path, recursive ? "/**" : "/*");
+}
+
+Result<std::string> FileScope::check(std::string_view path) const {
+  const auto refused = [&] { return fail("forbidden path: " + std::string(path)); };
+  auto prepared = prepare_path(path);
+  if (!prepared) return refused();
+  std::lock_guard lock(mutex_);
+  for (const std::string& pattern : allowed_)
+    if (path_matches(pattern, *prepared, rules_)) return prepared;
+  return refused();
+}
+
+}  // namespace zorva::permissions

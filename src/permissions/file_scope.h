@@ -1,0 +1,69 @@
+#pragma once
+// The file-system service's run-time scope: the paths the user chose in a
+// dialog or dropped on the window, and nothing else. It starts empty, only
+// grows, and lasts until the process ends. Any thread (guarded by its lock).
+//
+// A path is checked in its prepared form: symbolic links resolved, canonical
+// and absolute. For a path that does not exist yet, the nearest existing
+// ancestor is resolved and the remaining names appended, so a link under a
+// chosen folder cannot lead a new file outside it.
+
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/error.h"
+
+namespace zorva::permissions {
+
+struct MatchRules {
+  // Compare ASCII letters without case: only for a file system that does.
+  bool fold_ascii_case = false;
+  // A wildcard never matches a "." that starts a name: hidden entries must be
+  // spelled out in the pattern.
+  bool literal_leading_dot = true;
+};
+
+// Whole-path glob match. "*", "?" and "[...]" classes ("[!...]" negated,
+// ranges "a-z") never match "/"; a component "**" matches any number of whole
+// components.
+bool path_matches(std::string_view pattern, std::string_view path, const MatchRules& rules);
+
+// `path` as a pattern that matches only itself ("*", "?", "[" and "]" escaped).
+std::string escape_pattern(std::string_view path);
+
+// Repeated separators and "." components removed, no trailing "/"; ".." is
+// left as it is.
+std::string lexically_clean(std::string_view path);
+
+// The form a path is checked in (see above). Relative paths are taken from the
+// working directory. Fails with the system's text when a link loops or a
+// folder on the way cannot be read.
+Result<std::string> prepare_path(std::string_view path);
+
+class FileScope {
+ public:
+  // `case_sensitive`: whether the file system tells names apart by case (it
+  // does on Linux; folding would let a differently cased name that the user
+  // never chose pass).
+  explicit FileScope(bool case_sensitive = true) : rules_{.fold_ascii_case = !case_sensitive} {}
+
+  // The path itself.
+  void allow_file(std::string_view path);
+  // The folder and, with `recursive`, everything below it; otherwise its
+  // direct entries only.
+  void allow_folder(std::string_view path, bool recursive);
+
+  // The prepared path when the scope holds it, else "forbidden path: <path>".
+  Result<std::string> check(std::string_view path) const;
+
+ private:
+  void add(std::string_view path, std::string_view suffix);
+
+  const MatchRules rules_;
+  mutable std::mutex mutex_;
+  std::vector<std::string> allowed_;  // patterns; guarded by mutex_
+};
+
+}  // namespace zorva::permissions
