@@ -28,6 +28,7 @@ bool label_matches(std::string_view pattern, std::string_view label) {
 
 Result<void> check_access(const ResolvedGrant& grant, std::string_view key, const shell::Caller& caller) {
   const auto refused = [&] { return fail(ipc::command_not_allowed(key)); };
+  if (grant.denied.contains(key)) return refused();
   const auto found = grant.allowed.find(key);
   if (found == grant.allowed.end()) return refused();
   const auto admits = [&](const GrantEntry& entry) {

@@ -4,6 +4,7 @@
 // grant entry admits the caller.
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -27,13 +28,16 @@ class GrantPolicy final : public shell::AccessPolicy {
       : grant_(std::move(grant)), local_origin_(std::move(local_origin)) {}
 
   bool is_local(std::string_view origin) const override { return origin == local_origin_; }
+  // Under the grant's own lock: every check sees the whole grant.
   Result<void> check(std::string_view key, const shell::Caller& caller) const override {
+    std::lock_guard lock(mutex_);
     return check_access(grant_, key, caller);
   }
   const ResolvedGrant& grant() const { return grant_; }
 
  private:
-  const ResolvedGrant grant_;  // never changes, so no lock is needed to read it
+  mutable std::mutex mutex_;
+  const ResolvedGrant grant_;  // never changes after start-up
   const std::string local_origin_;
 };
 

@@ -3,6 +3,7 @@
 // commands the `main` window may call while it shows a local page. Fixed at
 // build time; data only (access_check.h decides with it).
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,8 +16,19 @@ struct GrantEntry {
   std::vector<std::string> webviews;  // glob patterns over webview labels
 };
 
+// Path patterns a service admits or refuses; for the file-system service each
+// item is a path pattern.
+struct Scope {
+  std::vector<std::string> allow, deny;
+};
+
 struct ResolvedGrant {
-  std::map<std::string, std::vector<GrantEntry>, std::less<>> allowed;  // by command key
+  using Entries = std::map<std::string, std::vector<GrantEntry>, std::less<>>;  // by command key
+  Entries allowed;
+  Entries denied;                                           // empty in this grant
+  std::map<std::uint64_t, Scope> command_scopes;            // empty in this grant
+  std::map<std::string, Scope, std::less<>> global_scopes;  // "fs", with empty lists
+  bool own_command_permissions = false;                     // the program's own commands stand outside the grant
 };
 
 ResolvedGrant resolved_grant();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "app/config.h"
 
 namespace zorva::permissions {
@@ -31,6 +33,75 @@ TEST(Grant, AccessDecisions) {
       EXPECT_EQ(result.error().text, "Command " + c.key + " not allowed by ACL");
     }
   }
+}
+
+TEST(Grant, EveryCommandLeftOutIsRefused) {
+  const shell::Context context = build_context(compiled_config_source()).value();
+  for (const char* key : {"plugin:app|app_hide",
+                          "plugin:app|app_show",
+                          "plugin:app|default_window_icon",
+                          "plugin:app|fetch_data_store_identifiers",
+                          "plugin:app|remove_data_store",
+                          "plugin:app|set_app_theme",
+                          "plugin:app|set_dock_visibility",
+                          "plugin:fs|copy_file",
+                          "plugin:fs|create",
+                          "plugin:fs|fstat",
+                          "plugin:fs|ftruncate",
+                          "plugin:fs|lstat",
+                          "plugin:fs|read",
+                          "plugin:fs|seek",
+                          "plugin:fs|size",
+                          "plugin:fs|truncate",
+                          "plugin:fs|watch",
+                          "plugin:fs|unwatch",
+                          "plugin:fs|write_text_file",
+                          "plugin:window|set_title",
+                          "plugin:window|create",
+                          "plugin:window|show",
+                          "plugin:window|hide",
+                          "plugin:window|close",
+                          "plugin:window|set_size",
+                          "plugin:window|set_position",
+                          "plugin:webview|create_webview",
+                          "plugin:webview|set_webview_zoom",
+                          "plugin:unknown|anything"}) {
+    EXPECT_EQ(context.access->check(key, {"main", "main", "", true}).error().text,
+              std::string("Command ") + key + " not allowed by ACL");
+  }
+}
+
+TEST(Grant, ResolvedFromTheCapabilitysPermissions) {
+  const ResolvedGrant grant = resolved_grant();
+  std::map<std::string, int> keys_by_service;
+  std::vector<std::string> doubled;
+  for (const auto& [key, entries] : grant.allowed) {
+    ++keys_by_service[key.substr(7, key.find('|') - 7)];
+    if (entries.size() == 2) doubled.push_back(key);
+    for (const GrantEntry& entry : entries) {
+      EXPECT_TRUE(entry.local_only) << key;
+      EXPECT_EQ(entry.windows, std::vector<std::string>{"main"}) << key;
+      EXPECT_TRUE(entry.webviews.empty()) << key;
+    }
+  }
+  EXPECT_EQ(keys_by_service, (std::map<std::string, int>{{"app", 7},
+                                                         {"dialog", 5},
+                                                         {"event", 4},
+                                                         {"fs", 13},
+                                                         {"image", 5},
+                                                         {"menu", 22},
+                                                         {"path", 8},
+                                                         {"resources", 1},
+                                                         {"tray", 11},
+                                                         {"webview", 4},
+                                                         {"window", 26}}));
+  EXPECT_EQ(doubled, (std::vector<std::string>{"plugin:dialog|open", "plugin:dialog|save", "plugin:fs|exists",
+                                               "plugin:fs|mkdir", "plugin:fs|read_dir", "plugin:fs|read_file"}));
+  EXPECT_TRUE(grant.denied.empty());
+  EXPECT_TRUE(grant.command_scopes.empty());
+  ASSERT_EQ(grant.global_scopes.size(), 1u);
+  EXPECT_TRUE(grant.global_scopes.at("fs").allow.empty() && grant.global_scopes.at("fs").deny.empty());
+  EXPECT_FALSE(grant.own_command_permissions);
 }
 
 TEST(Grant, LocalPagesAreTheStartAddresssOrigin) {
