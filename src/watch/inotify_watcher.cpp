@@ -29,6 +29,21 @@ std::string join(const std::string& dir, std::string_view name) {
   return path;
 }
 
+// Calls `visit` on every entry of `map` (keyed by path) for `root` or a path
+// below it; an entry for which it returns true is erased. Such paths are not
+// one run in path order ("/a/b-c" sorts between "/a/b" and "/a/b/c"), so the
+// walk covers every key that starts with `root` and tests each.
+template <class Map, class Visit>
+void for_each_in_tree(Map& map, const std::string& root, Visit visit) {
+  for (auto it = map.lower_bound(root); it != map.end() && it->first.starts_with(root);) {
+    if (is_below_or_same(it->first, root) && visit(*it)) {
+      it = map.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
 }  // namespace
 
 Result<Watcher*> shared_watcher() {
@@ -130,43 +145,47 @@ void InotifyWatcher::unwatch_locked(WatchId id) {
   release_uncovered(root);
 }
 
-bool InotifyWatcher::covered(const std::string& path) const {
-  // A path is covered by a watch of itself, or of a folder above it.
+template <class Visit>
+void InotifyWatcher::for_each_watch_holding(const std::string& path, Visit visit) const {
+  // A path is held by a watch of itself, or of a folder above it.
   for (std::string_view at = path;;) {
     if (const auto found = watches_by_root_.find(std::string(at)); found != watches_by_root_.end()) {
-      for (const WatchId id : found->second)
-        if (at.size() == path.size() || watches_.at(id).is_dir) return true;
+      for (const WatchId id : found->second) {
+        const Watch& watch = watches_.at(id);
+        if (at.size() == path.size() || watch.is_dir) visit(watch);
+      }
     }
     const auto slash = at.find_last_of('/');
-    if (slash == std::string_view::npos || at.size() == 1) return false;
+    if (slash == std::string_view::npos || at.size() == 1) return;
     at = at.substr(0, slash == 0 ? 1 : slash);
   }
 }
 
+template <class Keep>
+void InotifyWatcher::drop_kernel_watches(const std::string& root, Keep keep) {
+  for_each_in_tree(wd_of_path_, root, [&](const std::pair<const std::string, int>& entry) {
+    if (keep(entry.first)) return false;
+    ::inotify_rm_watch(inotify_fd_, entry.second);
+    path_of_wd_.erase(entry.second);
+    return true;
+  });
+}
+
 void InotifyWatcher::release_uncovered(const std::string& root) {
-  for (auto it = wd_of_path_.lower_bound(root); it != wd_of_path_.end() && is_below_or_same(it->first, root);) {
-    if (covered(it->first)) {
-      ++it;
-      continue;
-    }
-    ::inotify_rm_watch(inotify_fd_, it->second);
-    path_of_wd_.erase(it->second);
-    it = wd_of_path_.erase(it);
-  }
+  drop_kernel_watches(root, [this](const std::string& path) {
+    bool held = false;
+    for_each_watch_holding(path, [&held](const Watch&) { held = true; });
+    return held;
+  });
 }
 
 void InotifyWatcher::end_watches_under(const std::string& root) {
-  for (auto it = watches_by_root_.lower_bound(root);
-       it != watches_by_root_.end() && is_below_or_same(it->first, root);) {
-    for (const WatchId id : it->second) watches_.erase(id);
-    it = watches_by_root_.erase(it);
-  }
+  for_each_in_tree(watches_by_root_, root, [this](const auto& entry) {
+    for (const WatchId id : entry.second) watches_.erase(id);
+    return true;
+  });
   // The tree is no longer where these paths say, for any watch: give it all back.
-  for (auto it = wd_of_path_.lower_bound(root); it != wd_of_path_.end() && is_below_or_same(it->first, root);) {
-    ::inotify_rm_watch(inotify_fd_, it->second);
-    path_of_wd_.erase(it->second);
-    it = wd_of_path_.erase(it);
-  }
+  drop_kernel_watches(root, [](const std::string&) { return false; });
 }
 
 Result<void> InotifyWatcher::add_tree(const std::string& top, bool report_found, bool starting,
@@ -216,30 +235,13 @@ Result<void> InotifyWatcher::add_tree(const std::string& top, bool report_found,
 }
 
 void InotifyWatcher::remove_tree(const std::string& dir) {
-  for (auto it = wd_of_path_.lower_bound(dir); it != wd_of_path_.end() && is_below_or_same(it->first, dir);) {
-    if (watches_by_root_.contains(it->first)) {
-      ++it;  // a watch's own root: its watch hears of the move itself and ends
-      continue;
-    }
-    ::inotify_rm_watch(inotify_fd_, it->second);
-    path_of_wd_.erase(it->second);
-    it = wd_of_path_.erase(it);
-  }
+  // A watch's own root stays: its watch hears of the move itself and ends.
+  drop_kernel_watches(dir, [this](const std::string& path) { return watches_by_root_.contains(path); });
 }
 
 void InotifyWatcher::report(const std::string& path, WatchItem item, std::vector<Delivery>& out) const {
   std::vector<const Watch*> to;
-  for (std::string_view at = path;;) {
-    if (const auto found = watches_by_root_.find(std::string(at)); found != watches_by_root_.end()) {
-      for (const WatchId id : found->second) {
-        const Watch& watch = watches_.at(id);
-        if (at.size() == path.size() || watch.is_dir) to.push_back(&watch);
-      }
-    }
-    const auto slash = at.find_last_of('/');
-    if (slash == std::string_view::npos || at.size() == 1) break;
-    at = at.substr(0, slash == 0 ? 1 : slash);
-  }
+  for_each_watch_holding(path, [&to](const Watch& watch) { to.push_back(&watch); });
   for (std::size_t i = 0; i < to.size(); ++i) {
     if (i + 1 == to.size()) {
       out.emplace_back(to[i]->handler, std::move(item));
@@ -315,16 +317,16 @@ void InotifyWatcher::translate(int wd, std::uint32_t mask, std::string_view name
   // end here: the paths they would report under no longer exist. Watches of
   // paths below a moved root moved with it and end too.
   if ((mask & (IN_DELETE_SELF | IN_MOVE_SELF)) && watches_by_root_.contains(path)) {
-    for (auto it = watches_by_root_.lower_bound(path);
-         it != watches_by_root_.end() && is_below_or_same(it->first, path); ++it) {
-      for (const WatchId id : it->second) {
+    for_each_in_tree(watches_by_root_, path, [&](const auto& entry) {
+      for (const WatchId id : entry.second) {
         const Watch& watch = watches_.at(id);
-        const ChangeKind kind = (mask & IN_DELETE_SELF) && it->first == path
+        const ChangeKind kind = (mask & IN_DELETE_SELF) && entry.first == path
                                     ? ChangeKind::remove(watch.is_dir ? ItemKind::Folder : ItemKind::File)
                                     : ChangeKind::rename(RenameMode::From);
         out.emplace_back(watch.handler, ChangeRecord{kind, {watch.root}});
       }
-    }
+      return false;
+    });
     end_watches_under(path);
   }
 }

@@ -79,9 +79,14 @@ class InotifyWatcher final : public Watcher {
   // Ends the watches whose root is `root` or below it, and gives back every
   // kernel watch in that tree.
   void end_watches_under(const std::string& root);
-  // Gives back the kernel watches in `root`'s tree that no watch covers any more.
+  // Gives back the kernel watches in `root`'s tree that no watch holds any more.
   void release_uncovered(const std::string& root);
-  bool covered(const std::string& path) const;
+  // Gives back the kernel watches in `root`'s tree except those `keep` names.
+  template <class Keep>
+  void drop_kernel_watches(const std::string& root, Keep keep);
+  // Calls `visit` with every watch whose tree holds `path`.
+  template <class Visit>
+  void for_each_watch_holding(const std::string& path, Visit visit) const;
   void translate(int wd, std::uint32_t mask, std::string_view name, std::vector<Delivery>& out);
   // Sends `item` about `path` to every watch whose tree holds it.
   void report(const std::string& path, WatchItem item, std::vector<Delivery>& out) const;

@@ -151,6 +151,24 @@ TEST_F(InotifyWatch, MoveInIsWatchedMoveOutIsNot) {
   for (const auto& line : collector.seen()) EXPECT_EQ(line.find("after"), std::string::npos) << line;
 }
 
+// A sibling whose name extends the moved folder's ("b-x" beside "b") sorts
+// between "b" and "b/c": the folders below "b" must still stop being watched.
+TEST_F(InotifyWatch, MovingOutAFolderBesideALongerNamedSiblingUnwatchesAllOfIt) {
+  test::TempDir elsewhere;
+  const std::string outside = std::filesystem::canonical(elsewhere.path()).string();
+  test::make_dirs(root + "/b/c");
+  test::make_dirs(root + "/b-x");
+  watch(root);
+  EXPECT_EQ(watcher->kernel_watch_count(), 4u);
+  ASSERT_EQ(::rename((root + "/b").c_str(), (outside + "/b").c_str()), 0);
+  expect({"Modify(Name(From)) " + root + "/b"});
+  EXPECT_EQ(watcher->kernel_watch_count(), 2u) << "root and b-x remain";
+  test::write_text(outside + "/b/c/after", "");
+  test::write_text(root + "/marker", "");
+  expect({"Create(File) " + root + "/marker"});
+  for (const auto& line : collector.seen()) EXPECT_EQ(line.find("after"), std::string::npos) << line;
+}
+
 TEST_F(InotifyWatch, WatchThroughALinkReportsTargetPaths) {
   test::make_dirs(root + "/target");
   ASSERT_EQ(::symlink((root + "/target").c_str(), (root + "/alias").c_str()), 0);
