@@ -19,14 +19,13 @@ if [[ -z "${DISPLAY:-}" ]]; then
 fi
 export GTK_A11Y=none GSETTINGS_BACKEND=memory
 
-ctest --test-dir build --output-on-failure -j2 -LE window
+# One run of every test, so that its log (build/Testing/Temporary/LastTest.log)
+# covers them all: unit tests two at a time, window tests (RUN_SERIAL) alone.
 log=$(mktemp)
-ctest --test-dir build --output-on-failure -L window | tee "$log"
-# In CI a window test that did not run counts as a failure: a run that
-# skipped them all would otherwise still say "100% tests passed".
-if [[ -n "${CI:-}" ]] && grep -q "Skipped" "$log"; then
-  echo "test.sh: window tests were skipped; they must run in CI" >&2
-  rm -f "$log"
+trap 'rm -f "$log"; for pid in "${cleanup[@]}"; do kill "$pid" 2>/dev/null || true; done' EXIT
+ctest --test-dir build --output-on-failure -j2 | tee "$log"
+# A test that cannot run fails; should one ever be skipped, so does the run.
+if grep -q "\*\*\*Skipped\|Not Run" "$log"; then
+  echo "test.sh: tests were skipped or not run; every test must run" >&2
   exit 1
 fi
-rm -f "$log"

@@ -55,10 +55,10 @@ TEST_F(FileOps, ReadFile) {
   EXPECT_EQ(read_file(std::string("a\0b", 3)).error().text, "file name contained an unexpected NUL byte");
 }
 
+// Not built with the address sanitizer, which reserves far more address
+// space than the 4 GiB limit this test sets (see the README's build options).
+#ifndef __SANITIZE_ADDRESS__
 TEST_F(FileOps, ReadFileThatCannotBeHeldIsOutOfMemory) {
-#ifdef __SANITIZE_ADDRESS__
-  GTEST_SKIP() << "the address sanitizer reserves far more than the 4 GiB limit";
-#endif
   // A sparse file of 1 TiB, read with the address space limited to 4 GiB.
   const std::string huge = dir / "huge";
   write_text(huge, "");
@@ -71,6 +71,7 @@ TEST_F(FileOps, ReadFileThatCannotBeHeldIsOutOfMemory) {
       [&] { return read_file(huge).error().text; });
   EXPECT_EQ(result, "out of memory");
 }
+#endif
 
 TEST_F(FileOps, ReadFileGrowsPastTheReportedSize) {
   // Files under /proc report size 0 but have content.

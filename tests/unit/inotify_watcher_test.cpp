@@ -314,7 +314,7 @@ TEST(InotifyWatchLimit, AtStartTheWatchFailsLaterItIsReported) {
     for (const auto& line : collector.seen()) out += line + "\n";
     return out;
   });
-  if (!result) GTEST_SKIP() << "user namespaces are not available here";
+  ASSERT_TRUE(result) << "user namespaces are not available here: the watch limit cannot be lowered";
   EXPECT_EQ(*result, "OS file watch limit reached. about [\"" + root +
                          "/big/a/b\"]\n"
                          "Create(Folder) " +

@@ -112,7 +112,7 @@ TEST(WatchDirectory, AFailedWatchReturnsItsText) {
 // user with a task limit that leaves room for this process alone, then one
 // more.
 TEST(WatchDirectory, ARefusedThreadFailsOnlyThatWatch) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as another user with a task limit";
+  if (::geteuid() != 0) FAIL() << "needs root (as CI runs) to run as another user with a task limit";
   test::TempDir dir;
   const passwd* nobody = ::getpwnam("nobody");
   ASSERT_NE(nobody, nullptr);

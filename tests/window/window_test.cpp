@@ -110,7 +110,7 @@ TEST_F(WindowTest, EventPayloadsArriveAsJsonParseGivesThem) {
 
 TEST_F(WindowTest, CannotBeMadeSmallerThanTheMinimumUnderAWindowManager) {
   if (run_command("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") == std::string::npos)
-    GTEST_SKIP() << "no window manager running";
+    FAIL() << "no window manager running (scripts/test.sh starts openbox when it starts Xvfb)";
   start(R"(
     addEventListener('resize', () => report({ width: innerWidth, height: innerHeight }));
     report('ready');
@@ -142,7 +142,7 @@ TEST_F(WindowTest, NoDisplayEndsWith101) {
 }
 
 TEST_F(WindowTest, RefusedContextThreadEndsWith101) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the app as another user with a thread limit";
+  if (::geteuid() != 0) FAIL() << "needs root (as CI runs) to run the app as another user with a thread limit";
   const passwd* nobody = ::getpwnam("nobody");
   ASSERT_NE(nobody, nullptr);
   const uid_t uid = nobody->pw_uid;
