@@ -113,10 +113,6 @@ std::string describe_number(std::string_view token) {
 
 namespace {
 
-struct Failure {
-  std::string detail;
-};
-
 std::string invalid_json(simdjson::error_code error) {
   return std::string("invalid JSON: ") + simdjson::error_message(error);
 }

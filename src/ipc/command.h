@@ -31,12 +31,14 @@ namespace zorva::ipc {
 class FileScope;  // the paths the file-system service admits; filled in once it exists
 
 // Who is calling: handed to every command. The labels and the origin come
-// from the engine for the calling frame, never from the payload.
+// from the engine for the calling frame, never from the payload; they are
+// the call's own and valid while the command runs (copy what a later answer
+// needs).
 struct CommandContext {
   AppHandle app;
-  std::string window;   // label of the calling window
-  std::string webview;  // label of the calling web view
-  std::string origin;   // scheme://host[:port] of the calling frame
+  std::string_view window;   // label of the calling window
+  std::string_view webview;  // label of the calling web view
+  std::string_view origin;   // scheme://host[:port] of the calling frame
   ResourceTable* resources = nullptr;  // the page's resources; none without a page
   FileScope* file_scope = nullptr;
 };

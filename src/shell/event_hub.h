@@ -16,9 +16,6 @@ namespace zorva::shell {
 
 class EventHub final : public ipc::EventSink {
  public:
-  EventHub() = default;
-  explicit EventHub(std::function<void()> wake) : wake_(std::move(wake)) {}
-
   // `wake` is called (from any thread) when the queue goes from empty to
   // non-empty; it must arrange for drain() to run on the main thread. The
   // platform sets it before its main loop runs.

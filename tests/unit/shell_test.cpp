@@ -165,7 +165,8 @@ TEST_F(RouterTest, EventServiceArguments) {
 
 TEST(EventHub, DeliversToListenersInOrderOneScriptPerPage) {
   int wakes = 0;
-  EventHub hub([&] { ++wakes; });
+  EventHub hub;
+  hub.set_wake([&] { ++wakes; });
   hub.listen("main", "fs-change");
   hub.listen("other", "ping");
   ASSERT_TRUE(hub.emit("fs-change", R"({"n":1})"));
