@@ -225,6 +225,7 @@ TEST_F(InotifyWatch, OverlappingWatchesShareKernelWatches) {
   watcher->unwatch(inner_id);  // twice is no error
   EXPECT_EQ(watcher->kernel_watch_count(), 0u);
   for (const auto& line : collector.seen()) EXPECT_EQ(line.find("/a/b/g"), std::string::npos) << line;
+  watcher.reset();  // no handler may run once this test's collectors are gone
 }
 
 // When the watched folder itself is renamed or removed, that is said once and
@@ -256,6 +257,7 @@ TEST_F(InotifyWatch, AWatchedFolderThatMovesOrGoesEndsItsWatch) {
   std::size_t watched_lines = 0;
   for (const auto& line : moved.seen()) watched_lines += line.starts_with("Modify(Name(From)) ");
   EXPECT_EQ(watched_lines, moved.seen().size()) << moved.dump();
+  watcher.reset();  // no handler may run once this test's collectors are gone
 }
 
 TEST_F(InotifyWatch, AFileCanBeWatched) {
