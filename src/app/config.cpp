@@ -1,11 +1,34 @@
 #include "app/config.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "app/icon.h"
 #include "app/semver.h"
 #include "permissions/access_check.h"
 #include "permissions/grant.h"
+#include "shell/content_address.h"
 
 namespace zorva {
+namespace {
+
+// The installed web folder beside the running binary (<prefix>/bin/.. /share/
+// zorva-workspace/web), else the build tree's web/.
+std::string packaged_pages_folder() {
+  std::error_code error;
+  const std::filesystem::path binary = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) {
+    const std::filesystem::path installed = binary.parent_path().parent_path() / "share/zorva-workspace/web";
+    if (std::filesystem::is_directory(installed, error)) return installed.string();
+  }
+  return ZORVA_SOURCE_WEB_DIR;
+}
+
+shell::Url offline_start_url() {
+  return {.scheme = std::string(shell::kContentScheme), .host = std::string(shell::kContentHost), .path_and_rest = "/"};
+}
+
+}  // namespace
 
 ConfigSource compiled_config_source() {
   return {
@@ -15,6 +38,10 @@ ConfigSource compiled_config_source() {
 #ifdef ZORVA_PRODUCTION
       .production = true,
 #endif
+#ifdef ZORVA_OFFLINE
+      .offline = true,
+#endif
+      .content_folder = packaged_pages_folder(),
   };
 }
 
@@ -44,8 +71,12 @@ Result<shell::Context> build_context(const ConfigSource& source) {
   context.windows.push_back(std::move(main));
   context.development = !source.production;
   context.start_url = source.production ? *production : *development;
+  context.content_folder = source.content_folder;
+  if (source.offline) context.start_url = offline_start_url();
   context.icon = make_default_icon();
-  context.access = std::make_shared<permissions::GrantPolicy>(permissions::resolved_grant(), context.start_url.origin());
+  context.access = std::make_shared<permissions::GrantPolicy>(
+      permissions::resolved_grant(),
+      permissions::PageOrigins{std::string(shell::kContentScheme), context.start_url.origin(), context.custom_protocols});
   context.fs_require_literal_leading_dot = false;
   return context;
 }

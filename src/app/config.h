@@ -14,6 +14,10 @@ struct ConfigSource {
   std::string_view development_start_url;
   std::string_view production_start_url;
   bool production = false;
+  // Offline build: the packaged page on the content address is the start
+  // page, so the app runs without any server.
+  bool offline = false;
+  std::string content_folder;  // the packaged pages
 };
 
 // This build's values.

@@ -1,7 +1,6 @@
 #pragma once
-// The access policy the router asks: a call's page is local when its origin
-// is the build's start address's, and a service command is allowed when a
-// grant entry admits the caller.
+// The access policy the router asks: a call's page is local by the page-origin
+// rules, and a service command is allowed when a grant entry admits the caller.
 
 #include <memory>
 #include <mutex>
@@ -10,6 +9,7 @@
 
 #include "common/error.h"
 #include "permissions/grant.h"
+#include "permissions/page_origins.h"
 #include "shell/access_policy.h"
 
 namespace zorva::permissions {
@@ -23,11 +23,9 @@ bool label_matches(std::string_view pattern, std::string_view label);
 
 class GrantPolicy final : public shell::AccessPolicy {
  public:
-  // `local_origin`: scheme://host[:port] of the build's start address.
-  GrantPolicy(ResolvedGrant grant, std::string local_origin)
-      : grant_(std::move(grant)), local_origin_(std::move(local_origin)) {}
+  GrantPolicy(ResolvedGrant grant, PageOrigins origins) : grant_(std::move(grant)), origins_(std::move(origins)) {}
 
-  bool is_local(std::string_view origin) const override { return origin == local_origin_; }
+  bool is_local(std::string_view origin) const override { return is_local_origin(origins_, origin); }
   // Under the grant's own lock: every check sees the whole grant.
   Result<void> check(std::string_view key, const shell::Caller& caller) const override {
     std::lock_guard lock(mutex_);
@@ -38,7 +36,7 @@ class GrantPolicy final : public shell::AccessPolicy {
  private:
   mutable std::mutex mutex_;
   const ResolvedGrant grant_;  // never changes after start-up
-  const std::string local_origin_;
+  const PageOrigins origins_;
 };
 
 }  // namespace zorva::permissions

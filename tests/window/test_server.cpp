@@ -16,6 +16,7 @@ struct TestServer::Impl {
   std::condition_variable reported;
   std::deque<std::string> reports;
   std::map<std::string, std::string> files;
+  std::map<std::string, std::string> redirects;  // path -> location
   GMainContext* context = g_main_context_new();
   GMainLoop* loop = g_main_loop_new(context, FALSE);
   SoupServer* server = nullptr;
@@ -42,6 +43,10 @@ struct TestServer::Impl {
       return;
     }
     std::lock_guard lock(self.mutex);
+    if (const auto moved = self.redirects.find(path); moved != self.redirects.end()) {
+      soup_server_message_set_redirect(message, 302, moved->second.c_str());
+      return;
+    }
     const auto found = self.files.find(path);
     if (found == self.files.end()) {
       soup_server_message_set_status(message, 404, nullptr);
@@ -119,6 +124,11 @@ const settle = (promise) => promise.then((value) => ({ ok: value }), (error) => 
 void TestServer::set_file(const std::string& path, std::string body) {
   std::lock_guard lock(impl_->mutex);
   impl_->files[path] = std::move(body);
+}
+
+void TestServer::set_redirect(const std::string& path, std::string location) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->redirects[path] = std::move(location);
 }
 
 std::optional<std::string> TestServer::next_report(std::chrono::milliseconds deadline) {

@@ -29,6 +29,9 @@ class TestServer {
   // Serves `body` at `path` (for fetch baselines).
   void set_file(const std::string& path, std::string body);
 
+  // Answers `path` with a redirect (302) to `location`.
+  void set_redirect(const std::string& path, std::string location);
+
   // The next report, or nullopt when none came within the deadline.
   std::optional<std::string> next_report(std::chrono::milliseconds deadline = std::chrono::seconds(20));
   void clear_reports();

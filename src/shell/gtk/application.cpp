@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "shell/gtk/content_scheme.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/scheme_transport.h"
 #include "shell/gtk/webview_window.h"
@@ -53,6 +54,7 @@ class GtkApp final : public App {
   std::shared_ptr<ipc::ResourceTable> resources_;
   std::unique_ptr<Router> router_;
   std::unique_ptr<gtk::SchemeTransport> transport_;
+  std::unique_ptr<gtk::ContentScheme> content_;
   std::vector<std::unique_ptr<gtk::GtkWebviewWindow>> windows_;
   int open_windows_ = 0;
 };
@@ -81,6 +83,8 @@ Result<void> GtkApp::start(Builder builder) {
                                      handle(), resources_.get());
   transport_ = std::make_unique<gtk::SchemeTransport>(webkit_web_context_get_default(), *router_,
                                                       [this](WebKitWebView* view) { return label_of(view); });
+  if (!context_.content_folder.empty())
+    content_ = std::make_unique<gtk::ContentScheme>(webkit_web_context_get_default(), context_.content_folder);
 
   const gtk::WebviewSetup setup{.scripts = scripts.get(), .development = context_.development, .icon = &icon_};
   const gtk::GtkWebviewWindow::Events events{

@@ -1,0 +1,126 @@
+#include "shell/content_address.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "common/paths.h"
+
+namespace zorva::shell {
+namespace {
+
+Result<PageFile> not_found() { return fail("not found"); }
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The path's text with %XX sequences decoded; none when one is malformed or
+// decodes to a separator or NUL, which a file name cannot hold.
+std::optional<std::string> decode_path(std::string_view encoded) {
+  std::string out;
+  out.reserve(encoded.size());
+  for (std::size_t i = 0; i < encoded.size(); ++i) {
+    if (encoded[i] != '%') {
+      out += encoded[i];
+      continue;
+    }
+    if (i + 2 >= encoded.size()) return std::nullopt;
+    const int high = hex_value(encoded[i + 1]), low = hex_value(encoded[i + 2]);
+    if (high < 0 || low < 0) return std::nullopt;
+    const char c = static_cast<char>(high * 16 + low);
+    if (c == '/' || c == '\\' || c == '\0') return std::nullopt;
+    out += c;
+    i += 2;
+  }
+  return out;
+}
+
+bool has_dot_dot_component(std::string_view path) {
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    const std::size_t end = std::min(path.find('/', start), path.size());
+    if (path.substr(start, end - start) == "..") return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+std::optional<std::string> real_path(const std::string& path) {
+  const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+  if (!resolved) return std::nullopt;
+  return std::string(resolved.get());
+}
+
+Result<std::string> read_whole(int fd, std::size_t size_hint) {
+  std::string bytes;
+  bytes.reserve(size_hint);
+  std::array<char, 64 * 1024> chunk;
+  for (;;) {
+    const ssize_t got = ::read(fd, chunk.data(), chunk.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return fail_errno(errno);
+    if (got == 0) return bytes;
+    bytes.append(chunk.data(), static_cast<std::size_t>(got));
+  }
+}
+
+}  // namespace
+
+std::string_view page_mime_type(std::string_view file_name) {
+  static constexpr std::pair<std::string_view, std::string_view> kTypes[] = {
+      {".html", "text/html; charset=utf-8"},  {".htm", "text/html; charset=utf-8"},
+      {".js", "text/javascript"},            {".mjs", "text/javascript"},
+      {".css", "text/css"},                  {".json", "application/json"},
+      {".map", "application/json"},          {".svg", "image/svg+xml"},
+      {".png", "image/png"},                 {".jpg", "image/jpeg"},
+      {".jpeg", "image/jpeg"},               {".gif", "image/gif"},
+      {".webp", "image/webp"},               {".ico", "image/x-icon"},
+      {".wasm", "application/wasm"},         {".woff2", "font/woff2"},
+      {".woff", "font/woff"},                {".ttf", "font/ttf"},
+      {".txt", "text/plain; charset=utf-8"}, {".ts", "text/plain; charset=utf-8"},
+  };
+  const std::size_t dot = file_name.rfind('.');
+  const std::size_t slash = file_name.rfind('/');
+  if (dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash)) {
+    std::string extension(file_name.substr(dot));
+    for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    for (const auto& [suffix, type] : kTypes)
+      if (extension == suffix) return type;
+  }
+  return "application/octet-stream";
+}
+
+Result<PageFile> load_page_file(const std::string& folder, std::string_view url_path) {
+  const std::optional<std::string> decoded = decode_path(url_path);
+  if (!decoded || has_dot_dot_component(*decoded)) return not_found();
+  const std::optional<std::string> root = real_path(folder);
+  if (!root) return not_found();
+  std::optional<std::string> target = real_path(*root + "/" + *decoded);
+  // A symbolic link may point anywhere; only what resolves inside is served.
+  if (!target || !is_below_or_same(*target, *root)) return not_found();
+  struct stat info{};
+  if (::stat(target->c_str(), &info) == 0 && S_ISDIR(info.st_mode)) *target += "/index.html";
+
+  const int fd = ::open(target->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return not_found();
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return not_found();
+  auto bytes = read_whole(fd, static_cast<std::size_t>(info.st_size));
+  if (!bytes) return std::unexpected(bytes.error());
+  return PageFile{std::move(*bytes), page_mime_type(*target)};
+}
+
+}  // namespace zorva::shell

@@ -1,0 +1,55 @@
+#include "shell/gtk/content_scheme.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "shell/content_address.h"
+#include "shell/gtk/gobject_ptr.h"
+
+namespace zorva::shell::gtk {
+namespace {
+
+void respond(WebKitURISchemeRequest* request, int status, std::string bytes, std::string_view type) {
+  auto* body = new std::string(std::move(bytes));
+  const GLibPtr<GBytes, g_bytes_unref> data(g_bytes_new_with_free_func(
+      body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body));
+  const GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(data.get()));
+  const GObjectPtr<WebKitURISchemeResponse> response(
+      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(data.get()))));
+  const std::string content_type(type);
+  webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status), nullptr);
+  webkit_uri_scheme_response_set_content_type(response.get(), content_type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", content_type.c_str());
+  soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+}  // namespace
+
+ContentScheme::ContentScheme(WebKitWebContext* context, std::string folder) : folder_(std::move(folder)) {
+  const std::string scheme(kContentScheme);
+  webkit_web_context_register_uri_scheme(context, scheme.c_str(), on_request, this, nullptr);
+  // A secure context, like an https page: the page gets the same web APIs.
+  webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context),
+                                                        scheme.c_str());
+}
+
+void ContentScheme::on_request(WebKitURISchemeRequest* request, gpointer self) {
+  guarded([&] { static_cast<const ContentScheme*>(self)->handle(request); });
+}
+
+void ContentScheme::handle(WebKitURISchemeRequest* request) const {
+  const GLibPtr<GUri, g_uri_unref> uri(
+      g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_ENCODED, nullptr));
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  const bool readable = !method || std::strcmp(method, "GET") == 0 || std::strcmp(method, "HEAD") == 0;
+  if (!uri || !readable || std::string_view(g_uri_get_host(uri.get()) ? g_uri_get_host(uri.get()) : "") != kContentHost)
+    return respond(request, 404, "not found", "text/plain; charset=utf-8");
+  auto file = load_page_file(folder_, g_uri_get_path(uri.get()));
+  if (!file) return respond(request, 404, "not found", "text/plain; charset=utf-8");
+  respond(request, 200, std::move(file->bytes), file->mime_type);
+}
+
+}  // namespace zorva::shell::gtk

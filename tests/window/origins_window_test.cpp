@@ -1,0 +1,87 @@
+// Which pages may call: the page-origin rules seen through the real window.
+// Each probe page calls one service command and one of the program's own
+// commands straight on the transport, and reports what came back.
+
+#include <cstdlib>
+
+#include "support/temp_dir.h"
+#include "window/window_fixture.h"
+
+namespace zorva::test {
+namespace {
+
+// A page that probes and reports to the test server (cross-origin, so no-cors).
+std::string probe_page(const std::string& report_url, const std::string& extra = "") {
+  return R"(<!doctype html><meta charset="utf-8"><script type="module">
+const call = (name, args) => fetch('zorva://localhost/' + encodeURIComponent(name),
+    { method: 'POST', body: JSON.stringify(args), headers: { 'Content-Type': 'text/plain' } })
+  .then((r) => r.json().then((v) => (r.ok ? { ok: v } : { refused: v })), (e) => ({ thrown: String(e) }));
+const results = { origin: location.origin,
+  service: await call('plugin:event|emit', { event: 'probe' }), own: await call('get_file_url', { path: '/' }) };
+)" + extra + R"(
+fetch(')" + report_url + R"(report', { method: 'POST', mode: 'no-cors', body: JSON.stringify(results) });
+</script>)";
+}
+
+constexpr const char* kAdmitted = R"("service":{"ok":null},"own":{"ok":"file:///"})";
+constexpr const char* kRefused = R"("service":{"refused":"Command plugin:event|emit not allowed by ACL"},)"
+                                 R"("own":{"refused":"Command get_file_url not allowed by ACL"})";
+
+std::string foreign_origin(const std::string& url) {
+  std::string foreign = url;
+  foreign.replace(foreign.find("127.0.0.1"), 9, "localhost");
+  return foreign;
+}
+
+TEST_F(WindowTest, PagesOfTheStartOriginAreLocalWhateverTheirPath) {
+  server->set_file("/deep/probe.html", probe_page(server->url()));
+  start("location.href = '/deep/probe.html';");
+  const std::string origin = server->url().substr(0, server->url().size() - 1);
+  EXPECT_EQ(report(), R"({"origin":")" + origin + R"(",)" + kAdmitted + "}");
+}
+
+TEST_F(WindowTest, PagesOfAnyOtherOriginAreRemote) {
+  const std::string foreign = foreign_origin(server->url());
+  server->set_file("/probe.html", probe_page(server->url()));
+  server->set_redirect("/away", foreign + "probe.html");
+  const std::string remote = R"({"origin":")" + foreign.substr(0, foreign.size() - 1) + R"(",)" + kRefused + "}";
+  const std::string target = "'" + foreign + "probe.html'";
+  const std::string ways_there[] = {
+      "location.href = " + target + ";",  // navigated to
+      "location.href = '/away';",         // redirected from the start origin
+      "document.body.append(Object.assign(document.createElement('iframe'), { src: " + target + " }));",
+  };
+  for (const std::string& way : ways_there) {
+    SCOPED_TRACE(way);
+    start(way);
+    EXPECT_EQ(report(), remote);
+    app.reset();
+  }
+}
+
+TEST_F(WindowTest, PackagedPagesOnTheContentAddressAreLocalAndCannotLeaveTheirFolder) {
+  TempDir root;
+  make_dirs(root / "pages");
+  write_text(root / "secret.txt", "outside");
+  write_text(root / "pages/style.css", "body{}");
+  ::symlink((root / "secret.txt").c_str(), (root / "pages/link.txt").c_str());
+  const std::string fetches = R"(
+const status = (url) => fetch(url).then((r) => r.status + ' ' + r.headers.get('Content-Type'), () => 'failed');
+results.files = [];
+for (const url of ['style.css', 'missing.css', '../secret.txt', '%2e%2e/secret.txt', '..%2fsecret.txt',
+                   '%2e%2e%2fsecret.txt', 'link.txt', 'zorva://localhost/get_file_url'])
+  results.files.push(await status(url));
+)";
+  write_text(root / "pages/probe.html", probe_page(server->url(), fetches));
+  ::setenv("ZORVA_TEST_CONTENT_FOLDER", (root / "pages").c_str(), 1);
+  start("location.href = 'zorva-app://localhost/probe.html';");
+  EXPECT_EQ(report(), std::string(R"({"origin":"zorva-app://localhost",)") + kAdmitted +
+                          R"(,"files":["200 text/css","404 text/plain; charset=utf-8",)"
+                          R"("404 text/plain; charset=utf-8","404 text/plain; charset=utf-8",)"
+                          R"("404 text/plain; charset=utf-8","404 text/plain; charset=utf-8",)"
+                          R"("404 text/plain; charset=utf-8","failed"]})");
+  ::unsetenv("ZORVA_TEST_CONTENT_FOLDER");
+}
+
+}  // namespace
+}  // namespace zorva::test
