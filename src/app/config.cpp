@@ -1,6 +1,8 @@
 #include "app/config.h"
 
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <system_error>
 
 #include "app/icon.h"
@@ -12,12 +14,28 @@
 namespace zorva {
 namespace {
 
+std::filesystem::path running_binary() {
+  std::error_code error;
+  std::filesystem::path binary = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::filesystem::path() : binary;
+}
+
+// "deb" when the running binary is one the Debian package installed (it is
+// in the package's file list); none for a build tree.
+std::optional<std::string> installed_bundle_type() {
+  const std::filesystem::path binary = running_binary();
+  if (binary.empty()) return std::nullopt;
+  std::ifstream files("/var/lib/dpkg/info/zorva-workspace.list");
+  for (std::string line; std::getline(files, line);)
+    if (line == binary.string()) return "deb";
+  return std::nullopt;
+}
+
 // The installed web folder beside the running binary (<prefix>/bin/.. /share/
 // zorva-workspace/web), else the build tree's web/.
 std::string packaged_pages_folder() {
   std::error_code error;
-  const std::filesystem::path binary = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (!error) {
+  if (const std::filesystem::path binary = running_binary(); !binary.empty()) {
     const std::filesystem::path installed = binary.parent_path().parent_path() / "share/zorva-workspace/web";
     if (std::filesystem::is_directory(installed, error)) return installed.string();
   }
@@ -69,6 +87,8 @@ Result<shell::Context> build_context(const ConfigSource& source) {
   main.min_width = 1000;
   main.min_height = 600;
   context.windows.push_back(std::move(main));
+  context.shell_version = ZORVA_VERSION;
+  context.bundle_type = installed_bundle_type();
   context.development = !source.production;
   context.start_url = source.production ? *production : *development;
   context.content_folder = source.content_folder;

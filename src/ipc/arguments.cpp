@@ -8,6 +8,7 @@
 
 #include "common/huge_pages.h"
 #include "common/text.h"
+#include "common/try.h"
 #include "ipc/json_writer.h"
 
 namespace zorva::ipc {
@@ -501,6 +502,52 @@ Result<std::optional<std::string>> Arguments::json_value(std::string_view key) {
   simdjson::dom::element parsed;
   if (auto failure = parser.parse(simdjson::padded_string(raw)).get(parsed)) return error(invalid_json(failure));
   return simdjson::minify(parsed);
+}
+
+Result<std::optional<std::string>> Arguments::optional_text(std::string_view key, std::string_view wanted) {
+  if (!bytes_payload_detail(key) && !payload_.byte_member(key)) {
+    bool absent = false;
+    auto member = reader_->find(key, command_, &absent);
+    if (absent || (member && member->type == ondemand::json_type::null)) return std::nullopt;
+  }
+  ZORVA_TRY(std::string value, text(key, wanted));
+  return value;
+}
+
+Result<std::vector<std::string>> Arguments::texts(std::string_view key, std::string_view wanted) {
+  const auto error = [&](std::string_view detail) { return std::unexpected(argument_error(key, detail)); };
+  auto member = scalar_member(key, "a sequence");
+  if (!member) return error(member.error());
+  auto& [value, type] = *member;
+  if (type != ondemand::json_type::array)
+    return error("invalid type: " + describe(value, type) + ", expected a sequence");
+  ondemand::array array;
+  if (auto e = value.get_array().get(array)) return error(invalid_json(e));
+  std::vector<std::string> out;
+  for (auto item : array) {
+    ondemand::value element;
+    ondemand::json_type element_type;
+    if (auto e = item.get(element)) return error(invalid_json(e));
+    if (auto e = element.type().get(element_type)) return error(invalid_json(e));
+    if (element_type != ondemand::json_type::string)
+      return error("invalid type: " + describe(element, element_type) + ", expected " + std::string(wanted));
+    std::string_view content;
+    if (auto e = element.get_string().get(content)) return error(invalid_json(e));
+    out.emplace_back(content);
+  }
+  return out;
+}
+
+Result<double> Arguments::number(std::string_view key) {
+  const auto error = [&](std::string_view detail) { return std::unexpected(argument_error(key, detail)); };
+  auto member = scalar_member(key, kWantedNumber);
+  if (!member) return error(member.error());
+  auto& [value, type] = *member;
+  if (type != ondemand::json_type::number)
+    return error("invalid type: " + describe(value, type) + ", expected " + std::string(kWantedNumber));
+  double number = 0;
+  if (auto e = value.get_double().get(number)) return error(invalid_json(e));
+  return number;
 }
 
 }  // namespace zorva::ipc

@@ -22,6 +22,8 @@ inline constexpr std::string_view kWantedString = "a string";
 inline constexpr std::string_view kWantedByte = "u8";
 // What an integer argument must be.
 inline constexpr std::string_view kWantedInteger = "i64";
+// What a floating-point argument must be.
+inline constexpr std::string_view kWantedNumber = "f64";
 
 // Reads named members of one payload. Lookups may come in any order; each key
 // is meant to be read once. The payload must outlive this object. Argument
@@ -42,6 +44,12 @@ class Arguments {
 
   // A JSON string member, its content unchanged.
   Result<std::string> text(std::string_view key, std::string_view wanted = kWantedPathString);
+  // A JSON string member that may be missing or null (nullopt then).
+  Result<std::optional<std::string>> optional_text(std::string_view key, std::string_view wanted = kWantedString);
+  // A JSON array of strings.
+  Result<std::vector<std::string>> texts(std::string_view key, std::string_view wanted = kWantedString);
+  // Any JSON number, as a double.
+  Result<double> number(std::string_view key);
   // A JSON array of integers 0..255, parsed straight into bytes.
   Result<std::vector<std::uint8_t>> bytes(std::string_view key);
   // A JSON number without fraction or exponent that fits 64 bits signed.

@@ -24,6 +24,11 @@ class Resource {
 
 using ResourceId = std::uint32_t;
 
+// The failure of closing a handle that the page does not hold.
+inline std::string resource_not_open(std::int64_t id) {
+  return "resource id " + std::to_string(id) + " is not open in this page";
+}
+
 class ResourceTable {
  public:
   // Keeps `resource` for the page in `webview`; returns its id.

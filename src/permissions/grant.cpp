@@ -13,12 +13,12 @@ namespace {
 // into one grant entry; a key that two permissions add gets two identical
 // entries, which change no decision.
 constexpr std::string_view kCoreDefault[] = {
-    "app|app_version",
     "app|bundle_type",
     "app|identifier",
     "app|name",
     "app|register_listener",
     "app|remove_listener",
+    "app|shell_version",
     "app|version",
     "event|emit",
     "event|emit_to",

@@ -8,7 +8,7 @@
 
 namespace zorva::services {
 
-// The core services over the builder's shared parts (its event hub), which
+// The core services over the builder's shared parts (event hub, app link), which
 // must outlive them.
 std::vector<ipc::Service> core_services(shell::Builder& builder);
 

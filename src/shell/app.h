@@ -2,11 +2,17 @@
 // The running application as the setup hook and services see it: the
 // platform interfaces that each backend implements.
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/error.h"
 #include "ipc/app_handle.h"
+#include "shell/context.h"
+#include "shell/system_folders.h"
+#include "shell/window_state.h"
 
 namespace zorva::shell {
 
@@ -19,6 +25,28 @@ class WebviewWindow {
   // committed are held and run, in order, in the first page that commits.
   // Fails only when the request cannot be delivered.
   virtual Result<void> eval(std::string script) = 0;
+
+  // The entry of the configuration the window was made from.
+  virtual const WindowConfig& config() const = 0;
+  virtual std::string title() const = 0;
+  // The content area, and the whole window with its frame.
+  virtual PhysicalSize inner_size() const = 0;
+  virtual PhysicalSize outer_size() const = 0;
+  // Fails where the windowing system keeps positions from its clients.
+  virtual Result<PhysicalPosition> inner_position() const = 0;
+  virtual Result<PhysicalPosition> outer_position() const = 0;
+  virtual double scale_factor() const = 0;
+  virtual WindowFlags flags() const = 0;
+  // The monitor showing most of the window; none before it is shown.
+  virtual std::optional<Monitor> current_monitor() const = 0;
+  virtual void toggle_maximize() = 0;
+
+  // The web view inside the window: its place in the content area and size.
+  virtual PhysicalPosition webview_position() const = 0;
+  virtual PhysicalSize webview_size() const = 0;
+  // Opens the developer tools, or closes them when open; fails where the
+  // build does not offer them.
+  virtual Result<void> toggle_devtools() = 0;
 };
 
 // The running application. Main thread only, except handle(), whose result may
@@ -27,7 +55,23 @@ class App {
  public:
   virtual ~App() = default;
   virtual WebviewWindow* get_webview_window(std::string_view label) = 0;
+  virtual std::vector<std::string> window_labels() const = 0;
   virtual ipc::AppHandle handle() = 0;
+  virtual const Context& context() const = 0;
+
+  virtual std::vector<Monitor> monitors() const = 0;
+  virtual std::optional<Monitor> primary_monitor() const = 0;
+  // Fails where the windowing system keeps the pointer from its clients.
+  virtual Result<PhysicalPosition> cursor_position() const = 0;
+  // The system's light/dark preference; a change is emitted as kThemeChangedEvent.
+  virtual Theme theme() const = 0;
+  virtual SystemFolders folders() const = 0;
+};
+
+// Where services find the application once it runs: the builder makes the
+// link, the backend fills it in before any call arrives.
+struct AppLink {
+  App* app = nullptr;
 };
 
 }  // namespace zorva::shell

@@ -22,6 +22,8 @@ struct Builder {
   std::shared_ptr<EventHub> events = std::make_shared<EventHub>();
   // What each page holds; released when its document goes away.
   std::shared_ptr<ipc::ResourceTable> resources = std::make_shared<ipc::ResourceTable>();
+  // The running application, for services that ask it about windows and the system.
+  std::shared_ptr<AppLink> app = std::make_shared<AppLink>();
   std::vector<ipc::Command> own_commands;  // addressed by bare names
   std::vector<ipc::Service> services;      // addressed as "plugin:<service>|<command>"
   SetupHook setup;

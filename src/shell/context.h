@@ -19,6 +19,14 @@ struct SemanticVersion {
   std::string pre_release, build;
 };
 
+// MAJOR.MINOR.PATCH[-pre][+build]
+inline std::string to_string(const SemanticVersion& v) {
+  std::string text = std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.patch);
+  if (!v.pre_release.empty()) text += "-" + v.pre_release;
+  if (!v.build.empty()) text += "+" + v.build;
+  return text;
+}
+
 struct Identity {
   std::string product_name;
   SemanticVersion version;
@@ -53,6 +61,10 @@ struct Icon {
 
 struct Context {
   Identity identity;
+  std::string shell_version;  // of the desktop shell this build runs on
+  // How the running binary was installed ("deb" for the Debian package);
+  // none for a build tree.
+  std::optional<std::string> bundle_type;
   std::vector<WindowConfig> windows;
   Url start_url;             // the build's start address
   // Where the packaged pages served on the content address live (empty: none).

@@ -104,9 +104,22 @@ TEST(Grant, ResolvedFromTheCapabilitysPermissions) {
   EXPECT_FALSE(grant.own_command_permissions);
 }
 
-TEST(Grant, LocalPagesAreTheStartAddresssOrigin) {
+TEST(Grant, EveryGrantedKeyAdmitsTheMainWindowOnALocalPageOnly) {
+  const shell::Context context = build_context(compiled_config_source()).value();
+  const ResolvedGrant grant = resolved_grant();
+  ASSERT_EQ(grant.allowed.size(), 106u);
+  for (const auto& [key, entries] : grant.allowed) {
+    EXPECT_TRUE(context.access->check(key, {"main", "main", "", true})) << key;
+    EXPECT_FALSE(context.access->check(key, {"main", "main", "", false})) << key;
+    EXPECT_FALSE(context.access->check(key, {"mainly", "mainly", "", true})) << key;
+  }
+  EXPECT_TRUE(context.access->check("plugin:app|shell_version", {"main", "main", "", true}));
+}
+
+TEST(Grant, LocalPagesAreTheContentAddressAndTheStartAddresssOrigin) {
   const shell::Context context = build_context(compiled_config_source()).value();
   EXPECT_TRUE(context.access->is_local(context.start_url.origin()));
+  EXPECT_TRUE(context.access->is_local("zorva-app://localhost"));
   for (const char* other : {"null", "", "http://localhost:3000", "https://elsewhere.example"})
     EXPECT_FALSE(context.access->is_local(other)) << other;
 }

@@ -43,7 +43,12 @@ export function invoke<K extends keyof Commands>(command: K, args: Commands[K]['
 export function invoke<T = unknown>(command: string, args?: Record<string, unknown> | ArrayBuffer | ArrayBufferView): Promise<T>;
 
 export function listen(event: 'fs-change', handler: (event: Event<FsChangeEvent>) => void): Promise<() => void>;
-export function listen<T = unknown>(event: string, handler: (event: Event<T>) => void): Promise<() => void>;
+/**
+ * `registration` is for the service modules (app.js): the commands that
+ * register and remove a listener for an event their service emits itself.
+ */
+export function listen<T = unknown>(event: string, handler: (event: Event<T>) => void,
+  registration?: { register: string; remove: string; args: Record<string, unknown> }): Promise<() => void>;
 
 declare global {
   interface Window {

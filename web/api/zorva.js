@@ -32,8 +32,9 @@ export async function invoke(command, args = {}) {
 /**
  * Calls `handler({event, id, payload})` for every `event` emitted to this page.
  * Resolves, once the shell has registered the listener, with a function that
- * stops listening.
+ * stops listening. `registration` is for the service modules beside this one
+ * whose events a service of their own registers (see app.js).
  */
-export async function listen(event, handler) {
-  return hook().listen(event, handler);
+export async function listen(event, handler, registration = undefined) {
+  return hook().listen(event, handler, registration ?? null);
 }

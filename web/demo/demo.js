@@ -1,4 +1,8 @@
 import { invoke, listen, isDesktop } from '../api/zorva.js';
+import * as app from '../api/app.js';
+import * as paths from '../api/path.js';
+import * as win from '../api/window.js';
+import { toggleDevtools } from '../api/webview.js';
 
 const $ = (id) => document.getElementById(id);
 let folder = '';
@@ -105,6 +109,26 @@ async function remove() {
   if ((await attempt(() => invoke('delete_path', { path: selected.path }))) === null) list(folder);
 }
 
+// The app's identity, and the window's size, scale and theme as they change.
+async function showApp() {
+  const [name, version, shell, bundle] = await Promise.all(
+    [app.getName(), app.getVersion(), app.getShellVersion(), app.getBundleType()]);
+  $('app-info').textContent = `${name} ${version} · shell ${shell} · ${bundle ?? 'build tree'}`;
+  const showWindow = async (theme) => {
+    const [size, scale, monitor] = await Promise.all([win.innerSize(), win.scaleFactor(), win.currentMonitor()]);
+    theme ??= await win.theme();
+    document.documentElement.dataset.theme = theme;
+    $('window-info').textContent = `${size.width}×${size.height} px · scale ${scale} · ${theme}` +
+      (monitor ? ` · on ${monitor.name || 'a monitor'} (${monitor.size.width}×${monitor.size.height})` : '');
+  };
+  let pending = null;
+  window.addEventListener('resize', () => { clearTimeout(pending); pending = setTimeout(() => showWindow(), 100); });
+  await app.onThemeChanged((theme) => showWindow(theme));
+  await showWindow();
+  $('maximize').addEventListener('click', () => attempt(() => win.toggleMaximize()));
+  $('devtools').addEventListener('click', () => attempt(() => toggleDevtools()));
+}
+
 let refresh = null;
 async function start() {
   showMarkers();
@@ -113,7 +137,7 @@ async function start() {
     return;
   }
   $('location').addEventListener('submit', (e) => { e.preventDefault(); list($('path').value); });
-  $('up').addEventListener('click', () => list(parentOf(folder)));
+  $('up').addEventListener('click', async () => list(await paths.dirname(folder)));
   $('save').addEventListener('click', save);
   $('new-file').addEventListener('click', () => create('file'));
   $('new-folder').addEventListener('click', () => create('folder'));
@@ -130,7 +154,8 @@ async function start() {
       refresh = setTimeout(() => list(folder), 50);
     }
   });
-  const initial = new URLSearchParams(location.search).get('path') || '/tmp';
+  await attempt(showApp);
+  const initial = new URLSearchParams(location.search).get('path') || (await attempt(paths.homeDir)) || '/';
   list(initial);
 }
 

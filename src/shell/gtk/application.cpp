@@ -12,9 +12,13 @@
 
 #include "shell/gtk/content_scheme.h"
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/screen.h"
+#include "shell/gtk/system_folders.h"
+#include "shell/gtk/system_theme.h"
 #include "shell/gtk/scheme_transport.h"
 #include "shell/gtk/webview_window.h"
 #include "shell/gtk/window_icon.h"
+#include "ipc/json_writer.h"
 #include "shell/page_script.h"
 #include "shell/router.h"
 #include "shell/run.h"
@@ -32,6 +36,20 @@ class GtkApp final : public App {
     return nullptr;
   }
   ipc::AppHandle handle() override { return ipc::AppHandle(events_); }
+  std::vector<std::string> window_labels() const override {
+    std::vector<std::string> labels;
+    for (const auto& window : windows_)
+      if (window->view()) labels.push_back(window->label());
+    return labels;
+  }
+  const Context& context() const override { return context_; }
+  std::vector<Monitor> monitors() const override { return gtk::list_monitors(gdk_display_get_default()); }
+  std::optional<Monitor> primary_monitor() const override { return gtk::primary_monitor(gdk_display_get_default()); }
+  Result<PhysicalPosition> cursor_position() const override {
+    return gtk::pointer_position(gdk_display_get_default());
+  }
+  Theme theme() const override { return theme_->current(); }
+  SystemFolders folders() const override { return gtk::system_folders(); }
 
   Result<void> start(Builder builder);
   void run_loop() { g_main_loop_run(loop_.get()); }
@@ -55,6 +73,7 @@ class GtkApp final : public App {
   std::unique_ptr<Router> router_;
   std::unique_ptr<gtk::SchemeTransport> transport_;
   std::unique_ptr<gtk::ContentScheme> content_;
+  std::unique_ptr<gtk::SystemTheme> theme_;
   std::vector<std::unique_ptr<gtk::GtkWebviewWindow>> windows_;
   int open_windows_ = 0;
 };
@@ -70,6 +89,10 @@ Result<void> GtkApp::start(Builder builder) {
         },
         this, nullptr);
   });
+
+  builder.app->app = this;
+  theme_ = std::make_unique<gtk::SystemTheme>(
+      [this](Theme theme) { (void)events_->emit(kThemeChangedEvent, json::quoted(theme_name(theme))); });
 
   const gtk::GObjectPtr<WebKitUserContentManager> scripts(webkit_user_content_manager_new());
   const std::string page_script = document_start_script(builder.services);

@@ -34,19 +34,36 @@ class GtkWebviewWindow final : public WebviewWindow {
   GtkWebviewWindow(const GtkWebviewWindow&) = delete;
   GtkWebviewWindow& operator=(const GtkWebviewWindow&) = delete;
 
-  const std::string& label() const override { return label_; }
+  const std::string& label() const override { return config_.label; }
   Result<void> eval(std::string script) override;
-
   WebKitWebView* view() const { return view_; }  // null once the window is gone
+
+  const WindowConfig& config() const override { return config_; }
+  std::string title() const override;
+  PhysicalSize inner_size() const override;
+  PhysicalSize outer_size() const override;
+  Result<PhysicalPosition> inner_position() const override;
+  Result<PhysicalPosition> outer_position() const override;
+  double scale_factor() const override;
+  WindowFlags flags() const override;
+  std::optional<Monitor> current_monitor() const override;
+  void toggle_maximize() override;
+  PhysicalPosition webview_position() const override;
+  PhysicalSize webview_size() const override;
+  Result<void> toggle_devtools() override;
 
  private:
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   static void on_destroyed(GtkWidget* window, gpointer self);
+  GdkSurface* surface() const;
+  PhysicalSize physical(int width, int height) const;
 
-  std::string label_;
+  WindowConfig config_;
+  GtkWindow* window_ = nullptr;  // owned by GTK; null once gone
   Events events_;
   WebKitWebView* view_ = nullptr;  // owned by its window, which GTK owns
   bool committed_ = false;
+  bool devtools_open_ = false;
   std::vector<std::string> held_;  // scripts handed over before the first commit
 };
 

@@ -72,19 +72,26 @@
     throw value;
   }
 
-  async function listen(event, handler) {
+  // Listens for `event` as delivered by the shell. By default the event
+  // service registers the page's interest; a service with events of its own
+  // passes `registration`: {register, remove, args} names its two commands and
+  // their arguments (the handler id is added as `handler`, then `id`).
+  async function listen(event, handler, registration = null) {
     const id = nextListenerId++;
     let handlers = handlersByEvent.get(event);
     if (!handlers) handlersByEvent.set(event, (handlers = new Map()));
     handlers.set(id, handler);
+    const using = registration ?? { register: 'plugin:event|listen', remove: 'plugin:event|unlisten', args: { event } };
     try {
-      await invoke('plugin:event|listen', { event, handler: id });
+      await invoke(using.register, { ...using.args, handler: id });
     } catch (error) {
       handlers.delete(id);
       throw error;
     }
     return () => {
-      if (handlers.delete(id)) invoke('plugin:event|unlisten', { event, eventId: id }).catch(() => {});
+      if (!handlers.delete(id)) return;
+      const removal = registration ? { ...using.args, id } : { event, eventId: id };
+      invoke(using.remove, removal).catch(() => {});
     };
   }
 

@@ -1,0 +1,30 @@
+#pragma once
+// How the services that ask the running application reach it and the calling
+// window.
+
+#include <string>
+
+#include "common/error.h"
+#include "common/try.h"
+#include "ipc/command.h"
+#include "shell/app.h"
+
+namespace zorva::services {
+
+inline Result<shell::App*> running_app(const shell::AppLink& link) {
+  if (!link.app) return fail("the application is not running yet");
+  return link.app;
+}
+
+// The window named by the optional `label` argument, else the caller's own.
+inline Result<shell::WebviewWindow*> target_window(shell::App& app, ipc::Request& request) {
+  ZORVA_TRY(const auto label, request.args.optional_text("label"));
+  const std::string name = label ? *label : std::string(request.context.window);
+  shell::WebviewWindow* window = app.get_webview_window(name);
+  if (!window) return fail("window not found: " + name);
+  return window;
+}
+
+inline std::string json_bool(bool value) { return value ? "true" : "false"; }
+
+}  // namespace zorva::services

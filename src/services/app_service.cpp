@@ -1,0 +1,57 @@
+#include "services/app_service.h"
+
+#include <functional>
+
+#include "common/try.h"
+#include "ipc/json_writer.h"
+#include "services/app_link.h"
+
+namespace zorva::services {
+namespace {
+
+using ipc::Reply, ipc::Request;
+
+// The app's events, by the name the page registers for, and the event that
+// carries each to the page.
+Result<std::string> app_event(Request& request) {
+  ZORVA_TRY(const std::string event, request.args.text("event", ipc::kWantedString));
+  if (event == "theme-changed") return std::string(shell::kThemeChangedEvent);
+  return fail("unknown app event `" + event + "`; the app emits: theme-changed");
+}
+
+}  // namespace
+
+ipc::Service app_service(std::shared_ptr<const shell::AppLink> link, shell::EventHub& hub) {
+  const auto from_context = [link](std::string_view name, std::function<std::string(const shell::Context&)> field) {
+    return ipc::Command{name, ipc::Answer::Form::json, [link, field](Request&) -> Reply {
+                          ZORVA_TRY(shell::App * app, running_app(*link));
+                          return field(app->context());
+                        }};
+  };
+  return {"app",
+          {
+              from_context("name", [](const shell::Context& c) { return json::quoted(c.identity.product_name); }),
+              from_context("version",
+                           [](const shell::Context& c) { return json::quoted(to_string(c.identity.version)); }),
+              from_context("identifier", [](const shell::Context& c) { return json::quoted(c.identity.identifier); }),
+              from_context("shell_version", [](const shell::Context& c) { return json::quoted(c.shell_version); }),
+              from_context("bundle_type",
+                           [](const shell::Context& c) { return c.bundle_type ? json::quoted(*c.bundle_type) : "null"; }),
+              {"register_listener", ipc::Answer::Form::json,
+               [&hub](Request& request) -> Reply {
+                 ZORVA_TRY(const std::string event, app_event(request));
+                 ZORVA_TRY(const std::int64_t handler, request.args.integer("handler"));
+                 hub.listen(std::string(request.context.webview), event);
+                 return std::to_string(handler);
+               }},
+              {"remove_listener", ipc::Answer::Form::json,
+               [&hub](Request& request) -> Reply {
+                 ZORVA_TRY(const std::string event, app_event(request));
+                 ZORVA_TRY_VOID(request.args.integer("id"));
+                 hub.unlisten(std::string(request.context.webview), event);
+                 return std::string("null");
+               }},
+          }};
+}
+
+}  // namespace zorva::services

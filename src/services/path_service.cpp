@@ -1,0 +1,77 @@
+#include "services/path_service.h"
+
+#include <filesystem>
+#include <functional>
+#include <system_error>
+
+#include "common/try.h"
+#include "ipc/json_writer.h"
+#include "services/app_link.h"
+#include "services/base_directory.h"
+#include "services/posix_path.h"
+
+namespace zorva::services {
+namespace {
+
+using ipc::Reply, ipc::Request;
+
+// A command over the one text argument `path`.
+ipc::Command on_path(std::string_view name, std::function<std::string(const std::string&)> answer) {
+  return {name, ipc::Answer::Form::json, [answer = std::move(answer)](Request& request) -> Reply {
+            ZORVA_TRY(const std::string path, request.args.text("path"));
+            return answer(path);
+          }};
+}
+
+std::string current_folder() {
+  std::error_code error;
+  const std::filesystem::path cwd = std::filesystem::current_path(error);
+  return error ? "/" : cwd.string();
+}
+
+}  // namespace
+
+ipc::Service path_service(std::shared_ptr<const shell::AppLink> link) {
+  const auto quoted = [](std::string (*f)(std::string_view)) {
+    return [f](const std::string& path) { return json::quoted(f(path)); };
+  };
+  return {"path",
+          {
+              {"basename", ipc::Answer::Form::json,
+               [](Request& request) -> Reply {
+                 ZORVA_TRY(const std::string path, request.args.text("path"));
+                 ZORVA_TRY(const auto ext, request.args.optional_text("ext"));
+                 return json::quoted(path_basename(path, ext.value_or("")));
+               }},
+              on_path("dirname", quoted(path_dirname)),
+              on_path("extname", quoted(path_extname)),
+              on_path("normalize", quoted(path_normalize)),
+              on_path("is_absolute", [](const std::string& path) { return json_bool(path_is_absolute(path)); }),
+              {"join", ipc::Answer::Form::json,
+               [](Request& request) -> Reply {
+                 ZORVA_TRY(const auto paths, request.args.texts("paths", ipc::kWantedPathString));
+                 return json::quoted(path_join(paths));
+               }},
+              {"resolve", ipc::Answer::Form::json,
+               [](Request& request) -> Reply {
+                 ZORVA_TRY(const auto paths, request.args.texts("paths", ipc::kWantedPathString));
+                 return json::quoted(path_resolve(paths, current_folder()));
+               }},
+              {"resolve_directory", ipc::Answer::Form::json,
+               [link](Request& request) -> Reply {
+                 ZORVA_TRY(const std::int64_t number, request.args.integer("directory"));
+                 ZORVA_TRY(const auto path, request.args.optional_text("path", ipc::kWantedPathString));
+                 ZORVA_TRY(const BaseDirectory directory, base_directory(number));
+                 ZORVA_TRY(shell::App * app, running_app(*link));
+                 const FolderSources sources{
+                     .system = app->folders(),
+                     .identifier = app->context().identity.identifier,
+                     .resource_folder = path_dirname(app->context().content_folder),
+                 };
+                 ZORVA_TRY(const std::string folder, resolve_base_directory(directory, sources));
+                 return json::quoted(path ? path_join({folder, *path}) : folder);
+               }},
+          }};
+}
+
+}  // namespace zorva::services

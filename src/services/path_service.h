@@ -1,0 +1,14 @@
+#pragma once
+// The core path service: path arithmetic on text (basename … resolve) and
+// the well-known folders by number (resolve_directory).
+
+#include <memory>
+
+#include "ipc/command.h"
+#include "shell/app.h"
+
+namespace zorva::services {
+
+ipc::Service path_service(std::shared_ptr<const shell::AppLink> link);
+
+}  // namespace zorva::services

@@ -1,0 +1,42 @@
+#include "services/webview_service.h"
+
+#include <functional>
+
+#include "common/try.h"
+#include "ipc/json_writer.h"
+#include "services/app_link.h"
+#include "services/state_json.h"
+
+namespace zorva::services {
+
+using ipc::Reply, ipc::Request, shell::WebviewWindow;
+
+ipc::Service webview_service(std::shared_ptr<const shell::AppLink> link) {
+  // Each window holds exactly one web view, with the window's label.
+  const auto on_webview = [link](std::string_view name, std::function<Result<std::string>(WebviewWindow&)> query) {
+    return ipc::Command{name, ipc::Answer::Form::json, [link, query](Request& request) -> Reply {
+                          ZORVA_TRY(shell::App * app, running_app(*link));
+                          ZORVA_TRY(WebviewWindow * webview, target_window(*app, request));
+                          return query(*webview);
+                        }};
+  };
+  return {"webview",
+          {
+              {"get_all_webviews", ipc::Answer::Form::json,
+               [link](Request&) -> Reply {
+                 ZORVA_TRY(shell::App * app, running_app(*link));
+                 std::string out = "[";
+                 for (const std::string& label : app->window_labels()) {
+                   if (out.size() > 1) out += ',';
+                   out += "{\"label\":" + json::quoted(label) + ",\"windowLabel\":" + json::quoted(label) + "}";
+                 }
+                 return out + "]";
+               }},
+              on_webview("webview_position", [](WebviewWindow& w) { return to_json(w.webview_position()); }),
+              on_webview("webview_size", [](WebviewWindow& w) { return to_json(w.webview_size()); }),
+              on_webview("internal_toggle_devtools",
+                         [](WebviewWindow& w) { return ipc::json_null(w.toggle_devtools()); }),
+          }};
+}
+
+}  // namespace zorva::services

@@ -1,0 +1,15 @@
+#pragma once
+// The core webview service: the web views, their place and size inside their
+// windows, and the developer tools toggle. Commands take an optional `label`
+// naming another web view.
+
+#include <memory>
+
+#include "ipc/command.h"
+#include "shell/app.h"
+
+namespace zorva::services {
+
+ipc::Service webview_service(std::shared_ptr<const shell::AppLink> link);
+
+}  // namespace zorva::services

@@ -1,0 +1,15 @@
+#pragma once
+// The core window service: what a page may learn about its window and the
+// screen (sizes, positions, monitors, state, theme) and the maximize toggle.
+// Every command takes an optional `label` naming another window.
+
+#include <memory>
+
+#include "ipc/command.h"
+#include "shell/app.h"
+
+namespace zorva::services {
+
+ipc::Service window_service(std::shared_ptr<const shell::AppLink> link);
+
+}  // namespace zorva::services
