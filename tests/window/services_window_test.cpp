@@ -1,0 +1,265 @@
+// The core services in the real window, each answer held against a source of
+// its own: the configuration, GLib's folders, the X server and the window
+// manager.
+
+#include <glib.h>
+#include <simdjson.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "app/config.h"
+#include "support/temp_dir.h"
+#include "window/window_fixture.h"
+
+namespace zorva::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Starts the app on `script` with `prepare` run in the app's process first
+// (its environment, its config folder).
+void start_with(std::unique_ptr<AppProcess>& app, TestServer& server, const std::string& script,
+                std::function<void()> prepare) {
+  server.set_page(script);
+  app = std::make_unique<AppProcess>(ZORVA_TEST_APP_BINARY, std::vector<std::string>{}, std::move(prepare));
+}
+
+// The numbers in `text` that `pattern` captures, e.g. "Geometry: (\d+)x(\d+)".
+std::vector<std::int64_t> captured(const std::string& text, const std::string& pattern) {
+  std::smatch match;
+  std::vector<std::int64_t> out;
+  if (!std::regex_search(text, match, std::regex(pattern))) return out;
+  for (std::size_t i = 1; i < match.size(); ++i) out.push_back(std::stoll(match[i].str()));
+  return out;
+}
+
+TEST_F(WindowTest, AppAndPathAnswerFromTheConfigurationAndTheSystemsFolders) {
+  const std::string home = std::getenv("HOME");
+  start_with(app, *server, R"(
+    const call = (command, args = {}) => zorva.invoke(command, args).catch((e) => ({ failed: e }));
+    const folder = (directory, path) => call('plugin:path|resolve_directory', path ? { directory, path } : { directory });
+    report({
+      app: [await call('plugin:app|name'), await call('plugin:app|version'), await call('plugin:app|identifier'),
+            await call('plugin:app|shell_version'), await call('plugin:app|bundle_type')],
+      folders: [await folder(21), await folder(2), await folder(3), await folder(4), await folder(12), await folder(13),
+                await folder(16, 'thumbs/../x.png'), await folder(6), await folder(1), await folder(10),
+                await folder(22), await folder(24)],
+      text: [await call('plugin:path|join', { paths: ['/a', 'b', '../c'] }),
+             await call('plugin:path|basename', { path: '/a/b.txt', ext: '.txt' }),
+             await call('plugin:path|join', { paths: ['a', 7] })],
+    });
+  )",
+             [] {
+               // The user's named folders as the desktop configures them: two set, the rest not.
+               const std::string config = std::getenv("XDG_CONFIG_HOME");
+               std::filesystem::create_directories(config);
+               std::ofstream(config + "/user-dirs.dirs")
+                   << "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\nXDG_MUSIC_DIR=\"$HOME/Tunes\"\n";
+               ::unsetenv("XDG_RUNTIME_DIR");
+             });
+  const std::string reported = report();
+  simdjson::dom::parser parser;
+  const simdjson::dom::element got = parser.parse(reported);
+  const shell::Context context = build_context(compiled_config_source()).value();
+  EXPECT_EQ(simdjson::minify(got["app"]),
+            "[\"ZORVA Workspace\",\"" + shell::to_string(context.identity.version) + "\",\"com.zorva.workspace\",\"" +
+                context.shell_version + "\",null]");
+
+  // The app's XDG folders are its own (see AppProcess); GLib reads the same variables.
+  const std::string xdg = std::string(simdjson::dom::element(got["folders"].at(1)).get_string().value());
+  const std::string app_home = xdg.substr(0, xdg.rfind("/XDG_CACHE_HOME"));
+  const std::vector<std::string> expected = {
+      home,
+      app_home + "/XDG_CACHE_HOME",
+      app_home + "/XDG_CONFIG_HOME",
+      app_home + "/XDG_DATA_HOME",
+      g_get_tmp_dir(),
+      app_home + "/XDG_CONFIG_HOME/com.zorva.workspace",
+      app_home + "/XDG_CACHE_HOME/com.zorva.workspace/x.png",
+      home + "/Papers",
+      home + "/Tunes",
+  };
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    EXPECT_EQ(std::string(got["folders"].at(i).get_string().value()), expected[i]) << i;
+  EXPECT_EQ(simdjson::minify(got["folders"].at(9)), R"({"failed":"the folder $VIDEO is not defined on this system"})");
+  EXPECT_EQ(simdjson::minify(got["folders"].at(10)),
+            R"({"failed":"the folder $RUNTIME is not defined on this system"})");
+  EXPECT_EQ(simdjson::minify(got["folders"].at(11)),
+            R"({"failed":"unknown base directory 24: expected a number from 1 to 23"})");
+  EXPECT_EQ(simdjson::minify(got["text"]),
+            R"(["/a/c","b",{"failed":"invalid args `paths` for command `join`: invalid type: integer `7`, expected a path string"}])");
+}
+
+TEST_F(WindowTest, WindowServiceReportsWhatTheXServerAndWindowManagerSee) {
+  run_command("xdotool mousemove 123 321");
+  start(std::string(kAwaitMarkers) + R"(
+    const w = (command, args = {}) => zorva.invoke('plugin:window|' + command, args).catch((e) => ({ failed: e }));
+    const v = (command, args = {}) => zorva.invoke('plugin:webview|' + command, args).catch((e) => ({ failed: e }));
+    for (let i = 0; i < 200 && !(await w('is_focused')); ++i) await new Promise((r) => setTimeout(r, 25));
+    const state = {};
+    for (const name of ['inner_size', 'outer_size', 'inner_position', 'outer_position', 'scale_factor', 'title',
+                        'theme', 'is_focused', 'is_visible', 'is_maximized', 'is_minimized', 'is_fullscreen',
+                        'is_resizable', 'is_decorated', 'is_closable', 'is_maximizable', 'is_minimizable',
+                        'is_always_on_top', 'is_enabled', 'available_monitors', 'primary_monitor', 'current_monitor',
+                        'cursor_position', 'get_all_windows'])
+      state[name] = await w(name);
+    state.inside = await w('monitor_from_point', { x: 10, y: 10 });
+    state.outside = await w('monitor_from_point', { x: -5000, y: 0 });
+    state.other = await w('inner_size', { label: 'other' });
+    state.webviews = await v('get_all_webviews');
+    state.webview = [await v('webview_position'), await v('webview_size')];
+    state.devtools = [await v('internal_toggle_devtools'), await v('internal_toggle_devtools')];
+    state.page = [innerWidth, innerHeight, devicePixelRatio];
+    report(state);
+  )");
+  const std::string reported = report();
+  simdjson::dom::parser parser;
+  const simdjson::dom::element got = parser.parse(reported);
+  const std::string id = app->window_id();
+  ASSERT_FALSE(id.empty());
+  // The content window and the window manager's frame around it, as the X server has them.
+  const std::string content = run_command("xwininfo -id " + id);
+  // The window manager put the content in a frame window of its own: its parent.
+  std::smatch parent;
+  const std::string tree = run_command("xwininfo -tree -id " + id);
+  ASSERT_TRUE(std::regex_search(tree, parent, std::regex(R"(Parent window id: (0x[0-9a-f]+))"))) << tree;
+  const std::string framed = run_command("xwininfo -id " + parent[1].str());
+  const auto corner = [](const std::string& info) {
+    return captured(info, R"(Absolute upper-left X:\s+(-?\d+)[\s\S]*Absolute upper-left Y:\s+(-?\d+))");
+  };
+  const auto extent = [](const std::string& info) { return captured(info, R"(Width: (\d+)[\s\S]*Height: (\d+))"); };
+  const auto position = corner(content), size = extent(content);
+  const auto frame_position = corner(framed), frame_size = extent(framed);
+  ASSERT_EQ(position.size() + size.size() + frame_position.size() + frame_size.size(), 8u) << content << framed;
+  const auto as_size = [](std::int64_t width, std::int64_t height) {
+    return R"({"width":)" + std::to_string(width) + R"(,"height":)" + std::to_string(height) + "}";
+  };
+  const auto as_position = [](std::int64_t x, std::int64_t y) {
+    return R"({"x":)" + std::to_string(x) + R"(,"y":)" + std::to_string(y) + "}";
+  };
+  EXPECT_EQ(simdjson::minify(got["inner_size"]), as_size(size[0], size[1]));
+  EXPECT_EQ(simdjson::minify(got["inner_position"]), as_position(position[0], position[1]));
+  EXPECT_EQ(simdjson::minify(got["outer_size"]), as_size(frame_size[0], frame_size[1]));
+  EXPECT_EQ(simdjson::minify(got["outer_position"]), as_position(frame_position[0], frame_position[1]));
+  EXPECT_GT(frame_size[1], size[1]) << "openbox draws a title bar";
+  EXPECT_EQ(simdjson::minify(got["page"]), "[" + std::to_string(size[0]) + "," + std::to_string(size[1]) + ",1]");
+  EXPECT_EQ(simdjson::minify(got["scale_factor"]), "1");
+  EXPECT_EQ(simdjson::minify(got["title"]), "\"" + run_command("xdotool getwindowname " + id) + "\"");
+  EXPECT_EQ(simdjson::minify(got["theme"]), "\"light\"");
+  // State as the window manager keeps it, and the settings as configured.
+  for (const char* flag : {"is_focused", "is_visible", "is_resizable", "is_decorated", "is_closable",
+                           "is_maximizable", "is_minimizable", "is_enabled"})
+    EXPECT_EQ(simdjson::minify(got[flag]), "true") << flag;
+  for (const char* flag : {"is_maximized", "is_minimized", "is_fullscreen", "is_always_on_top"})
+    EXPECT_EQ(simdjson::minify(got[flag]), "false") << flag;
+  EXPECT_EQ(run_command("xdotool getactivewindow"), id);
+
+  // Xvfb's one screen, as xrandr and xdpyinfo describe it.
+  const auto screen = captured(run_command("xdpyinfo"), R"(dimensions:\s+(\d+)x(\d+) pixels)");
+  ASSERT_EQ(screen.size(), 2u);
+  std::smatch named;
+  const std::string monitors = run_command("xrandr --listmonitors");
+  ASSERT_TRUE(std::regex_search(monitors, named, std::regex(R"(\d+: [+*]*(\S+) )"))) << monitors;
+  const auto work = captured(run_command("xprop -root _NET_WORKAREA"), R"(= (\d+), (\d+), (\d+), (\d+))");
+  ASSERT_EQ(work.size(), 4u);
+  const std::string monitor = R"({"name":")" + named[1].str() + R"(","position":{"x":0,"y":0},"size":)" +
+                              as_size(screen[0], screen[1]) + R"(,"scaleFactor":1,"workArea":{"position":)" +
+                              as_position(work[0], work[1]) + R"(,"size":)" + as_size(work[2], work[3]) + "}}";
+  EXPECT_EQ(simdjson::minify(got["available_monitors"]), "[" + monitor + "]");
+  for (const char* which : {"primary_monitor", "current_monitor", "inside"})
+    EXPECT_EQ(simdjson::minify(got[which]), monitor) << which;
+  EXPECT_EQ(simdjson::minify(got["outside"]), "null");
+  EXPECT_EQ(simdjson::minify(got["cursor_position"]), as_position(123, 321));
+  EXPECT_EQ(simdjson::minify(got["get_all_windows"]), R"(["main"])");
+  EXPECT_EQ(simdjson::minify(got["other"]), R"({"failed":"window not found: other"})");
+
+  EXPECT_EQ(simdjson::minify(got["webviews"]), R"([{"label":"main","windowLabel":"main"}])");
+  EXPECT_EQ(simdjson::minify(got["webview"]), "[" + as_position(0, 0) + "," + as_size(size[0], size[1]) + "]");
+  EXPECT_EQ(simdjson::minify(got["devtools"]), "[null,null]");
+}
+
+TEST_F(WindowTest, ToggleMaximizeIsSeenByTheWindowManager) {
+  start(std::string(kAwaitMarkers) + R"(
+    const w = (command) => zorva.invoke('plugin:window|' + command);
+    const pause = () => new Promise((r) => setTimeout(r, 25));
+    const before = await w('inner_size');
+    // Until the state and then the size have followed (the window manager answers in two steps).
+    const until = async (maximized) => {
+      for (let i = 0; i < 200 && (await w('is_maximized')) !== maximized; ++i) await pause();
+      for (let i = 0; i < 200 && ((await w('inner_size')).width === before.width) === maximized; ++i) await pause();
+      return [await w('is_maximized'), await w('inner_size')];
+    };
+    await w('internal_toggle_maximize');
+    report({ before, after: await until(true) });
+    while ((await fetch('/go')).status !== 200) await pause();
+    await w('internal_toggle_maximize');
+    report({ restored: await until(false) });
+  )");
+  const std::string maximized = report();
+  const std::string id = app->window_id();
+  EXPECT_NE(maximized.find(R"("after":[true,)"), std::string::npos) << maximized;
+  const std::string state = run_command("xprop -id " + id + " _NET_WM_STATE");
+  EXPECT_NE(state.find("_NET_WM_STATE_MAXIMIZED_VERT"), std::string::npos) << state;
+  EXPECT_NE(state.find("_NET_WM_STATE_MAXIMIZED_HORZ"), std::string::npos) << state;
+  const auto size = captured(run_command("xwininfo -id " + id), R"(Width: (\d+)[\s\S]*Height: (\d+))");
+  ASSERT_EQ(size.size(), 2u);
+  EXPECT_NE(maximized.find(R"({"width":)" + std::to_string(size[0]) + R"(,"height":)" + std::to_string(size[1])),
+            std::string::npos)
+      << maximized;
+
+  server->set_file("/go", "");
+  EXPECT_EQ(report(), R"({"restored":[false,{"width":1400,"height":900}]})");
+  EXPECT_EQ(run_command("xprop -id " + id + " _NET_WM_STATE").find("MAXIMIZED"), std::string::npos);
+}
+
+TEST_F(WindowTest, ThemeFollowsTheSystemAndAppEventsRegisterByName) {
+  start_with(app, *server, std::string(kAwaitMarkers) + R"(
+    const call = (command, args = {}) => zorva.invoke(command, args).catch((e) => ({ failed: e }));
+    report([
+      await call('plugin:window|theme'),
+      await call('plugin:app|register_listener', { event: 'theme-changed', handler: 4 }),
+      await call('plugin:app|remove_listener', { event: 'theme-changed', id: 4 }),
+      await call('plugin:app|register_listener', { event: 'quit', handler: 5 }),
+      await call('plugin:resources|close', { rid: 7 }),
+      await call('plugin:resources|close', { rid: -1 }),
+    ]);
+  )",
+             [] { ::setenv("GTK_THEME", "Adwaita:dark", 1); });
+  EXPECT_EQ(report(), R"(["dark",4,null,{"failed":"unknown app event `quit`; the app emits: theme-changed"},)"
+                      R"({"failed":"resource id 7 is not open in this page"},)"
+                      R"({"failed":"resource id -1 is not open in this page"}])");
+}
+
+TEST_F(WindowTest, ADesktopThemeSwitchReachesThePageLive) {
+  // The desktop's settings daemon announces the theme over XSETTINGS, which GTK follows.
+  TempDir dir;
+  const std::string settings = dir / "xsettings";
+  write_text(settings, "Net/ThemeName \"Adwaita\"\n");
+  const std::string daemon = run_command("xsettingsd -c " + settings + " >/dev/null 2>&1 & echo $!");
+  ASSERT_FALSE(daemon.empty());
+  struct Stop {
+    std::string pid;
+    ~Stop() { run_command("kill " + pid); }
+  } stop{daemon};
+  std::this_thread::sleep_for(300ms);  // until it owns the settings selection
+
+  start(std::string(kAwaitMarkers) + R"(
+    const theme = () => zorva.invoke('plugin:window|theme');
+    const seen = [];
+    await zorva.listen('zorva://theme-changed', ({ payload }) => seen.push(payload), {
+      register: 'plugin:app|register_listener', remove: 'plugin:app|remove_listener', args: { event: 'theme-changed' } });
+    report({ before: await theme() });
+    for (let i = 0; i < 400 && seen.length === 0; ++i) await new Promise((r) => setTimeout(r, 25));
+    report({ seen, after: await theme() });
+  )");
+  EXPECT_EQ(report(), R"({"before":"light"})");
+  write_text(settings, "Net/ThemeName \"Adwaita-dark\"\n");
+  run_command("kill -HUP " + daemon);
+  EXPECT_EQ(report(), R"({"seen":["dark"],"after":"dark"})");
+}
+
+}  // namespace
+}  // namespace zorva::test
