@@ -207,27 +207,52 @@ Result<std::string> prepare_path(std::string_view path) {
   return resolved;
 }
 
-void FileScope::add(std::string_view path, std::string_view suffix) {
-  std::vector<std::string> patterns{escape_pattern(lexically_clean(path)) + std::string(suffix)};
-  if (auto canonical = prepare_path(path)) patterns.push_back(escape_pattern(*canonical) + std::string(suffix));
-  std::lock_guard lock(mutex_);
-  for (std::string& pattern : patterns) allowed_.push_back(std::move(pattern));
+std::string FileScope::key(std::string path) const {
+  if (fold_case_)
+    for (char& c : path) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return path;
 }
 
-void FileScope::allow_file(std::string_view path) { add(path, ""); }
+void FileScope::add(std::string_view path, Reach reach) {
+  std::vector<std::string> forms{key(lexically_clean(path))};
+  if (auto canonical = prepare_path(path)) forms.push_back(key(std::move(*canonical)));
+  std::lock_guard lock(mutex_);
+  PathSet& set = reach == Reach::itself ? itself_ : reach == Reach::entries ? entries_ : trees_;
+  for (std::string& form : forms) set.insert(std::move(form));
+}
+
+void FileScope::allow_file(std::string_view path) { add(path, Reach::itself); }
 
 void FileScope::allow_folder(std::string_view path, bool recursive) {
-  add(path, "");
-  add(path, recursive ? "/**" : "/*");
+  add(path, Reach::itself);
+  add(path, recursive ? Reach::tree : Reach::entries);
+}
+
+// Whether a choice covers the prepared path `key`: the path itself, or an
+// ancestor chosen with its entries (the parent) or its tree, with no name
+// after that ancestor starting with "." (no wildcard matches a hidden name).
+bool FileScope::holds(std::string_view key) const {
+  if (itself_.contains(key)) return true;
+  for (std::size_t end = key.size(); end > 0;) {
+    const std::size_t slash = key.rfind('/', end - 1);
+    if (slash == std::string_view::npos) return false;
+    const std::string_view name = key.substr(slash + 1, end - slash - 1);
+    if (name.empty() || name.starts_with('.')) return false;
+    const std::string_view ancestor = slash == 0 ? std::string_view("/") : key.substr(0, slash);
+    if (end == key.size() && entries_.contains(ancestor)) return true;
+    if (trees_.contains(ancestor)) return true;
+    end = slash;
+  }
+  return false;
 }
 
 Result<std::string> FileScope::check(std::string_view path) const {
   const auto refused = [&] { return fail("forbidden path: " + std::string(path)); };
   auto prepared = prepare_path(path);
   if (!prepared) return refused();
+  const std::string folded = key(*prepared);
   std::lock_guard lock(mutex_);
-  for (const std::string& pattern : allowed_)
-    if (path_matches(pattern, *prepared, rules_)) return prepared;
+  if (holds(folded)) return prepared;
   return refused();
 }
 

@@ -8,9 +8,11 @@
 // ancestor is resolved and the remaining names appended, so a link under a
 // chosen folder cannot lead a new file outside it.
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "common/error.h"
@@ -42,12 +44,18 @@ std::string lexically_clean(std::string_view path);
 // folder on the way cannot be read.
 Result<std::string> prepare_path(std::string_view path);
 
+// Each choice stands for the patterns escape_pattern(path) (the path itself),
+// + "/*" (a folder's direct entries) or + "/**" (everything below it), for the
+// path as received and in canonical form. They are kept as paths indexed by
+// reach, so that a check costs a few lookups per name of the path however
+// many choices a long session has made; the decisions are those of the
+// patterns under the run-time rules (no wildcard matches a leading ".").
 class FileScope {
  public:
   // `case_sensitive`: whether the file system tells names apart by case (it
   // does on Linux; folding would let a differently cased name that the user
   // never chose pass).
-  explicit FileScope(bool case_sensitive = true) : rules_{.fold_ascii_case = !case_sensitive} {}
+  explicit FileScope(bool case_sensitive = true) : fold_case_(!case_sensitive) {}
 
   // The path itself.
   void allow_file(std::string_view path);
@@ -59,11 +67,20 @@ class FileScope {
   Result<std::string> check(std::string_view path) const;
 
  private:
-  void add(std::string_view path, std::string_view suffix);
+  enum class Reach { itself, entries, tree };
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  using PathSet = std::unordered_set<std::string, Hash, std::equal_to<>>;
 
-  const MatchRules rules_;
+  void add(std::string_view path, Reach reach);
+  bool holds(std::string_view key) const;  // under mutex_
+  std::string key(std::string path) const;
+
+  const bool fold_case_;
   mutable std::mutex mutex_;
-  std::vector<std::string> allowed_;  // patterns; guarded by mutex_
+  PathSet itself_, entries_, trees_;  // guarded by mutex_
 };
 
 }  // namespace zorva::permissions

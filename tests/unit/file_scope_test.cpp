@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "support/temp_dir.h"
@@ -108,6 +109,38 @@ TEST_F(Scope, GrowsOnlyWithWhatWasChosen) {
     }
   }
   EXPECT_EQ(scope.check(root + "/L/f").value(), root + "/T/f") << "the path as checked is what to operate on";
+}
+
+TEST_F(Scope, DecidesAsTheChoicesPatternsWould) {
+  // Each choice as the patterns it stands for: the path as received and in
+  // canonical form, escaped, with the reach's suffix.
+  struct Choice {
+    std::string path, suffix;
+  };
+  const Choice choices[] = {{"/A", "/**"}, {"/B", "/*"}, {"/L", "/**"}, {"/glob/a[1]*.txt", ""}, {"/A//sub/./x", ""}};
+  FileScope scope;
+  std::vector<std::string> patterns;
+  for (const Choice& choice : choices) {
+    const std::string path = root + choice.path;
+    if (choice.suffix.empty()) {
+      scope.allow_file(path);
+    } else {
+      scope.allow_folder(path, choice.suffix == "/**");
+    }
+    for (const std::string& form : {lexically_clean(path), prepare_path(path).value()}) {
+      patterns.push_back(escape_pattern(form));
+      if (!choice.suffix.empty()) patterns.push_back(escape_pattern(form) + choice.suffix);
+    }
+  }
+  for (const char* path : {"/A", "/A/top", "/A/sub/x", "/A/sub/deeper/f", "/A/.git/config", "/A/sub/.hidden/f",
+                           "/A/to-outside/secret", "/A/dangling-out", "/B", "/B/direct", "/B/inner/deep", "/B/.env",
+                           "/L/f", "/T/f", "/T", "/glob/a[1]*.txt", "/glob/a1x.txt", "/", "/outside/secret"}) {
+    const std::string prepared = prepare_path(root + path).value();
+    const bool by_patterns = std::ranges::any_of(patterns, [&](const std::string& p) {
+      return path_matches(p, prepared, {});
+    });
+    EXPECT_EQ(bool(scope.check(root + path)), by_patterns) << path;
+  }
 }
 
 TEST_F(Scope, FoldsCaseOnlyForACaseInsensitiveFileSystem) {
