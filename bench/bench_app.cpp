@@ -1,19 +1,99 @@
-// The app, started exactly as the product starts, with two baseline commands
-// beside the program's own, so the window benchmark can measure the transport
-// alone in the same run: "bench_echo" answers its `path` argument back as a
-// string, and "bench_sink" answers null whatever it was sent. Never part of
-// the product.
+// The app, started exactly as the product starts, with baselines beside the
+// program's own commands, so the window benchmark can measure in one run:
+// - "bench_echo" answers its `path` argument back as a string, and
+//   "bench_sink" answers null whatever it was sent (the transport alone);
+// - the service "bench" with "checked", which passes the access check (its
+//   key is added to the grant here) and checks `path` against a file scope
+//   holding one chosen folder, "unchecked", the same command with both
+//   checks bypassed, and "cost", which times both checks in this process
+//   (nanoseconds per call's worth, over 10,000 rounds).
+// Never part of the product.
+
+#include <chrono>
+#include <memory>
 
 #include "app/config.h"
 #include "app/run.h"
+#include "common/try.h"
+#include "permissions/access_check.h"
+#include "permissions/file_scope.h"
+#include "shell/content_address.h"
+
+namespace {
+
+using zorva::ipc::Answer, zorva::ipc::Reply, zorva::ipc::Request;
+constexpr std::string_view kUnchecked[] = {"plugin:bench|unchecked", "plugin:bench|cost"};
+
+// The product's grant and origins, plus the bench key; the unchecked keys skip the check.
+class BenchPolicy final : public zorva::shell::AccessPolicy {
+ public:
+  explicit BenchPolicy(const zorva::shell::Context& context) {
+    auto grant = zorva::permissions::resolved_grant();
+    grant.allowed["plugin:bench|checked"] = grant.allowed.at("plugin:app|name");
+    policy_ = std::make_unique<zorva::permissions::GrantPolicy>(
+        std::move(grant), zorva::permissions::PageOrigins{std::string(zorva::shell::kContentScheme),
+                                                          context.start_url.origin(), context.custom_protocols});
+  }
+  bool is_local(std::string_view origin) const override { return policy_->is_local(origin); }
+  zorva::Result<void> check(std::string_view key, const zorva::shell::Caller& caller) const override {
+    for (const std::string_view unchecked : kUnchecked)
+      if (key == unchecked) return {};
+    return policy_->check(key, caller);
+  }
+
+ private:
+  std::unique_ptr<zorva::permissions::GrantPolicy> policy_;
+};
+
+zorva::ipc::Service bench_service(std::shared_ptr<std::shared_ptr<BenchPolicy>> policy) {
+  auto scope = std::make_shared<zorva::permissions::FileScope>();
+  scope->allow_folder("/tmp", true);
+  return {"bench",
+          {
+              {"checked", Answer::Form::json,
+               [scope](Request& request) -> Reply {
+                 ZORVA_TRY(const std::string path, request.args.text("path"));
+                 ZORVA_TRY_VOID(scope->check(path));
+                 return std::string("null");
+               }},
+              {"cost", Answer::Form::json,
+               [scope, policy](Request& request) -> Reply {
+                 ZORVA_TRY(const std::string path, request.args.text("path"));
+                 const auto& context = request.context;
+                 const zorva::shell::Caller caller{context.window, context.webview, context.origin,
+                                                   (*policy)->is_local(context.origin)};
+                 constexpr int kRounds = 10000;
+                 const auto start = std::chrono::steady_clock::now();
+                 for (int i = 0; i < kRounds; ++i) {
+                   ZORVA_TRY_VOID((*policy)->check("plugin:bench|checked", caller));
+                   ZORVA_TRY_VOID(scope->check(path));
+                 }
+                 const std::chrono::duration<double, std::nano> spent = std::chrono::steady_clock::now() - start;
+                 return std::to_string(spent.count() / kRounds);
+               }},
+              {"unchecked", Answer::Form::json,
+               [](Request& request) -> Reply {
+                 ZORVA_TRY_VOID(request.args.text("path"));
+                 return std::string("null");
+               }},
+          }};
+}
+
+}  // namespace
 
 int main() {
-  using zorva::ipc::Answer, zorva::ipc::Reply, zorva::ipc::Request;
-  zorva::run_with([] { return zorva::build_context(zorva::compiled_config_source()); },
-                  {
-                      {"bench_echo", Answer::Form::json,
-                       [](Request& request) -> Reply { return zorva::ipc::json_string(request.args.text("path")); }},
-                      {"bench_sink", Answer::Form::json, [](Request&) -> Reply { return std::string("null"); }},
-                  });
+  auto policy = std::make_shared<std::shared_ptr<BenchPolicy>>();  // made with the context
+  zorva::run_with(
+      [policy]() -> zorva::Result<zorva::shell::Context> {
+        auto context = zorva::build_context(zorva::compiled_config_source());
+        if (context) context->access = *policy = std::make_shared<BenchPolicy>(*context);
+        return context;
+      },
+      {
+          {"bench_echo", Answer::Form::json,
+           [](Request& request) -> Reply { return zorva::ipc::json_string(request.args.text("path")); }},
+          {"bench_sink", Answer::Form::json, [](Request&) -> Reply { return std::string("null"); }},
+      },
+      {bench_service(policy)});
   return 0;
 }

@@ -231,6 +231,38 @@ void page_event_latency(TestServer& server, const std::string& dir) {
               latencies[latencies.size() / 2], latencies[latencies.size() * 99 / 100]);
 }
 
+// The access check and the file-scope check on a granted service command,
+// against the same command with both bypassed, interleaved in one page.
+void access_check_cost(TestServer& server, const std::string& dir) {
+  server.set_page("const path = '" + dir + "';\n" + R"(
+    // Batches of ten calls of each in turn, the order alternating, summed per
+    // command: drift and bursts of other work on the machine fall on both alike.
+    const batch = async (command) => {
+      const t0 = performance.now();
+      for (let i = 0; i < 10; ++i) await zorva.invoke(command, { path });
+      return performance.now() - t0;
+    };
+    const spent = { checked: 0, unchecked: 0 };
+    for (let round = 0; round < 1000; ++round)
+      for (const which of round % 2 ? ['checked', 'unchecked'] : ['unchecked', 'checked'])
+        spent[which] += await batch('plugin:bench|' + which);
+    const checked = 10000 / spent.checked * 1000, unchecked = 10000 / spent.unchecked * 1000;
+    const checksNs = await zorva.invoke('plugin:bench|cost', { path });
+    report({ checked, unchecked, checksNs });
+  )");
+  server.clear_reports();
+  AppProcess app;
+  const auto got = server.next_report(300s);
+  if (!got) return std::puts("access check: no report"), void();
+  const double checked = number_after(*got, "checked"), unchecked = number_after(*got, "unchecked");
+  const double checks_us = number_after(*got, "checksNs") / 1000, round_trip_us = 1e6 / unchecked;
+  std::printf("granted service call with access and scope checks %.0f calls/s, both bypassed %.0f calls/s, "
+              "ratio %.3f\n",
+              checked, unchecked, checked / unchecked);
+  std::printf("both checks timed in the app: %.2f us per call, %.2f %% of the bypassed round trip (%.0f us)\n",
+              checks_us, checks_us / round_trip_us * 100, round_trip_us);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -241,6 +273,7 @@ int main(int argc, char** argv) {
   if (only.empty() || only == "startup") startup_and_memory(server);
   if (only.empty() || only == "page") page_benchmarks(server, dir);
   if (only.empty() || only == "events") page_event_latency(server, dir);
+  if (only.empty() || only == "access") access_check_cost(server, dir);
   std::filesystem::remove_all(dir);
   for (const auto& home : minibrowser_homes) std::filesystem::remove_all(home);
 }

@@ -24,6 +24,8 @@ echo "== JSON byte lists (ours against nlohmann::json)"
 build/bench/json_bench --benchmark_min_time=0.5
 echo "== file commands"
 bench/files_bench.sh build/src/zorva-call
+echo "== the run-time file scope"
+build/bench/scope_bench
 echo "== watching"
 build/bench/watch_bench
 echo "== in the window"

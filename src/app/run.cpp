@@ -66,9 +66,11 @@ void run() {
   run_with([] { return build_context(compiled_config_source()); });
 }
 
-void run_with(ContextFactory make_context, std::vector<ipc::Command> extra_commands) {
+void run_with(ContextFactory make_context, std::vector<ipc::Command> extra_commands,
+              std::vector<ipc::Service> extra_services) {
   shell::Builder builder;
   for (ipc::Service& service : services::core_services(builder)) builder.service(std::move(service));
+  for (ipc::Service& service : extra_services) builder.service(std::move(service));
   // The file-system and dialog services come next, in that order, once the
   // shell has them.
   builder.commands(bridge::own_commands()).commands(std::move(extra_commands)).setup_hook(setup);

@@ -15,12 +15,13 @@ namespace zorva {
 // standard error.
 void run();
 
-// run() with another context builder and commands of its own beside the
-// program's: the seam by which tests make context creation fail or a command
-// throw, and by which benchmarks add their baselines. The product only ever
-// calls run().
+// run() with another context builder and commands (and services) of its own
+// beside the program's: the seam by which tests make context creation fail or
+// a command throw, and by which benchmarks add their baselines. The product
+// only ever calls run().
 using ContextFactory = std::function<Result<shell::Context>()>;
-void run_with(ContextFactory make_context, std::vector<ipc::Command> extra_commands = {});
+void run_with(ContextFactory make_context, std::vector<ipc::Command> extra_commands = {},
+              std::vector<ipc::Service> extra_services = {});
 
 // The marker globals the setup hook sets in the `main` window, naming the
 // shell `platform` (the product's is kShellIdentifier).
