@@ -189,6 +189,15 @@ bool is_plain_byte(std::string_view token) {
   return n > 0 && delimited && byte <= 255 && !(n > 1 && token[0] == '0');
 }
 
+// A member that must be a JSON array, as one; else the detail of the error.
+std::expected<ondemand::array, std::string> as_sequence(ondemand::value& value, ondemand::json_type type) {
+  if (type != ondemand::json_type::array)
+    return std::unexpected("invalid type: " + describe(value, type) + ", expected a sequence");
+  ondemand::array array;
+  if (auto e = value.get_array().get(array)) return std::unexpected(invalid_json(e));
+  return array;
+}
+
 // Nesting deeper than this is refused: the walk below recurses once a level,
 // and a page could otherwise nest deep enough to exhaust the stack.
 constexpr int kMaxDepth = 1024;
@@ -405,17 +414,14 @@ Result<std::vector<std::uint8_t>> Arguments::bytes(std::string_view key) {
   }
   auto member = reader_->find(key, command_);
   if (!member) return error(member.error());
-  auto& [value, type] = *member;
-  if (type != ondemand::json_type::array)
-    return error("invalid type: " + describe(value, type) + ", expected a sequence");
-  ondemand::array array;
-  if (auto e = value.get_array().get(array)) return error(invalid_json(e));
+  auto array = as_sequence(member->value, member->type);
+  if (!array) return error(array.error());
 
   std::vector<std::uint8_t> bytes;
   // A byte takes at least two characters of JSON ("0,"): a cheap upper bound.
   bytes.reserve(payload_.json().size() / 2);
   prefer_huge_pages(bytes.data(), bytes.capacity());
-  for (auto item : array) {
+  for (auto item : *array) {
     ondemand::value element;
     if (auto e = item.get(element)) return error(invalid_json(e));
     const std::string_view token = element.raw_json_token();
@@ -518,13 +524,10 @@ Result<std::vector<std::string>> Arguments::texts(std::string_view key, std::str
   const auto error = [&](std::string_view detail) { return std::unexpected(argument_error(key, detail)); };
   auto member = scalar_member(key, "a sequence");
   if (!member) return error(member.error());
-  auto& [value, type] = *member;
-  if (type != ondemand::json_type::array)
-    return error("invalid type: " + describe(value, type) + ", expected a sequence");
-  ondemand::array array;
-  if (auto e = value.get_array().get(array)) return error(invalid_json(e));
+  auto array = as_sequence(member->value, member->type);
+  if (!array) return error(array.error());
   std::vector<std::string> out;
-  for (auto item : array) {
+  for (auto item : *array) {
     ondemand::value element;
     ondemand::json_type element_type;
     if (auto e = item.get(element)) return error(invalid_json(e));
