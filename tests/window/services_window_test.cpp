@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <thread>
 
 #include "app/config.h"
 #include "support/temp_dir.h"
@@ -111,7 +112,6 @@ TEST_F(WindowTest, WindowServiceReportsWhatTheXServerAndWindowManagerSee) {
     state.other = await w('inner_size', { label: 'other' });
     state.webviews = await v('get_all_webviews');
     state.webview = [await v('webview_position'), await v('webview_size')];
-    state.devtools = [await v('internal_toggle_devtools'), await v('internal_toggle_devtools')];
     state.page = [innerWidth, innerHeight, devicePixelRatio];
     report(state);
   )");
@@ -178,7 +178,22 @@ TEST_F(WindowTest, WindowServiceReportsWhatTheXServerAndWindowManagerSee) {
 
   EXPECT_EQ(simdjson::minify(got["webviews"]), R"([{"label":"main","windowLabel":"main"}])");
   EXPECT_EQ(simdjson::minify(got["webview"]), "[" + as_position(0, 0) + "," + as_size(size[0], size[1]) + "]");
-  EXPECT_EQ(simdjson::minify(got["devtools"]), "[null,null]");
+}
+
+TEST_F(WindowTest, TheDevtoolsToggleOpensAndClosesTheInspector) {
+  // The inspector docks in the window: the page's own view shrinks while it is open.
+  start(std::string(kAwaitMarkers) + R"(
+    const toggle = () => zorva.invoke('plugin:webview|internal_toggle_devtools');
+    const until = async (test) => {
+      for (let i = 0; i < 200 && !test(); ++i) await new Promise((r) => setTimeout(r, 25));
+      return innerHeight;
+    };
+    const full = innerHeight;
+    const opened = [await toggle(), await until(() => innerHeight < full) < full];
+    const closed = [await toggle(), await until(() => innerHeight === full) === full];
+    report({ opened, closed });
+  )");
+  EXPECT_EQ(report(), R"({"opened":[null,true],"closed":[null,true]})");
 }
 
 TEST_F(WindowTest, ToggleMaximizeIsSeenByTheWindowManager) {
