@@ -10,7 +10,9 @@
 #include "app/config.h"
 #include "bridge/commands.h"
 #include "ipc/json_writer.h"
+#include "permissions/file_scope.h"
 #include "services/core_services.h"
+#include "services/dialog_service.h"
 #include "shell/builder.h"
 #include "shell/run.h"
 
@@ -69,10 +71,12 @@ void run() {
 void run_with(ContextFactory make_context, std::vector<ipc::Command> extra_commands,
               std::vector<ipc::Service> extra_services) {
   shell::Builder builder;
+  // The paths the user hands over (dialogs, drops), which the file-system
+  // service will admit; lives for the whole run.
+  builder.chosen_paths = std::make_shared<permissions::FileScope>();
   for (ipc::Service& service : services::core_services(builder)) builder.service(std::move(service));
+  builder.service(services::dialog_service(builder.app, builder.chosen_paths));
   for (ipc::Service& service : extra_services) builder.service(std::move(service));
-  // The file-system and dialog services come next, in that order, once the
-  // shell has them.
   builder.commands(bridge::own_commands()).commands(std::move(extra_commands)).setup_hook(setup);
 
   ContextJob job{std::move(make_context), std::nullopt};

@@ -28,8 +28,6 @@
 
 namespace zorva::ipc {
 
-class FileScope;  // the paths the file-system service admits; filled in once it exists
-
 // Who is calling: handed to every command. The labels and the origin come
 // from the engine for the calling frame, never from the payload; they are
 // the call's own and valid while the command runs (copy what a later answer
@@ -40,7 +38,6 @@ struct CommandContext {
   std::string_view webview;  // label of the calling web view
   std::string_view origin;   // scheme://host[:port] of the calling frame
   ResourceTable* resources = nullptr;  // the page's resources; none without a page
-  FileScope* file_scope = nullptr;
 };
 
 // A command's answer to give later, on any thread (a dialog waiting on the

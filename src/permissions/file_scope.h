@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/error.h"
+#include "shell/chosen_paths.h"
 
 namespace zorva::permissions {
 
@@ -50,7 +51,7 @@ Result<std::string> prepare_path(std::string_view path);
 // reach, so that a check costs a few lookups per name of the path however
 // many choices a long session has made; the decisions are those of the
 // patterns under the run-time rules (no wildcard matches a leading ".").
-class FileScope {
+class FileScope final : public shell::ChosenPaths {
  public:
   // `case_sensitive`: whether the file system tells names apart by case (it
   // does on Linux; folding would let a differently cased name that the user
@@ -58,10 +59,10 @@ class FileScope {
   explicit FileScope(bool case_sensitive = true) : fold_case_(!case_sensitive) {}
 
   // The path itself.
-  void allow_file(std::string_view path);
+  void allow_file(std::string_view path) override;
   // The folder and, with `recursive`, everything below it; otherwise its
   // direct entries only.
-  void allow_folder(std::string_view path, bool recursive);
+  void allow_folder(std::string_view path, bool recursive) override;
 
   // The prepared path when the scope holds it, else "forbidden path: <path>".
   Result<std::string> check(std::string_view path) const;

@@ -1,15 +1,9 @@
 #include "services/state_json.h"
 
-#include <charconv>
 
 #include "ipc/json_writer.h"
 
 namespace zorva::services {
-std::string json_number(double value) {
-  char text[32];
-  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-  return std::string(text, end);
-}
 
 std::string to_json(const shell::PhysicalSize& size) {
   return "{\"width\":" + std::to_string(size.width) + ",\"height\":" + std::to_string(size.height) + "}";
@@ -21,7 +15,7 @@ std::string to_json(const shell::PhysicalPosition& position) {
 
 std::string to_json(const shell::Monitor& monitor) {
   return "{\"name\":" + json::quoted(monitor.name) + ",\"position\":" + to_json(monitor.position) +
-         ",\"size\":" + to_json(monitor.size) + ",\"scaleFactor\":" + json_number(monitor.scale_factor) +
+         ",\"size\":" + to_json(monitor.size) + ",\"scaleFactor\":" + json::number(monitor.scale_factor) +
          ",\"workArea\":{\"position\":" + to_json(monitor.work_position) + ",\"size\":" + to_json(monitor.work_size) +
          "}}";
 }

@@ -13,8 +13,6 @@
 
 namespace zorva::services {
 
-// A number in its shortest exact form (1, 1.5).
-std::string json_number(double value);
 std::string to_json(const shell::PhysicalSize& size);
 std::string to_json(const shell::PhysicalPosition& position);
 std::string to_json(const shell::Monitor& monitor);

@@ -74,7 +74,7 @@ ipc::Service window_service(std::shared_ptr<const shell::AppLink> link) {
               on_window("inner_size", [](App&, WebviewWindow& w) { return to_json(w.inner_size()); }),
               on_window("outer_size", [](App&, WebviewWindow& w) { return to_json(w.outer_size()); }),
               on_window("scale_factor",
-                        [](App&, WebviewWindow& w) { return json_number(w.scale_factor()); }),
+                        [](App&, WebviewWindow& w) { return json::number(w.scale_factor()); }),
               on_window("theme", window_theme),
               on_window("title", [](App&, WebviewWindow& w) { return json::quoted(w.title()); }),
               on_window("internal_toggle_maximize",

@@ -11,6 +11,7 @@
 #include "common/error.h"
 #include "ipc/app_handle.h"
 #include "shell/context.h"
+#include "shell/dialogs.h"
 #include "shell/system_folders.h"
 #include "shell/window_state.h"
 
@@ -66,6 +67,7 @@ class App {
   // The system's light/dark preference; a change is emitted as kThemeChangedEvent.
   virtual Theme theme() const = 0;
   virtual SystemFolders folders() const = 0;
+  virtual Dialogs& dialogs() = 0;
 };
 
 // Where services find the application once it runs: the builder makes the

@@ -10,6 +10,7 @@
 #include "common/error.h"
 #include "ipc/command.h"
 #include "shell/app.h"
+#include "shell/chosen_paths.h"
 #include "shell/event_hub.h"
 
 namespace zorva::shell {
@@ -22,6 +23,9 @@ struct Builder {
   std::shared_ptr<EventHub> events = std::make_shared<EventHub>();
   // What each page holds; released when its document goes away.
   std::shared_ptr<ipc::ResourceTable> resources = std::make_shared<ipc::ResourceTable>();
+  // The file-system scope that dialogs and drops add the user's paths to
+  // (set by the application, which owns the scope).
+  std::shared_ptr<ChosenPaths> chosen_paths;
   // The running application, for services that ask it about windows and the system.
   std::shared_ptr<AppLink> app = std::make_shared<AppLink>();
   std::vector<ipc::Command> own_commands;  // addressed by bare names

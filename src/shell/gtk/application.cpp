@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "shell/gtk/content_scheme.h"
+#include "shell/gtk/dialogs.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/screen.h"
 #include "shell/gtk/system_folders.h"
@@ -19,6 +20,7 @@
 #include "shell/gtk/webview_window.h"
 #include "shell/gtk/window_icon.h"
 #include "ipc/json_writer.h"
+#include "shell/drops.h"
 #include "shell/page_script.h"
 #include "shell/router.h"
 #include "shell/run.h"
@@ -50,6 +52,7 @@ class GtkApp final : public App {
   }
   Theme theme() const override { return theme_->current(); }
   SystemFolders folders() const override { return gtk::system_folders(); }
+  Dialogs& dialogs() override { return dialogs_; }
 
   Result<void> start(Builder builder);
   void run_loop() { g_main_loop_run(loop_.get()); }
@@ -59,6 +62,19 @@ class GtkApp final : public App {
     for (const auto& window : windows_)
       if (window->view() == view) return &window->label();
     return nullptr;
+  }
+  // Files dragged over a window reach its page as events; a drop on a page
+  // of the application's own admits them to the file-system scope.
+  void dragged(gtk::GtkWebviewWindow& window, const DragEvent& event) {
+    if (event.kind == DragEvent::Kind::drop && chosen_paths_ && is_local_page(window))
+      admit_dropped_paths(*chosen_paths_, event.paths);
+    (void)events_->emit_to(window.label(), drag_event_name(event.kind), drag_payload(event));
+  }
+  bool is_local_page(gtk::GtkWebviewWindow& window) const {
+    const char* uri = window.view() ? webkit_web_view_get_uri(window.view()) : nullptr;
+    if (!uri) return false;
+    const auto url = parse_absolute_url(uri);
+    return url && context_.access->is_local(url->origin());
   }
   void deliver_events() {
     for (auto& [label, script] : events_->drain())
@@ -74,6 +90,12 @@ class GtkApp final : public App {
   std::unique_ptr<gtk::SchemeTransport> transport_;
   std::unique_ptr<gtk::ContentScheme> content_;
   std::unique_ptr<gtk::SystemTheme> theme_;
+  gtk::GtkDialogs dialogs_{[this](std::string_view label) -> GtkWindow* {
+    for (const auto& window : windows_)
+      if (window->label() == label) return window->window();
+    return nullptr;
+  }};
+  std::shared_ptr<ChosenPaths> chosen_paths_;
   std::vector<std::unique_ptr<gtk::GtkWebviewWindow>> windows_;
   int open_windows_ = 0;
 };
@@ -109,7 +131,9 @@ Result<void> GtkApp::start(Builder builder) {
   if (!context_.content_folder.empty())
     content_ = std::make_unique<gtk::ContentScheme>(webkit_web_context_get_default(), context_.content_folder);
 
-  const gtk::WebviewSetup setup{.scripts = scripts.get(), .development = context_.development, .icon = &icon_};
+  chosen_paths_ = builder.chosen_paths;
+  const gtk::WebviewSetup setup{
+      .scripts = scripts.get(), .development = context_.development, .icon = &icon_, .dialogs = &dialogs_};
   const gtk::GtkWebviewWindow::Events events{
       // A new document replaces the old one's listeners, and what it held goes.
       .committed =
@@ -122,6 +146,7 @@ Result<void> GtkApp::start(Builder builder) {
             resources_->release_page(window.label());
             if (--open_windows_ == 0) g_main_loop_quit(loop_.get());
           },
+      .dragged = [this](gtk::GtkWebviewWindow& window, const DragEvent& event) { dragged(window, event); },
   };
   for (const WindowConfig& config : context_.windows) {
     if (!config.create) continue;

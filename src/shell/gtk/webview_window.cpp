@@ -23,7 +23,7 @@ GObjectPtr<WebKitSettings> settings_for(const WindowConfig& config, bool develop
 // minimizable, always on top (the window service reports them as configured).
 GtkWebviewWindow::GtkWebviewWindow(const WindowConfig& config, const WebviewSetup& setup, const std::string& address,
                                    Events events)
-    : config_(config), events_(std::move(events)) {
+    : config_(config), events_(std::move(events)), dialogs_(setup.dialogs) {
   const auto settings = settings_for(config, setup.development);
   // An incognito view gets a session of its own that keeps nothing on disk.
   const GObjectPtr<WebKitNetworkSession> ephemeral(config.incognito ? webkit_network_session_new_ephemeral() : nullptr);
@@ -53,6 +53,15 @@ GtkWebviewWindow::GtkWebviewWindow(const WindowConfig& config, const WebviewSetu
   g_signal_connect_swapped(webkit_web_view_get_inspector(view_), "closed",
                            G_CALLBACK(+[](GtkWebviewWindow* self) { self->devtools_open_ = false; }), this);
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroyed), this);
+  g_signal_connect(window, "close-request", G_CALLBACK(on_close_request), this);
+  g_signal_connect(view_, "script-dialog", G_CALLBACK(on_script_dialog), this);
+  // The page agreed to go (or had no beforeunload handler): close for real.
+  g_signal_connect_swapped(view_, "close", G_CALLBACK(+[](GtkWebviewWindow* self) {
+                             self->may_close_ = true;
+                             if (self->window_) gtk_window_close(self->window_);
+                           }),
+                           this);
+  if (config.drag_drop_enabled) take_file_drops();
   if (setup.icon) setup.icon->apply_to(window);
 
   webkit_web_view_load_uri(view_, address.c_str());
@@ -92,6 +101,80 @@ void GtkWebviewWindow::on_destroyed(GtkWidget*, gpointer data) {
     self.window_ = nullptr;
     if (self.events_.closed) self.events_.closed(self);
   });
+}
+
+// Closing asks the page first: its beforeunload handler may want the user to
+// confirm, through the dialog below; the view's "close" signal then closes.
+gboolean GtkWebviewWindow::on_close_request(GtkWindow*, gpointer data) {
+  auto& self = *static_cast<GtkWebviewWindow*>(data);
+  if (self.may_close_ || !self.view_) return FALSE;
+  webkit_web_view_try_close(self.view_);
+  return TRUE;
+}
+
+gboolean GtkWebviewWindow::on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer data) {
+  auto& self = *static_cast<GtkWebviewWindow*>(data);
+  // Under automation the engine answers its own dialogs for the driver.
+  if (webkit_web_view_is_controlled_by_automation(view)) return FALSE;
+  if (webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM && self.dialogs_) {
+    webkit_script_dialog_ref(dialog);
+    MessageDialog leave{.title = "Leave this page?",
+                        .message = "Changes you made may not be saved.",
+                        .kind = MessageKind::warning,
+                        .buttons = {"_Leave", "_Stay"},
+                        .cancel = 1};
+    self.dialogs_->show_message(self.label(), std::move(leave), [dialog](std::size_t pressed) {
+      webkit_script_dialog_confirm_set_confirmed(dialog, pressed == 0);
+      webkit_script_dialog_close(dialog);
+      webkit_script_dialog_unref(dialog);
+    });
+    return TRUE;
+  }
+  // The page's own alert and confirm are the dialog service's (its page
+  // script); what still reaches the engine comes from frames without that
+  // script, pages of other origins among them: they get no dialog.
+  return TRUE;
+}
+
+// Files dragged from elsewhere are the shell's to take, before the engine
+// (which would navigate to a dropped file): the page hears of them as events.
+void GtkWebviewWindow::take_file_drops() {
+  GtkDropTarget* target = gtk_drop_target_new(GDK_TYPE_FILE_LIST, GDK_ACTION_COPY);
+  gtk_drop_target_set_preload(target, TRUE);
+  gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(target), GTK_PHASE_CAPTURE);
+  g_signal_connect(target, "enter", G_CALLBACK(+[](GtkDropTarget* target, double x, double y, GtkWebviewWindow* self) {
+                     guarded([&] { self->report_drag(DragEvent::Kind::enter, x, y, gtk_drop_target_get_value(target)); });
+                     return GDK_ACTION_COPY;
+                   }),
+                   this);
+  g_signal_connect(target, "motion", G_CALLBACK(+[](GtkDropTarget*, double x, double y, GtkWebviewWindow* self) {
+                     guarded([&] { self->report_drag(DragEvent::Kind::over, x, y, nullptr); });
+                     return GDK_ACTION_COPY;
+                   }),
+                   this);
+  g_signal_connect(target, "leave", G_CALLBACK(+[](GtkDropTarget*, GtkWebviewWindow* self) {
+                     guarded([&] { self->report_drag(DragEvent::Kind::leave, 0, 0, nullptr); });
+                   }),
+                   this);
+  g_signal_connect(target, "drop",
+                   G_CALLBACK(+[](GtkDropTarget*, const GValue* value, double x, double y, GtkWebviewWindow* self) {
+                     guarded([&] { self->report_drag(DragEvent::Kind::drop, x, y, value); });
+                     return TRUE;
+                   }),
+                   this);
+  gtk_widget_add_controller(GTK_WIDGET(view_), GTK_EVENT_CONTROLLER(target));
+}
+
+void GtkWebviewWindow::report_drag(DragEvent::Kind kind, double x, double y, const GValue* files) {
+  if (!events_.dragged) return;
+  DragEvent event{.kind = kind, .x = x, .y = y};
+  if (files && G_VALUE_HOLDS(files, GDK_TYPE_FILE_LIST)) {
+    for (GSList* item = static_cast<GSList*>(g_value_get_boxed(files)); item; item = item->next) {
+      const GLibPtr<char, g_free> path(g_file_get_path(G_FILE(item->data)));
+      if (path) event.paths.emplace_back(path.get());  // only files with a local path
+    }
+  }
+  events_.dragged(*this, event);
 }
 
 // Window state, for the window and webview services. A window that is gone

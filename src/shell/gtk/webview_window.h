@@ -11,6 +11,8 @@
 
 #include "shell/app.h"
 #include "shell/context.h"
+#include "shell/dialogs.h"
+#include "shell/drops.h"
 #include "shell/gtk/window_icon.h"
 
 namespace zorva::shell::gtk {
@@ -20,6 +22,7 @@ struct WebviewSetup {
   WebKitUserContentManager* scripts = nullptr;  // document-start scripts
   bool development = true;                      // web inspector on unless the entry says
   const WindowIcon* icon = nullptr;
+  Dialogs* dialogs = nullptr;  // asks before leaving a page that wants to be asked
 };
 
 class GtkWebviewWindow final : public WebviewWindow {
@@ -27,6 +30,7 @@ class GtkWebviewWindow final : public WebviewWindow {
   struct Events {
     std::function<void(GtkWebviewWindow&)> committed;  // a new document has committed
     std::function<void(GtkWebviewWindow&)> closed;     // the window is gone
+    std::function<void(GtkWebviewWindow&, const DragEvent&)> dragged;  // files dragged over the view
   };
 
   // Creates the window, starts loading `address` and shows it as configured.
@@ -37,6 +41,7 @@ class GtkWebviewWindow final : public WebviewWindow {
   const std::string& label() const override { return config_.label; }
   Result<void> eval(std::string script) override;
   WebKitWebView* view() const { return view_; }  // null once the window is gone
+  GtkWindow* window() const { return window_; }  // null once the window is gone
 
   const WindowConfig& config() const override { return config_; }
   std::string title() const override;
@@ -55,6 +60,10 @@ class GtkWebviewWindow final : public WebviewWindow {
  private:
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   static void on_destroyed(GtkWidget* window, gpointer self);
+  static gboolean on_close_request(GtkWindow* window, gpointer self);
+  static gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer self);
+  void take_file_drops();
+  void report_drag(DragEvent::Kind kind, double x, double y, const GValue* files);
   GdkSurface* surface() const;
   PhysicalSize physical(int width, int height) const;
 
@@ -64,6 +73,8 @@ class GtkWebviewWindow final : public WebviewWindow {
   WebKitWebView* view_ = nullptr;  // owned by its window, which GTK owns
   bool committed_ = false;
   bool devtools_open_ = false;
+  bool may_close_ = false;  // the page has agreed to go (or had nothing to ask)
+  Dialogs* dialogs_ = nullptr;
   std::vector<std::string> held_;  // scripts handed over before the first commit
 };
 

@@ -1,0 +1,40 @@
+#pragma once
+// The dialog service's arguments in their page forms, read into the dialogs
+// the shell shows. Malformed options fail with a text naming the member and
+// what it must be; nothing is shown then.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/error.h"
+#include "shell/dialogs.h"
+
+namespace zorva::services {
+
+// The buttons of a message dialog and the answer each gives the page.
+struct MessageButtons {
+  std::vector<std::string> labels;   // as shown
+  std::vector<std::string> answers;  // "Ok", "Cancel", "Yes", "No", or a custom label
+  std::size_t cancel = 0;            // Escape and the close button
+};
+
+// `buttons` (the member's JSON, none when absent): "Ok", "OkCancel", "YesNo",
+// "YesNoCancel", {"OkCustom": a}, {"OkCancelCustom": [a, b]} or
+// {"YesNoCancelCustom": [a, b, c]}. `ok_label` relabels the OK button of the
+// two plain OK forms; its answer stays "Ok".
+Result<MessageButtons> parse_buttons(const std::optional<std::string>& json, const std::optional<std::string>& ok_label);
+
+// "warning", "error" (any case), else information.
+shell::MessageKind parse_kind(const std::optional<std::string>& kind);
+
+struct OpenRequest {
+  shell::FileDialog dialog;
+  bool recursive = false;  // a chosen folder admits everything below it
+};
+
+// `options` of "open" and "save" (the member's JSON, none when absent).
+Result<OpenRequest> parse_open_options(const std::optional<std::string>& json);
+Result<shell::FileDialog> parse_save_options(const std::optional<std::string>& json);
+
+}  // namespace zorva::services

@@ -1,0 +1,17 @@
+#pragma once
+// The dialog service: message, ask and confirm dialogs, and the open and save
+// choosers, whose chosen paths join the file-system scope before the page
+// hears of them. Dialogs asked for while one is open wait their turn, in
+// order. Its page script replaces the page's alert and confirm.
+
+#include <memory>
+
+#include "ipc/command.h"
+#include "shell/app.h"
+#include "shell/chosen_paths.h"
+
+namespace zorva::services {
+
+ipc::Service dialog_service(std::shared_ptr<const shell::AppLink> link, std::shared_ptr<shell::ChosenPaths> chosen);
+
+}  // namespace zorva::services

@@ -1,0 +1,42 @@
+#include "shell/drops.h"
+
+#include <sys/stat.h>
+
+#include "ipc/json_writer.h"
+
+namespace zorva::shell {
+
+const char* drag_event_name(DragEvent::Kind kind) {
+  switch (kind) {
+    case DragEvent::Kind::enter: return "drag-enter";
+    case DragEvent::Kind::over: return "drag-over";
+    case DragEvent::Kind::drop: return "drag-drop";
+    case DragEvent::Kind::leave: break;
+  }
+  return "drag-leave";
+}
+
+std::string drag_payload(const DragEvent& event) {
+  if (event.kind == DragEvent::Kind::leave) return "null";
+  const std::string position = "{\"x\":" + json::number(event.x) + ",\"y\":" + json::number(event.y) + "}";
+  if (event.kind == DragEvent::Kind::over) return "{\"position\":" + position + "}";
+  std::string paths = "[";
+  for (const std::string& path : event.paths) {
+    if (paths.size() > 1) paths += ',';
+    json::append_string(paths, path);
+  }
+  return "{\"paths\":" + paths + "],\"position\":" + position + "}";
+}
+
+void admit_dropped_paths(ChosenPaths& chosen, const std::vector<std::string>& paths) {
+  for (const std::string& path : paths) {
+    struct stat info{};
+    if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+      chosen.allow_folder(path, true);
+    } else {
+      chosen.allow_file(path);
+    }
+  }
+}
+
+}  // namespace zorva::shell

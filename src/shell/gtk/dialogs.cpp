@@ -1,0 +1,149 @@
+#include "shell/gtk/dialogs.h"
+
+#include <memory>
+#include <utility>
+
+#include "shell/gtk/gobject_ptr.h"
+
+namespace zorva::shell::gtk {
+namespace {
+
+GtkMessageType message_type(MessageKind kind) {
+  switch (kind) {
+    case MessageKind::warning: return GTK_MESSAGE_WARNING;
+    case MessageKind::error: return GTK_MESSAGE_ERROR;
+    case MessageKind::info: break;
+  }
+  return GTK_MESSAGE_INFO;
+}
+
+// A button whose label is shown as given, or with its mnemonic when it starts with "_".
+void add_button(GtkDialog* dialog, const std::string& label, int response) {
+  GtkWidget* button = gtk_dialog_add_button(dialog, label.c_str(), response);
+  gtk_button_set_use_underline(GTK_BUTTON(button), label.starts_with('_'));
+}
+
+struct PendingMessage {
+  std::function<void(std::size_t)> done;
+  std::size_t buttons = 0, cancel = 0;
+};
+
+struct PendingFile {
+  std::function<void(std::optional<std::vector<std::string>>)> done;
+};
+
+std::vector<std::string> chosen_paths(GtkFileChooser* chooser) {
+  std::vector<std::string> paths;
+  const GObjectPtr<GListModel> files(gtk_file_chooser_get_files(chooser));
+  for (guint i = 0; files && i < g_list_model_get_n_items(files.get()); ++i) {
+    const GObjectPtr<GFile> file(G_FILE(g_list_model_get_item(files.get(), i)));
+    const GLibPtr<char, g_free> path(g_file_get_path(file.get()));
+    if (path) paths.emplace_back(path.get());  // a file without a local path cannot be used here
+  }
+  return paths;
+}
+
+// Where the chooser starts: an existing folder is opened, an existing file
+// is selected in its folder; for save, the folder and the suggested name.
+void start_at(GtkFileChooser* chooser, const std::string& path, bool save) {
+  const GObjectPtr<GFile> file(g_file_new_for_path(path.c_str()));
+  const bool is_folder = g_file_query_file_type(file.get(), G_FILE_QUERY_INFO_NONE, nullptr) == G_FILE_TYPE_DIRECTORY;
+  if (is_folder) {
+    gtk_file_chooser_set_current_folder(chooser, file.get(), nullptr);
+    return;
+  }
+  const GObjectPtr<GFile> parent(g_file_get_parent(file.get()));
+  if (parent) gtk_file_chooser_set_current_folder(chooser, parent.get(), nullptr);
+  if (save) {
+    const GLibPtr<char, g_free> name(g_file_get_basename(file.get()));
+    if (name) gtk_file_chooser_set_current_name(chooser, name.get());
+  } else if (g_file_query_exists(file.get(), nullptr)) {
+    gtk_file_chooser_set_file(chooser, file.get(), nullptr);
+  }
+}
+
+}  // namespace
+
+void GtkDialogs::show_message(std::string_view window, MessageDialog request, std::function<void(std::size_t)> done) {
+  GtkWindow* parent = window_of_(window);
+  const bool titled = !request.title.empty();
+  GtkWidget* widget = gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                                             message_type(request.kind), GTK_BUTTONS_NONE, "%s",
+                                             titled ? request.title.c_str() : request.message.c_str());
+  if (titled) {
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(widget), "%s", request.message.c_str());
+    gtk_window_set_title(GTK_WINDOW(widget), request.title.c_str());
+  }
+  for (std::size_t i = 0; i < request.buttons.size(); ++i)
+    add_button(GTK_DIALOG(widget), request.buttons[i], static_cast<int>(i));
+  gtk_dialog_set_default_response(GTK_DIALOG(widget), 0);
+
+  // Answered once: by a button, by Escape or the close button (the cancelling
+  // button), or by the dialog going away with its window.
+  auto* pending = new PendingMessage{std::move(done), request.buttons.size(), request.cancel};
+  g_signal_connect(widget, "response", G_CALLBACK(+[](GtkDialog* dialog, int response, PendingMessage* pending) {
+                     guarded([&] {
+                       const bool button = response >= 0 && static_cast<std::size_t>(response) < pending->buttons;
+                       if (auto done = std::exchange(pending->done, nullptr))
+                         done(button ? static_cast<std::size_t>(response) : pending->cancel);
+                     });
+                     gtk_window_destroy(GTK_WINDOW(dialog));
+                   }),
+                   pending);
+  g_signal_connect(widget, "destroy", G_CALLBACK(+[](GtkWidget*, PendingMessage* pending) {
+                     guarded([&] {
+                       if (auto done = std::exchange(pending->done, nullptr)) done(pending->cancel);
+                     });
+                     delete pending;
+                   }),
+                   pending);
+  gtk_window_present(GTK_WINDOW(widget));
+}
+
+void GtkDialogs::show_file(std::string_view window, FileDialog request,
+                           std::function<void(std::optional<std::vector<std::string>>)> done) {
+  GtkWindow* parent = window_of_(window);
+  const bool save = request.mode == FileDialog::Mode::save;
+  const GtkFileChooserAction action = save                                             ? GTK_FILE_CHOOSER_ACTION_SAVE
+                                      : request.mode == FileDialog::Mode::open_folders ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
+                                                                                       : GTK_FILE_CHOOSER_ACTION_OPEN;
+  const std::string title = !request.title.empty() ? request.title
+                            : save                 ? "Save File"
+                            : action == GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER ? "Open Folder"
+                                                                              : "Open File";
+  GtkFileChooserNative* native =
+      gtk_file_chooser_native_new(title.c_str(), parent, action, save ? "_Save" : "_Open", "_Cancel");
+  auto* chooser = GTK_FILE_CHOOSER(native);
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(native), TRUE);
+  gtk_file_chooser_set_select_multiple(chooser, request.multiple && !save);
+  gtk_file_chooser_set_create_folders(chooser, request.can_create_directories);
+  for (const FileFilter& wanted : request.filters) {
+    GtkFileFilter* filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(filter, wanted.name.c_str());
+    for (const std::string& extension : wanted.extensions) {
+      if (extension == "*") {
+        gtk_file_filter_add_pattern(filter, "*");
+      } else {
+        gtk_file_filter_add_suffix(filter, extension.c_str());
+      }
+    }
+    gtk_file_chooser_add_filter(chooser, filter);  // takes its own reference
+    g_object_unref(filter);
+  }
+  if (request.default_path) start_at(chooser, *request.default_path, save);
+
+  auto* pending = new PendingFile{std::move(done)};
+  g_signal_connect(native, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, int response, PendingFile* pending) {
+                     guarded([&] {
+                       std::optional<std::vector<std::string>> paths;
+                       if (response == GTK_RESPONSE_ACCEPT) paths = chosen_paths(GTK_FILE_CHOOSER(dialog));
+                       if (auto done = std::exchange(pending->done, nullptr)) done(std::move(paths));
+                     });
+                     delete pending;
+                     g_object_unref(dialog);  // the reference taken at creation
+                   }),
+                   pending);
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
+}
+
+}  // namespace zorva::shell::gtk
