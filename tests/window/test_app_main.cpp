@@ -1,18 +1,65 @@
 // The app as the product starts it, with a start address the window tests
 // choose (ZORVA_TEST_START_URL, the address of their own server, so no fixed
 // port is needed), packaged pages from a folder they fill
-// (ZORVA_TEST_CONTENT_FOLDER) and two commands of its own that throw: shows that a command
-// failing in an unexpected way is answered and the app goes on. The product
-// reads no environment; only this test build does.
+// (ZORVA_TEST_CONTENT_FOLDER), and commands of its own:
+// - "test_throw" and "test_exhaust" throw: a command failing in an unexpected
+//   way is answered and the app goes on;
+// - "test_dialogs" describes the message dialogs on screen (text, kind,
+//   buttons, parent), so tests can read what a user would see without
+//   screenshots.
+// The product reads no environment; only this test build does.
+#include <gtk/gtk.h>
+
 #include <cstdlib>
 #include <new>
 #include <stdexcept>
 
 #include "app/config.h"
 #include "app/run.h"
+#include "ipc/json_writer.h"
+
+namespace {
+
+using zorva::ipc::Answer, zorva::ipc::Reply, zorva::ipc::Request;
+
+std::string text_property(GObject* object, const char* name) {
+  char* value = nullptr;
+  g_object_get(object, name, &value, nullptr);
+  std::string out = value ? value : "";
+  g_free(value);
+  return out;
+}
+
+Reply describe_dialogs(Request&) {
+  std::string out = "[";
+  GListModel* toplevels = gtk_window_get_toplevels();
+  for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
+    auto* window = GTK_WINDOW(g_list_model_get_item(toplevels, i));
+    g_object_unref(window);  // the list keeps it
+    if (!GTK_IS_MESSAGE_DIALOG(window) || !gtk_widget_get_visible(GTK_WIDGET(window))) continue;
+    GtkMessageType type = GTK_MESSAGE_OTHER;
+    g_object_get(window, "message-type", &type, nullptr);
+    const char* kind = type == GTK_MESSAGE_WARNING ? "warning" : type == GTK_MESSAGE_ERROR ? "error" : "info";
+    std::string buttons = "[";
+    for (int response = 0;; ++response) {
+      GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(window), response);
+      if (!button) break;
+      if (buttons.size() > 1) buttons += ',';
+      zorva::json::append_string(buttons, gtk_button_get_label(GTK_BUTTON(button)));
+    }
+    GtkWindow* parent = gtk_window_get_transient_for(window);
+    if (out.size() > 1) out += ',';
+    out += "{\"text\":" + zorva::json::quoted(text_property(G_OBJECT(window), "text")) +
+           ",\"secondary\":" + zorva::json::quoted(text_property(G_OBJECT(window), "secondary-text")) +
+           ",\"kind\":\"" + kind + "\",\"buttons\":" + buttons + "]" +
+           ",\"modalTo\":" + zorva::json::quoted(parent ? gtk_window_get_title(parent) : "") + "}";
+  }
+  return out + "]";
+}
+
+}  // namespace
 
 int main() {
-  using zorva::ipc::Answer, zorva::ipc::Reply, zorva::ipc::Request;
   zorva::run_with(
       [] {
         zorva::ConfigSource source = zorva::compiled_config_source();
@@ -23,6 +70,7 @@ int main() {
       {
           {"test_throw", Answer::Form::json, [](Request&) -> Reply { throw std::runtime_error("the command broke"); }},
           {"test_exhaust", Answer::Form::json, [](Request&) -> Reply { throw std::bad_alloc(); }},
+          {"test_dialogs", Answer::Form::json, describe_dialogs},
       });
   return 0;
 }

@@ -1,0 +1,153 @@
+// The dialog service and the page's alert and confirm, driven with keys as a
+// user would; "test_dialogs" (the test app's) reads what is on screen.
+
+#include <thread>
+
+#include "support/temp_dir.h"
+#include "window/window_fixture.h"
+
+namespace zorva::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Page helpers: `shown()` waits for a message dialog and describes it;
+// `gone()` waits until none is left.
+constexpr const char* kDialogHelpers = R"(
+  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+  const shown = async () => {
+    for (let i = 0; i < 400; ++i) { const d = await zorva.invoke('test_dialogs'); if (d.length) return d; await sleep(25); }
+    return [];
+  };
+  const gone = async () => { for (let i = 0; i < 400 && (await zorva.invoke('test_dialogs')).length; ++i) await sleep(25); };
+  const settle = (p) => p.then((v) => ({ ok: v }), (e) => ({ error: e }));
+)";
+
+// Presses `keys` in the focused window (the dialog, which is modal and on top).
+void press(const std::string& keys) {
+  std::this_thread::sleep_for(150ms);  // the window manager has focused the new dialog
+  run_command("xdotool key --clearmodifiers " + keys);
+}
+
+TEST_F(WindowTest, MessageDialogsShowEachButtonSetAndAnswerTheButtonPressed) {
+  start(std::string(kAwaitMarkers) + kDialogHelpers + R"(
+    const cases = [
+      ['Ok', 'info'], ['OkCancel', 'warning'], ['YesNo', 'ERROR'], ['YesNoCancel', 'critical'],
+      [{ OkCustom: 'Got it' }], [{ OkCancelCustom: ['Keep', 'Drop'] }], [{ YesNoCancelCustom: ['Save', 'Discard', 'Back'] }],
+    ];
+    for (const [buttons, kind] of cases) {
+      const answer = settle(zorva.invoke('plugin:dialog|message', { message: 'Body', title: 'Head', kind, buttons }));
+      report({ shown: await shown() });
+      report({ answer: await answer });
+      await gone();
+    }
+  )");
+  struct Case {
+    const char* buttons;
+    const char* kind;
+    const char* keys;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {R"(["_OK"])", "info", "Return", R"({"ok":"Ok"})"},
+      {R"(["_OK","_Cancel"])", "warning", "Escape", R"({"ok":"Cancel"})"},
+      {R"(["_Yes","_No"])", "error", "alt+n", R"({"ok":"No"})"},
+      {R"(["_Yes","_No","_Cancel"])", "info", "Escape", R"({"ok":"Cancel"})"},
+      {R"(["Got it"])", "info", "Escape", R"({"ok":"Got it"})"},
+      {R"(["Keep","Drop"])", "info", "Return", R"({"ok":"Keep"})"},
+      {R"(["Save","Discard","Back"])", "info", "Tab Return", R"({"ok":"Discard"})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.buttons);
+    EXPECT_EQ(report(), std::string(R"({"shown":[{"text":"Head","secondary":"Body","kind":")") + c.kind +
+                            R"(","buttons":)" + c.buttons + R"(,"modalTo":"ZORVA Workspace"}]})");
+    press(c.keys);
+    EXPECT_EQ(report(), std::string(R"({"answer":)") + c.answer + "}");
+  }
+}
+
+TEST_F(WindowTest, AskConfirmAndTheQueueOfDialogsAskedAtOnce) {
+  start(std::string(kAwaitMarkers) + kDialogHelpers + R"(
+    const ask = settle(zorva.invoke('plugin:dialog|ask', { message: 'Go?', yesButtonLabel: 'Go', noButtonLabel: 'Wait' }));
+    report({ shown: await shown() });
+    report({ ask: await ask });
+    await gone();
+    const first = settle(zorva.invoke('plugin:dialog|confirm', { message: 'First' }));
+    const second = settle(zorva.invoke('plugin:dialog|message', { message: 'Second', buttons: 'YesNo' }));
+    report({ shown: await shown() });
+    report({ first: await first });
+    report({ shown: await shown() });
+    report({ second: await second });
+    await gone();
+    report({ malformed: [
+      await settle(zorva.invoke('plugin:dialog|message', { message: 'x', buttons: 'Maybe' })),
+      await settle(zorva.invoke('plugin:dialog|message', { message: 'x', buttons: { OkCancelCustom: ['one'] } })),
+      await settle(zorva.invoke('plugin:dialog|open', { options: { multiple: 'yes' } })),
+      await settle(zorva.invoke('plugin:dialog|open', { options: { pickerMode: 'audio' } })),
+      await settle(zorva.invoke('plugin:dialog|save', { options: { filters: [{ name: 'Text' }] } })),
+      await settle(zorva.invoke('plugin:dialog|confirm', {})),
+    ], shown: await zorva.invoke('test_dialogs') });
+  )");
+  EXPECT_EQ(report(), R"({"shown":[{"text":"Go?","secondary":"","kind":"info","buttons":["Go","Wait"],"modalTo":"ZORVA Workspace"}]})");
+  press("Escape");
+  EXPECT_EQ(report(), R"({"ask":{"ok":false}})");
+  // Two at once: one after the other, in order.
+  EXPECT_EQ(report(), R"({"shown":[{"text":"First","secondary":"","kind":"info","buttons":["_OK","_Cancel"],"modalTo":"ZORVA Workspace"}]})");
+  press("Return");
+  EXPECT_EQ(report(), R"({"first":{"ok":true}})");
+  EXPECT_EQ(report(), R"({"shown":[{"text":"Second","secondary":"","kind":"info","buttons":["_Yes","_No"],"modalTo":"ZORVA Workspace"}]})");
+  press("alt+y");
+  EXPECT_EQ(report(), R"({"second":{"ok":"Yes"}})");
+  EXPECT_EQ(report(),
+            R"({"malformed":[)"
+            R"({"error":"invalid args `buttons` for command `message`: expected \"Ok\", \"OkCancel\", \"YesNo\", \"YesNoCancel\", {\"OkCustom\": text}, {\"OkCancelCustom\": [text, text]} or {\"YesNoCancelCustom\": [text, text, text]}"},)"
+            R"({"error":"invalid args `buttons` for command `message`: `buttons.OkCancelCustom` must be a list of 2 strings"},)"
+            R"({"error":"invalid args `options` for command `open`: `multiple` must be a boolean"},)"
+            R"({"error":"invalid args `options` for command `open`: `pickerMode` must be one of \"document\", \"media\", \"image\", \"video\""},)"
+            R"({"error":"invalid args `options` for command `save`: `filters` must be a list of {name, extensions}"},)"
+            R"({"error":"invalid args `message` for command `confirm`: command confirm missing required key message"}],)"
+            R"("shown":[]})");
+}
+
+TEST_F(WindowTest, ThePagesAlertReturnsAtOnceAndConfirmIsAPromise) {
+  start(std::string(kAwaitMarkers) + kDialogHelpers + R"(
+    const t0 = performance.now();
+    const returned = alert('Hello');
+    report({ returned: returned === undefined, quick: performance.now() - t0 < 100, shown: await shown() });
+    await gone();
+    const answer = confirm('Sure?');
+    report({ promise: answer instanceof Promise, shown: await shown() });
+    report({ confirmed: await answer });
+    await gone();
+    const again = confirm(42);
+    await shown();
+    report({ ready: true });
+    report({ confirmed: await again });
+  )");
+  EXPECT_EQ(report(), R"({"returned":true,"quick":true,"shown":[{"text":"Hello","secondary":"","kind":"info","buttons":["_OK"],"modalTo":"ZORVA Workspace"}]})");
+  press("Return");
+  EXPECT_EQ(report(), R"({"promise":true,"shown":[{"text":"Sure?","secondary":"","kind":"info","buttons":["_OK","_Cancel"],"modalTo":"ZORVA Workspace"}]})");
+  press("Return");
+  EXPECT_EQ(report(), R"({"confirmed":true})");
+  EXPECT_EQ(report(), R"({"ready":true})");
+  press("Escape");
+  EXPECT_EQ(report(), R"({"confirmed":false})");
+}
+
+TEST_F(WindowTest, APageOfAnotherOriginGetsNoDialog) {
+  std::string foreign = server->url();
+  foreign.replace(foreign.find("127.0.0.1"), 9, "localhost");
+  server->set_file("/foreign.html", R"(<!doctype html><script>
+    alert('from elsewhere');
+    confirm('from elsewhere?').then((v) => ({ ok: v }), (e) => ({ error: e }))
+      .then((r) => fetch(')" + server->url() + R"(report', { method: 'POST', mode: 'no-cors', body: JSON.stringify(r) }));
+  </script>)");
+  start("location.href = '" + foreign + "foreign.html';");
+  EXPECT_EQ(report(), R"({"error":"Command plugin:dialog|confirm not allowed by ACL"})");
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(run_command("xdotool search --onlyvisible --pid " + std::to_string(app->pid()) + " | wc -l"), "1")
+      << "only the main window is on screen";
+}
+
+}  // namespace
+}  // namespace zorva::test
