@@ -89,11 +89,13 @@ int main() {
         if (context) context->access = *policy = std::make_shared<BenchPolicy>(*context);
         return context;
       },
-      {
-          {"bench_echo", Answer::Form::json,
-           [](Request& request) -> Reply { return zorva::ipc::json_string(request.args.text("path")); }},
-          {"bench_sink", Answer::Form::json, [](Request&) -> Reply { return std::string("null"); }},
-      },
-      {bench_service(policy)});
+      [policy](zorva::shell::Builder& builder) {
+        builder.commands({
+            {"bench_echo", Answer::Form::json,
+             [](Request& request) -> Reply { return zorva::ipc::json_string(request.args.text("path")); }},
+            {"bench_sink", Answer::Form::json, [](Request&) -> Reply { return std::string("null"); }},
+        });
+        builder.service(bench_service(policy));
+      });
   return 0;
 }

@@ -68,16 +68,15 @@ void run() {
   run_with([] { return build_context(compiled_config_source()); });
 }
 
-void run_with(ContextFactory make_context, std::vector<ipc::Command> extra_commands,
-              std::vector<ipc::Service> extra_services) {
+void run_with(ContextFactory make_context, BuilderHook extend) {
   shell::Builder builder;
   // The paths the user hands over (dialogs, drops), which the file-system
   // service will admit; lives for the whole run.
   builder.chosen_paths = std::make_shared<permissions::FileScope>();
   for (ipc::Service& service : services::core_services(builder)) builder.service(std::move(service));
   builder.service(services::dialog_service(builder.app, builder.chosen_paths));
-  for (ipc::Service& service : extra_services) builder.service(std::move(service));
-  builder.commands(bridge::own_commands()).commands(std::move(extra_commands)).setup_hook(setup);
+  builder.commands(bridge::own_commands()).setup_hook(setup);
+  if (extend) extend(builder);
 
   ContextJob job{std::move(make_context), std::nullopt};
   pthread_attr_t attributes;

@@ -6,6 +6,7 @@
 
 #include "common/error.h"
 #include "ipc/command.h"
+#include "shell/builder.h"
 #include "shell/context.h"
 
 namespace zorva {
@@ -15,13 +16,14 @@ namespace zorva {
 // standard error.
 void run();
 
-// run() with another context builder and commands (and services) of its own
-// beside the program's: the seam by which tests make context creation fail or
-// a command throw, and by which benchmarks add their baselines. The product
-// only ever calls run().
+// run() with another context builder, and a hook that adds commands or
+// services of its own to the assembled application (it sees the builder's
+// shared parts): the seam by which tests make context creation fail, a
+// command throw or look into the file scope, and by which benchmarks add their
+// baselines. The product only ever calls run().
 using ContextFactory = std::function<Result<shell::Context>()>;
-void run_with(ContextFactory make_context, std::vector<ipc::Command> extra_commands = {},
-              std::vector<ipc::Service> extra_services = {});
+using BuilderHook = std::function<void(shell::Builder&)>;
+void run_with(ContextFactory make_context, BuilderHook extend = nullptr);
 
 // The marker globals the setup hook sets in the `main` window, naming the
 // shell `platform` (the product's is kShellIdentifier).

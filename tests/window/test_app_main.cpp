@@ -6,7 +6,9 @@
 //   way is answered and the app goes on;
 // - "test_dialogs" describes the message dialogs on screen (text, kind,
 //   buttons, parent), so tests can read what a user would see without
-//   screenshots.
+//   screenshots;
+// - "test_in_scope" answers whether the file scope admits `path` (the
+//   file-system service that will use it is not there yet).
 // The product reads no environment; only this test build does.
 #include <gtk/gtk.h>
 
@@ -16,7 +18,9 @@
 
 #include "app/config.h"
 #include "app/run.h"
+#include "common/try.h"
 #include "ipc/json_writer.h"
+#include "permissions/file_scope.h"
 
 namespace {
 
@@ -67,10 +71,18 @@ int main() {
         if (const char* folder = std::getenv("ZORVA_TEST_CONTENT_FOLDER")) source.content_folder = folder;
         return zorva::build_context(source);
       },
-      {
-          {"test_throw", Answer::Form::json, [](Request&) -> Reply { throw std::runtime_error("the command broke"); }},
-          {"test_exhaust", Answer::Form::json, [](Request&) -> Reply { throw std::bad_alloc(); }},
-          {"test_dialogs", Answer::Form::json, describe_dialogs},
+      [](zorva::shell::Builder& builder) {
+        auto scope = std::dynamic_pointer_cast<zorva::permissions::FileScope>(builder.chosen_paths);
+        builder.commands({
+            {"test_throw", Answer::Form::json, [](Request&) -> Reply { throw std::runtime_error("the command broke"); }},
+            {"test_exhaust", Answer::Form::json, [](Request&) -> Reply { throw std::bad_alloc(); }},
+            {"test_dialogs", Answer::Form::json, describe_dialogs},
+            {"test_in_scope", Answer::Form::json,
+             [scope](Request& request) -> Reply {
+               ZORVA_TRY(const std::string path, request.args.text("path"));
+               return std::string(scope && scope->check(path) ? "true" : "false");
+             }},
+        });
       });
   return 0;
 }
