@@ -20,7 +20,12 @@ namespace zorva::test {
 
 using namespace std::chrono_literals;
 
-AppProcess::AppProcess(std::string binary, std::vector<std::string> unset_env, std::function<void()> before_exec) {
+AppProcess::AppProcess(std::string binary, std::vector<std::string> unset_env, std::function<void()> before_exec,
+                       std::vector<std::string> arguments) {
+  if (arguments.empty()) arguments.push_back("--ignored-argument");
+  std::vector<char*> argv{binary.data()};
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
   std::string path = temp_base() + "/zorva-app-output-XXXXXX";
   const int out = ::mkstemp(path.data());
   if (out < 0) throw std::runtime_error("mkstemp failed");
@@ -43,7 +48,7 @@ AppProcess::AppProcess(std::string binary, std::vector<std::string> unset_env, s
       ::setenv(name, (home_ + "/" + name).c_str(), 1);
     for (const auto& name : unset_env) ::unsetenv(name.c_str());
     if (before_exec) before_exec();
-    ::execl(binary.c_str(), binary.c_str(), "--ignored-argument", static_cast<char*>(nullptr));
+    ::execv(binary.c_str(), argv.data());
     std::_Exit(127);
   }
   ::close(out);

@@ -18,10 +18,11 @@ struct ExitStatus {
 
 class AppProcess {
  public:
-  // Starts `binary` (the app by default). `before_exec` runs in the child
-  // just before exec (to drop privileges or set limits).
+  // Starts `binary` (the app by default) with `arguments` (one the app
+  // ignores when none are given). `before_exec` runs in the child just
+  // before exec (to drop privileges or set limits).
   explicit AppProcess(std::string binary = ZORVA_APP_BINARY, std::vector<std::string> unset_env = {},
-                      std::function<void()> before_exec = nullptr);
+                      std::function<void()> before_exec = nullptr, std::vector<std::string> arguments = {});
   ~AppProcess();
   AppProcess(const AppProcess&) = delete;
   AppProcess& operator=(const AppProcess&) = delete;

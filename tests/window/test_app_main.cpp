@@ -1,7 +1,8 @@
 // The app as the product starts it, with a start address the window tests
 // choose (ZORVA_TEST_START_URL, the address of their own server, so no fixed
 // port is needed), packaged pages from a folder they fill
-// (ZORVA_TEST_CONTENT_FOLDER), and commands of its own:
+// (ZORVA_TEST_CONTENT_FOLDER), the window's drops off when they ask
+// (ZORVA_TEST_NO_DROPS), and commands of its own:
 // - "test_throw" and "test_exhaust" throw: a command failing in an unexpected
 //   way is answered and the app goes on;
 // - "test_dialogs" describes the message dialogs on screen (text, kind,
@@ -69,7 +70,9 @@ int main() {
         zorva::ConfigSource source = zorva::compiled_config_source();
         if (const char* url = std::getenv("ZORVA_TEST_START_URL")) source.development_start_url = url;
         if (const char* folder = std::getenv("ZORVA_TEST_CONTENT_FOLDER")) source.content_folder = folder;
-        return zorva::build_context(source);
+        auto context = zorva::build_context(source);
+        if (context && std::getenv("ZORVA_TEST_NO_DROPS")) context->windows.front().drag_drop_enabled = false;
+        return context;
       },
       [](zorva::shell::Builder& builder) {
         auto scope = std::dynamic_pointer_cast<zorva::permissions::FileScope>(builder.chosen_paths);

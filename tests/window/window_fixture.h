@@ -49,11 +49,14 @@ class WindowTest : public ::testing::Test {
     return *got;
   }
 
+public:
   // Waits in the page until the marker globals have been set (they arrive as
   // the first page commits, which may be after a module starts running).
   static constexpr const char* kAwaitMarkers =
       "for (let i = 0; i < 500 && window.__ZORVA_DESKTOP__ === undefined; ++i) "
       "await new Promise((r) => setTimeout(r, 10));\n";
+
+ protected:
 
   static inline TestServer* server = nullptr;
   static inline std::string server_error;

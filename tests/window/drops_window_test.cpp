@@ -1,0 +1,128 @@
+// Files and folders dragged onto the window from another program, with the
+// pointer as a user would (XTEST through xdotool): the page hears the drag,
+// and what was dropped joins the file scope.
+
+#include <regex>
+#include <thread>
+
+#include "support/temp_dir.h"
+#include "window/window_fixture.h"
+
+namespace zorva::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The page reports every drag event, then, after the drop, what the scope admits.
+std::string drop_page(const std::string& dir) {
+  return std::string(WindowTest::kAwaitMarkers) + "const dir = " + js(dir) + ";\n" + R"(
+    const seen = [];
+    let dropped = null;
+    for (const name of ['drag-enter', 'drag-over', 'drag-drop', 'drag-leave'])
+      await zorva.listen(name, ({ event, payload }) => {
+        if (seen[seen.length - 1] !== event) seen.push(event);
+        if (event === 'drag-drop') dropped = payload;
+      });
+    report('listening');
+    for (let i = 0; i < 800 && !dropped; ++i) await new Promise((r) => setTimeout(r, 25));
+    const admitted = {};
+    for (const path of ['notes.txt', 'folder/inner/deep.txt', 'folder/.hidden/x', 'other.txt'])
+      admitted[path] = await zorva.invoke('test_in_scope', { path: dir + '/' + path });
+    const position = dropped && dropped.position;
+    report({ seen, paths: dropped && dropped.paths, inside: !!position && position.x > 0 && position.x < innerWidth
+             && position.y > 0 && position.y < innerHeight, admitted });
+  )";
+}
+
+// Drags from the source window's middle to the app window's middle (with
+// `pass_over`: on into the app window, back out, and released over the source).
+void drag(const std::string& source_id, const std::string& target_id, bool pass_over = false) {
+  const auto middle = [](const std::string& id) {
+    std::smatch m;
+    const std::string info = run_command("xwininfo -id " + id);
+    std::regex_search(info, m, std::regex(R"(Absolute upper-left X:\s+(\d+)[\s\S]*Absolute upper-left Y:\s+(\d+)[\s\S]*Width: (\d+)[\s\S]*Height: (\d+))"));
+    return std::pair{std::stoi(m[1]) + std::stoi(m[3]) / 2, std::stoi(m[2]) + std::stoi(m[4]) / 2};
+  };
+  const auto [from_x, from_y] = middle(source_id);
+  const auto [to_x, to_y] = middle(target_id);
+  const auto move = [](int x, int y) { run_command("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y)); };
+  move(from_x, from_y);
+  std::this_thread::sleep_for(200ms);
+  run_command("xdotool mousedown 1");
+  for (int step = 1; step <= 20; ++step) {
+    move(from_x + (to_x - from_x) * step / 20, from_y + (to_y - from_y) * step / 20);
+    std::this_thread::sleep_for(40ms);
+  }
+  std::this_thread::sleep_for(300ms);
+  if (pass_over) {
+    for (int step = 1; step <= 10; ++step) {
+      move(to_x + (from_x - to_x) * step / 10, to_y + (from_y - to_y) * step / 10);
+      std::this_thread::sleep_for(40ms);
+    }
+    std::this_thread::sleep_for(300ms);
+  }
+  run_command("xdotool mouseup 1");
+}
+
+// The drag source, started with `paths` and moved to the screen's top-left
+// corner, beside the app's window; its X window.
+std::string start_drag_source(std::unique_ptr<AppProcess>& source, std::vector<std::string> paths) {
+  source = std::make_unique<AppProcess>(ZORVA_DRAG_SOURCE_BINARY, std::vector<std::string>{}, nullptr, std::move(paths));
+  std::string id;
+  for (int i = 0; i < 100 && id.empty(); ++i) {
+    id = run_command("xdotool search --onlyvisible --name '^drag source$' | head -n1");
+    std::this_thread::sleep_for(50ms);
+  }
+  if (!id.empty()) run_command("xdotool windowmove --sync " + id + " 0 0");
+  return id;
+}
+
+TEST_F(WindowTest, DroppedFilesAndFoldersReachThePageAndTheScope) {
+  TempDir dir;
+  make_dirs(dir / "folder/inner");
+  make_dirs(dir / "folder/.hidden");
+  for (const char* file : {"notes.txt", "folder/inner/deep.txt", "folder/.hidden/x", "other.txt"})
+    write_text(dir / file, "");
+  start(drop_page(dir.path()));
+  EXPECT_EQ(report(), "\"listening\"");
+  const std::string target = app->window_id();
+  std::unique_ptr<AppProcess> source;
+  const std::string source_id = start_drag_source(source, {dir / "notes.txt", dir / "folder"});
+  ASSERT_FALSE(source_id.empty());
+  drag(source_id, target, true);  // over the window and back out: nothing dropped
+  drag(source_id, target);
+  EXPECT_EQ(report(), R"({"seen":["drag-enter","drag-over","drag-leave","drag-enter","drag-over","drag-drop"],"paths":[)" + js(dir / "notes.txt") + "," +
+                          js(dir / "folder") +
+                          R"(],"inside":true,"admitted":{"notes.txt":true,"folder/inner/deep.txt":true,)"
+                          R"("folder/.hidden/x":false,"other.txt":false}})");
+}
+
+TEST_F(WindowTest, WithDropsOffThePagesOwnDragAndDropSeesTheFiles) {
+  TempDir dir;
+  write_text(dir / "notes.txt", "");
+  ::setenv("ZORVA_TEST_NO_DROPS", "1", 1);  // the window entry's dragDropEnabled: false
+  start(std::string(kAwaitMarkers) + R"(
+    const shell = [];
+    await zorva.listen('drag-drop', () => shell.push('drag-drop'));
+    document.addEventListener('dragover', (e) => e.preventDefault());
+    document.addEventListener('drop', async (e) => {
+      e.preventDefault();
+      const types = [...e.dataTransfer.types];
+      await new Promise((r) => setTimeout(r, 300));
+      report({ page: types.includes('text/uri-list'), shell, admitted: await zorva.invoke('test_in_scope', { path: )" + js(dir / "notes.txt") + R"( }) });
+    });
+    report('listening');
+  )");
+  ::unsetenv("ZORVA_TEST_NO_DROPS");
+  EXPECT_EQ(report(), "\"listening\"");
+  std::unique_ptr<AppProcess> source;
+  const std::string source_id = start_drag_source(source, {dir / "notes.txt"});
+  ASSERT_FALSE(source_id.empty());
+  drag(source_id, app->window_id());
+  // The engine hands the drop to the page as a browser would (a uri list); the
+  // shell neither reports it nor admits the file.
+  EXPECT_EQ(report(), R"({"page":true,"shell":[],"admitted":false})");
+}
+
+}  // namespace
+}  // namespace zorva::test
