@@ -149,5 +149,54 @@ TEST_F(WindowTest, APageOfAnotherOriginGetsNoDialog) {
       << "only the main window is on screen";
 }
 
+// Closing the window the way a user does (the window manager's Alt+F4).
+void close_window(const std::string& id) {
+  run_command("xdotool windowactivate --sync " + id + " key --clearmodifiers alt+F4");
+}
+
+std::string visible_windows(pid_t pid) {
+  return run_command("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null | wc -l");
+}
+
+TEST_F(WindowTest, ClosingAPageWithUnsavedWorkAsksAndStaysUntilTheUserLeaves) {
+  start(R"(
+    window.addEventListener('beforeunload', (e) => { e.preventDefault(); e.returnValue = ''; });
+    document.body.style.height = '100vh';
+    document.body.addEventListener('click', () => report('clicked'));
+    report('ready');
+  )");
+  EXPECT_EQ(report(), "\"ready\"");
+  const std::string id = app->window_id();
+  // The engine asks only for a page the user has interacted with.
+  run_command("xdotool windowactivate --sync " + id + " mousemove --window " + id + " 300 300 click 1");
+  EXPECT_EQ(report(), "\"clicked\"");
+
+  close_window(id);
+  std::string shown;
+  for (int i = 0; i < 100 && (shown = visible_windows(app->pid())) != "2"; ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(shown, "2") << "the leave/stay question is on screen";
+  press("Escape");  // stay
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(visible_windows(app->pid()), "1");
+  EXPECT_FALSE(app->wait(500ms)) << "the window stays open";
+
+  close_window(id);
+  for (int i = 0; i < 100 && (shown = visible_windows(app->pid())) != "2"; ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(shown, "2");
+  press("Return");  // leave
+  const auto ended = app->wait(10s);
+  ASSERT_TRUE(ended) << "the window closed once the user chose to leave";
+  EXPECT_EQ(ended->code, 0);
+}
+
+TEST_F(WindowTest, APageThatDoesNotAskClosesAtOnce) {
+  start("report('ready');");
+  EXPECT_EQ(report(), "\"ready\"");
+  close_window(app->window_id());
+  const auto ended = app->wait(10s);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(ended->code, 0);
+}
+
 }  // namespace
 }  // namespace zorva::test

@@ -58,7 +58,9 @@ GtkWebviewWindow::GtkWebviewWindow(const WindowConfig& config, const WebviewSetu
   // The page agreed to go (or had no beforeunload handler): close for real.
   g_signal_connect_swapped(view_, "close", G_CALLBACK(+[](GtkWebviewWindow* self) {
                              self->may_close_ = true;
-                             if (self->window_) gtk_window_close(self->window_);
+                             // Inside the close request (a page without handlers
+                             // answers at once) that request goes on by itself.
+                             if (self->window_ && !self->asking_to_close_) gtk_window_close(self->window_);
                            }),
                            this);
   if (config.drag_drop_enabled) take_file_drops();
@@ -108,8 +110,10 @@ void GtkWebviewWindow::on_destroyed(GtkWidget*, gpointer data) {
 gboolean GtkWebviewWindow::on_close_request(GtkWindow*, gpointer data) {
   auto& self = *static_cast<GtkWebviewWindow*>(data);
   if (self.may_close_ || !self.view_) return FALSE;
+  self.asking_to_close_ = true;
   webkit_web_view_try_close(self.view_);
-  return TRUE;
+  self.asking_to_close_ = false;
+  return self.may_close_ ? FALSE : TRUE;
 }
 
 gboolean GtkWebviewWindow::on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer data) {

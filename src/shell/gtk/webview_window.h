@@ -73,7 +73,8 @@ class GtkWebviewWindow final : public WebviewWindow {
   WebKitWebView* view_ = nullptr;  // owned by its window, which GTK owns
   bool committed_ = false;
   bool devtools_open_ = false;
-  bool may_close_ = false;  // the page has agreed to go (or had nothing to ask)
+  bool may_close_ = false;        // the page has agreed to go (or had nothing to ask)
+  bool asking_to_close_ = false;  // inside the window's close request
   Dialogs* dialogs_ = nullptr;
   std::vector<std::string> held_;  // scripts handed over before the first commit
 };
