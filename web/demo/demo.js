@@ -3,11 +3,14 @@ import * as app from '../api/app.js';
 import * as paths from '../api/path.js';
 import * as win from '../api/window.js';
 import { toggleDevtools } from '../api/webview.js';
+import * as dialog from '../api/dialog.js';
+import { onFileDrop } from '../api/drop.js';
 
 const $ = (id) => document.getElementById(id);
 let folder = '';
 let selected = null;
 let openFile = null;
+let unsaved = false;  // the editor holds changes not yet written
 const watched = new Set();
 
 function status(text, error = false) {
@@ -75,12 +78,38 @@ async function open(path) {
   $('content').value = new TextDecoder().decode(new Uint8Array(bytes));
   $('content').disabled = false;
   $('save').disabled = false;
+  $('save-as').disabled = false;
+  unsaved = false;
   status(`Opened ${path} (${bytes.length} bytes)`);
 }
 
-async function save() {
+async function save(path = openFile) {
   const content = Array.from(new TextEncoder().encode($('content').value));
-  if ((await attempt(() => invoke('write_file', { path: openFile, content }))) === null) status(`Saved ${openFile}`);
+  if ((await attempt(() => invoke('write_file', { path, content }))) !== null) return;
+  openFile = path;
+  $('file-name').textContent = path;
+  unsaved = false;
+  status(`Saved ${path}`);
+}
+
+async function saveAs() {
+  const path = await attempt(() => dialog.save({ title: 'Save as', defaultPath: openFile ?? folder,
+    filters: [{ name: 'Text', extensions: ['txt', 'md'] }, { name: 'All files', extensions: ['*'] }] }));
+  if (path) save(path);
+}
+
+async function openFolder() {
+  const chosen = await attempt(() => dialog.open({ directory: true, recursive: true, title: 'Open folder', defaultPath: folder }));
+  if (chosen) list(chosen);
+}
+
+// A dropped folder is listed, a dropped file opened.
+async function dropped({ paths }) {
+  if (paths.length === 0) return;
+  const [first] = paths;
+  const entries = await attempt(() => invoke('read_dir', { path: first }));
+  if (entries) list(first); else open(first);
+  status(`Dropped ${paths.length} item${paths.length === 1 ? '' : 's'}`);
 }
 
 function updateButtons() {
@@ -105,7 +134,7 @@ async function rename() {
 }
 
 async function remove() {
-  if (!(await confirm(`Delete ${selected.path}?`))) return;
+  if (!(await dialog.confirm(`Delete ${selected.path}?`, { title: 'Delete', kind: 'warning', okButtonLabel: 'Delete' }))) return;
   if ((await attempt(() => invoke('delete_path', { path: selected.path }))) === null) list(folder);
 }
 
@@ -138,7 +167,17 @@ async function start() {
   }
   $('location').addEventListener('submit', (e) => { e.preventDefault(); list($('path').value); });
   $('up').addEventListener('click', async () => list(await paths.dirname(folder)));
-  $('save').addEventListener('click', save);
+  $('save').addEventListener('click', () => save());
+  $('save-as').addEventListener('click', saveAs);
+  $('open-folder').addEventListener('click', openFolder);
+  $('content').addEventListener('input', () => { unsaved = true; });
+  // Closing the window (or leaving the page) with unsaved edits asks first.
+  window.addEventListener('beforeunload', (e) => { if (unsaved) { e.preventDefault(); e.returnValue = ''; } });
+  await onFileDrop({
+    onEnter: () => document.body.classList.add('dropping'),
+    onLeave: () => document.body.classList.remove('dropping'),
+    onDrop: (drop) => { document.body.classList.remove('dropping'); dropped(drop); },
+  });
   $('new-file').addEventListener('click', () => create('file'));
   $('new-folder').addEventListener('click', () => create('folder'));
   $('rename').addEventListener('click', rename);

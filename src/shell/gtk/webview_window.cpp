@@ -134,6 +134,8 @@ gboolean GtkWebviewWindow::on_script_dialog(WebKitWebView* view, WebKitScriptDia
     });
     return TRUE;
   }
+  // prompt has no native counterpart here: the engine shows its own.
+  if (webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_PROMPT) return FALSE;
   // The page's own alert and confirm are the dialog service's (its page
   // script); what still reaches the engine comes from frames without that
   // script, pages of other origins among them: they get no dialog.
