@@ -164,6 +164,7 @@ Result<void> GtkApp::start(Builder builder) {
 }  // namespace
 
 Result<void> run(Builder builder, Context context) {
+  gtk::prefer_portal_file_chooser();
   if (!gtk_init_check()) {
     const char* display = std::getenv("DISPLAY");
     return fail(std::string("cannot open display: ") + (display ? display : ""));

@@ -1,6 +1,7 @@
 #include "shell/gtk/dialogs.h"
 
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "shell/gtk/gobject_ptr.h"
@@ -63,6 +64,25 @@ void start_at(GtkFileChooser* chooser, const std::string& path, bool save) {
 }
 
 }  // namespace
+
+void prefer_portal_file_chooser() {
+  if (!g_getenv("DBUS_SESSION_BUS_ADDRESS")) return;
+  const GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+  if (!bus) return;
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+      g_variant_new("(s)", "org.freedesktop.portal.Desktop"), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 500,
+      nullptr, nullptr);
+  if (!reply) return;
+  gboolean running = FALSE;
+  g_variant_get(reply, "(b)", &running);
+  g_variant_unref(reply);
+  if (!running) return;
+  // GTK 4.8 asks the portal only inside a sandbox or when told to.
+  const char* debug = g_getenv("GDK_DEBUG");
+  const std::string flags = debug && *debug ? std::string(debug) + ",portals" : "portals";
+  g_setenv("GDK_DEBUG", flags.c_str(), TRUE);
+}
 
 void GtkDialogs::show_message(std::string_view window, MessageDialog request, std::function<void(std::size_t)> done) {
   GtkWindow* parent = window_of_(window);

@@ -11,6 +11,11 @@
 
 namespace zorva::shell::gtk {
 
+// Where the desktop's portal runs (its D-Bus name has an owner), has GTK's
+// native chooser use it: the desktop's own file dialog, with its bookmarks
+// and sandboxing. Call before GTK starts.
+void prefer_portal_file_chooser();
+
 class GtkDialogs final : public Dialogs {
  public:
   // The toplevel of the window labelled so, or null.
