@@ -97,6 +97,29 @@ TEST_F(WindowTest, DroppedFilesAndFoldersReachThePageAndTheScope) {
                           R"("folder/.hidden/x":false,"other.txt":false}})");
 }
 
+TEST_F(WindowTest, ADropOnAPageOfAnotherOriginAdmitsNothing) {
+  TempDir dir;
+  write_text(dir / "notes.txt", "");
+  std::string foreign = server->url();
+  foreign.replace(foreign.find("127.0.0.1"), 9, "localhost");
+  // The foreign page takes the drop, then hands the window back to the start
+  // origin, whose page asks the scope.
+  server->set_file("/foreign.html", R"(<!doctype html><body style="height:100vh"><script>
+    fetch(')" + server->url() + R"(report', { method: 'POST', mode: 'no-cors', body: '"foreign"' });
+    setTimeout(() => { location.href = ')" + server->url() + R"(?after-drop'; }, 6000);
+  </script>)");
+  start(R"(
+    if (location.search !== '?after-drop') { location.href = ')" + foreign + R"(foreign.html'; return; }
+    report({ admitted: await zorva.invoke('test_in_scope', { path: )" + js(dir / "notes.txt") + R"( }) });
+  )");
+  EXPECT_EQ(report(), "\"foreign\"");
+  std::unique_ptr<AppProcess> source;
+  const std::string source_id = start_drag_source(source, {dir / "notes.txt"});
+  ASSERT_FALSE(source_id.empty());
+  drag(source_id, app->window_id());
+  EXPECT_EQ(report(), R"({"admitted":false})");
+}
+
 TEST_F(WindowTest, WithDropsOffThePagesOwnDragAndDropSeesTheFiles) {
   TempDir dir;
   write_text(dir / "notes.txt", "");
