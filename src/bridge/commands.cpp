@@ -64,16 +64,19 @@ Reply watch_directory(Request& request) {
 
 std::vector<ipc::Command> own_commands() {
   using Form = ipc::Answer::Form;
+  // Every one of them touches the file system: they run on the page's file
+  // worker, one at a time in the order the page called them.
+  constexpr auto worker = ipc::Command::Runs::file_worker;
   return {
-      {"read_dir", Form::json, on_path<files::read_dir, listing>},
+      {"read_dir", Form::json, on_path<files::read_dir, listing>, worker},
       // File content goes as bytes; the page still receives an Array of numbers.
-      {"read_file", Form::byte_list, on_path<files::read_file, content>},
-      {"write_file", Form::json, write_file},
-      {"delete_path", Form::json, on_path<files::delete_path, ipc::json_null>},
-      {"rename_path", Form::json, rename_path},
-      {"create_directory", Form::json, on_path<files::create_directory, ipc::json_null>},
-      {"get_file_url", Form::json, on_path<files::get_file_url, ipc::json_string>},
-      {"watch_directory", Form::json, watch_directory},
+      {"read_file", Form::byte_list, on_path<files::read_file, content>, worker},
+      {"write_file", Form::json, write_file, worker},
+      {"delete_path", Form::json, on_path<files::delete_path, ipc::json_null>, worker},
+      {"rename_path", Form::json, rename_path, worker},
+      {"create_directory", Form::json, on_path<files::create_directory, ipc::json_null>, worker},
+      {"get_file_url", Form::json, on_path<files::get_file_url, ipc::json_string>, worker},
+      {"watch_directory", Form::json, watch_directory, worker},
   };
 }
 

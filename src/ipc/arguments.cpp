@@ -368,6 +368,11 @@ std::optional<Error> Arguments::payload_error() const {
 
 Arguments::~Arguments() = default;
 
+std::optional<std::string_view> Arguments::raw_body() const {
+  if (payload_.kind != Payload::Kind::raw_bytes) return std::nullopt;
+  return std::string_view(payload_.data);
+}
+
 Error Arguments::argument_error(std::string_view key, std::string_view detail) const {
   return {"invalid args `" + std::string(key) + "` for command `" + command_ + "`: " + std::string(detail)};
 }

@@ -42,6 +42,8 @@ class Arguments {
   // when that member is read.
   std::optional<Error> payload_error() const;
 
+  // The request body itself when the page sent raw bytes instead of JSON.
+  std::optional<std::string_view> raw_body() const;
   // A JSON string member, its content unchanged.
   Result<std::string> text(std::string_view key, std::string_view wanted = kWantedPathString);
   // A JSON string member that may be missing or null (nullopt then).

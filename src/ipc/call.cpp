@@ -36,7 +36,9 @@ std::string Answer::json() const {
   return out;
 }
 
-std::optional<std::string_view> Call::header(std::string_view name) const {
+std::optional<std::string_view> Call::header(std::string_view name) const { return find_header(headers, name); }
+
+std::optional<std::string_view> find_header(const std::vector<Header>& headers, std::string_view name) {
   for (const Header& header : headers)
     if (header.name.size() == name.size() && ::strncasecmp(header.name.data(), name.data(), name.size()) == 0)
       return header.value;

@@ -87,6 +87,9 @@ struct Header {
   std::string name, value;
 };
 
+// The header `name` (any case) among `headers`, if there.
+std::optional<std::string_view> find_header(const std::vector<Header>& headers, std::string_view name);
+
 struct Call {
   std::string name;
   Payload payload;

@@ -43,6 +43,11 @@ void dispatch(const Command& command, Call& call, const CommandContext& context)
   }
 }
 
+std::optional<std::string_view> CommandContext::header(std::string_view name) const {
+  if (!headers) return std::nullopt;
+  return find_header(*headers, name);
+}
+
 Result<std::string> json_null(const Result<void>& result) {
   if (!result) return std::unexpected(result.error());
   return std::string("null");

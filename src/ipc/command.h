@@ -16,6 +16,7 @@
 // a failure ("out of memory" for std::bad_alloc).
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,10 @@ struct CommandContext {
   std::string_view webview;  // label of the calling web view
   std::string_view origin;   // scheme://host[:port] of the calling frame
   ResourceTable* resources = nullptr;  // the page's resources; none without a page
+  const std::vector<Header>* headers = nullptr;  // the call's request headers, when it came with any
+
+  // The request header `name` (any case), if sent.
+  std::optional<std::string_view> header(std::string_view name) const;
 };
 
 // A command's answer to give later, on any thread (a dialog waiting on the
@@ -94,9 +99,14 @@ class Request {
 };
 
 struct Command {
+  // Where a command runs: on the main thread, or (commands that touch the
+  // file system) on its page's file worker, one call at a time in arrival
+  // order, so the window never waits on the disk.
+  enum class Runs { main_thread, file_worker };
   std::string_view name;
   Answer::Form form = Answer::Form::json;
   std::function<Reply(Request&)> run;
+  Runs runs = Runs::main_thread;
 };
 
 struct Service {

@@ -11,8 +11,15 @@ ResourceId ResourceTable::add(std::string_view webview, std::unique_ptr<Resource
   return id;
 }
 
+Result<std::shared_ptr<Resource>> ResourceTable::get(std::string_view webview, ResourceId id) {
+  std::lock_guard lock(mutex_);
+  const auto found = resources_.find(id);
+  if (found == resources_.end() || found->second.first != webview) return fail(resource_not_open(id));
+  return found->second.second;
+}
+
 Result<void> ResourceTable::close(std::string_view webview, ResourceId id) {
-  std::unique_ptr<Resource> released;  // destroyed after the lock is let go
+  std::shared_ptr<Resource> released;  // destroyed after the lock is let go
   {
     std::lock_guard lock(mutex_);
     const auto found = resources_.find(id);
@@ -25,7 +32,7 @@ Result<void> ResourceTable::close(std::string_view webview, ResourceId id) {
 }
 
 void ResourceTable::release_page(std::string_view webview) {
-  std::vector<std::unique_ptr<Resource>> released;  // destroyed after the lock is let go
+  std::vector<std::shared_ptr<Resource>> released;  // destroyed after the lock is let go
   {
     std::lock_guard lock(mutex_);
     for (auto it = resources_.begin(); it != resources_.end();) {

@@ -33,6 +33,9 @@ class ResourceTable {
  public:
   // Keeps `resource` for the page in `webview`; returns its id.
   ResourceId add(std::string_view webview, std::unique_ptr<Resource> resource);
+  // The resource `id` of the page in `webview`, held for the caller even if
+  // it is closed meanwhile; fails as close() does.
+  Result<std::shared_ptr<Resource>> get(std::string_view webview, ResourceId id);
   // Releases one resource of the page in `webview`; fails when that page
   // holds none of that id (another page's resources are not its to close).
   Result<void> close(std::string_view webview, ResourceId id);
@@ -43,7 +46,7 @@ class ResourceTable {
  private:
   std::mutex mutex_;
   ResourceId next_id_ = 1;
-  std::map<ResourceId, std::pair<std::string, std::unique_ptr<Resource>>> resources_;  // id -> (webview, resource)
+  std::map<ResourceId, std::pair<std::string, std::shared_ptr<Resource>>> resources_;  // id -> (webview, resource)
 };
 
 }  // namespace zorva::ipc

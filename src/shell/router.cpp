@@ -42,12 +42,18 @@ void Router::route(ipc::Call call) noexcept {
     const Caller caller{call.webview_label, call.webview_label, call.origin, access_->is_local(call.origin)};
     const ipc::Command* command = find(call.name, caller, call.responder);
     if (!command) return;
-    const ipc::CommandContext context{.app = app_,
-                                      .window = call.webview_label,
-                                      .webview = call.webview_label,
-                                      .origin = call.origin,
-                                      .resources = resources_};
-    ipc::dispatch(*command, call, context);
+    const auto run = [this, command](ipc::Call& call) {
+      const ipc::CommandContext context{.app = app_,
+                                        .window = call.webview_label,
+                                        .webview = call.webview_label,
+                                        .origin = call.origin,
+                                        .resources = resources_,
+                                        .headers = &call.headers};
+      ipc::dispatch(*command, call, context);
+    };
+    if (command->runs == ipc::Command::Runs::main_thread) return run(call);
+    const std::string page = call.webview_label;
+    workers_.post(page, [run, call = std::make_shared<ipc::Call>(std::move(call))] { run(*call); });
   } catch (...) {
     // Only the routing itself can get here (dispatch never throws), and then
     // by running out of memory; the call's responder answers as it goes.

@@ -2,8 +2,9 @@
 // Routes each page call to the command that answers it. Bare names go to the
 // program's own commands, which only the application's own pages may call;
 // "plugin:<service>|<command>" keys go through the access policy to their
-// service. Every call is answered exactly once, whatever happens. Main thread
-// only.
+// service. Commands that touch the file system run on their page's file
+// worker (file_workers.h). Every call is answered exactly once, whatever
+// happens. Main thread only.
 
 #include <memory>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "ipc/call.h"
 #include "ipc/command.h"
 #include "shell/access_policy.h"
+#include "shell/file_workers.h"
 
 namespace zorva::shell {
 
@@ -34,6 +36,7 @@ class Router {
   std::vector<ipc::Service> services_;
   ipc::AppHandle app_;
   ipc::ResourceTable* resources_;
+  FileWorkers workers_;
 };
 
 }  // namespace zorva::shell

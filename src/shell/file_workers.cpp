@@ -1,0 +1,42 @@
+#include "shell/file_workers.h"
+
+#include <pthread.h>
+
+#include <thread>
+
+namespace zorva::shell {
+
+void FileWorkers::post(std::string_view page, Job job) {
+  std::shared_ptr<Worker> worker;
+  {
+    std::lock_guard lock(mutex_);
+    auto found = workers_.find(page);
+    if (found == workers_.end()) {
+      found = workers_.emplace(std::string(page), std::make_shared<Worker>()).first;
+      // Detached: it waits for work until the process ends.
+      std::thread(run, found->second).detach();
+    }
+    worker = found->second;
+  }
+  {
+    std::lock_guard lock(worker->mutex);
+    worker->jobs.push_back(std::move(job));
+  }
+  worker->ready.notify_one();
+}
+
+void FileWorkers::run(std::shared_ptr<Worker> worker) {
+  pthread_setname_np(pthread_self(), "file-worker");
+  for (;;) {
+    Job job;
+    {
+      std::unique_lock lock(worker->mutex);
+      worker->ready.wait(lock, [&] { return !worker->jobs.empty(); });
+      job = std::move(worker->jobs.front());
+      worker->jobs.pop_front();
+    }
+    job();  // dispatch answers every call itself, exceptions included
+  }
+}
+
+}  // namespace zorva::shell

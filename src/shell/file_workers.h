@@ -1,0 +1,37 @@
+#pragma once
+// Where commands that touch the file system run: one worker thread per page,
+// which runs that page's file calls one at a time in the order they arrived
+// (so their answers leave in that order too), while the main thread goes on
+// drawing and answering everything else. Any thread.
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace zorva::shell {
+
+class FileWorkers {
+ public:
+  using Job = std::function<void()>;
+  // Runs `job` on the worker of `page` after every job posted for it before.
+  // A page's worker starts with its first job and lives until the process ends.
+  void post(std::string_view page, Job job);
+
+ private:
+  struct Worker {
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::deque<Job> jobs;
+  };
+  static void run(std::shared_ptr<Worker> worker);
+
+  std::mutex mutex_;
+  std::map<std::string, std::shared_ptr<Worker>, std::less<>> workers_;
+};
+
+}  // namespace zorva::shell
