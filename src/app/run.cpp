@@ -13,6 +13,7 @@
 #include "permissions/file_scope.h"
 #include "services/core_services.h"
 #include "services/dialog_service.h"
+#include "services/fs_service.h"
 #include "shell/builder.h"
 #include "shell/run.h"
 
@@ -74,6 +75,7 @@ void run_with(ContextFactory make_context, BuilderHook extend) {
   // service will admit; lives for the whole run.
   builder.chosen_paths = std::make_shared<permissions::FileScope>();
   for (ipc::Service& service : services::core_services(builder)) builder.service(std::move(service));
+  builder.service(services::fs_service(builder.app, builder.chosen_paths));
   builder.service(services::dialog_service(builder.app, builder.chosen_paths));
   builder.commands(bridge::own_commands()).setup_hook(setup);
   if (extend) extend(builder);

@@ -65,7 +65,7 @@ class FileScope final : public shell::ChosenPaths {
   void allow_folder(std::string_view path, bool recursive) override;
 
   // The prepared path when the scope holds it, else "forbidden path: <path>".
-  Result<std::string> check(std::string_view path) const;
+  Result<std::string> check(std::string_view path) const override;
 
  private:
   enum class Reach { itself, entries, tree };

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "common/try.h"
+#include "services/json_options.h"
 
 namespace zorva::services {
 namespace {
@@ -19,101 +20,8 @@ std::string ascii_lower(std::string_view text) {
   return out;
 }
 
-std::unexpected<Error> malformed(std::string_view member, std::string_view wanted) {
-  return fail("`" + std::string(member) + "` must be " + std::string(wanted));
-}
-
-Result<std::string> text_of(element value, std::string_view member) {
-  std::string_view text;
-  if (value.get_string().get(text)) return malformed(member, "a string");
-  return std::string(text);
-}
-
-Result<std::vector<std::string>> texts_of(element value, std::string_view member, std::size_t count = 0) {
-  simdjson::dom::array array;
-  const std::string wanted = count ? "a list of " + std::to_string(count) + " strings" : "a list of strings";
-  if (value.get_array().get(array)) return malformed(member, wanted);
-  std::vector<std::string> out;
-  for (element item : array) {
-    std::string_view text;
-    if (item.get_string().get(text)) return malformed(member, wanted);
-    out.emplace_back(text);
-  }
-  if (count && out.size() != count) return malformed(member, wanted);
-  return out;
-}
-
-// The options object: members read by name, each optional; unknown ones are ignored.
-class Options {
- public:
-  static Result<Options> parse(const std::optional<std::string>& json) {
-    Options options;
-    if (!json || *json == "null") return options;
-    options.json_ = simdjson::padded_string(*json);
-    if (options.parser_->parse(options.json_).get(options.root_) || options.root_.type() != element_type::OBJECT)
-      return fail("`options` must be an object");
-    options.present_ = true;
-    return options;
-  }
-  std::optional<element> member(std::string_view name) const {
-    element value;
-    if (!present_ || root_.at_key(name).get(value) || value.is_null()) return std::nullopt;
-    return value;
-  }
-  Result<std::optional<std::string>> text(std::string_view name) const {
-    const auto value = member(name);
-    if (!value) return std::optional<std::string>();
-    auto text = text_of(*value, name);
-    if (!text) return std::unexpected(text.error());
-    return std::optional(std::move(*text));
-  }
-  Result<bool> flag(std::string_view name, bool fallback) const {
-    const auto value = member(name);
-    if (!value) return fallback;
-    bool flag = false;
-    if (value->get_bool().get(flag)) return malformed(name, "a boolean");
-    return flag;
-  }
-  // One of `allowed`, when present.
-  Result<void> one_of(std::string_view name, std::initializer_list<std::string_view> allowed) const {
-    auto text = this->text(name);
-    if (!text) return std::unexpected(text.error());
-    if (*text && std::ranges::find(allowed, **text) == allowed.end()) {
-      std::string list;
-      for (const std::string_view choice : allowed) list += (list.empty() ? "\"" : ", \"") + std::string(choice) + "\"";
-      return malformed(name, "one of " + list);
-    }
-    return {};
-  }
-  Result<std::vector<shell::FileFilter>> filters() const {
-    std::vector<shell::FileFilter> out;
-    const auto value = member("filters");
-    if (!value) return out;
-    simdjson::dom::array array;
-    if (value->get_array().get(array)) return malformed("filters", "a list of {name, extensions}");
-    for (element item : array) {
-      element name, extensions;
-      if (item.type() != element_type::OBJECT || item.at_key("name").get(name) ||
-          item.at_key("extensions").get(extensions))
-        return malformed("filters", "a list of {name, extensions}");
-      auto label = text_of(name, "filters[].name");
-      if (!label) return std::unexpected(label.error());
-      auto suffixes = texts_of(extensions, "filters[].extensions");
-      if (!suffixes) return std::unexpected(suffixes.error());
-      out.push_back({std::move(*label), std::move(*suffixes)});
-    }
-    return out;
-  }
-
- private:
-  std::shared_ptr<simdjson::dom::parser> parser_ = std::make_shared<simdjson::dom::parser>();
-  simdjson::padded_string json_;
-  element root_;
-  bool present_ = false;
-};
-
 // What open and save share.
-Result<shell::FileDialog> common_options(const Options& options, shell::FileDialog::Mode mode) {
+Result<shell::FileDialog> common_options(const JsonOptions& options, shell::FileDialog::Mode mode) {
   shell::FileDialog dialog{.mode = mode};
   ZORVA_TRY(const auto title, options.text("title"));
   ZORVA_TRY(dialog.filters, options.filters());
@@ -174,7 +82,7 @@ Result<MessageButtons> parse_buttons(const std::optional<std::string>& json, con
 }
 
 Result<OpenRequest> parse_open_options(const std::optional<std::string>& json) {
-  ZORVA_TRY(const Options options, Options::parse(json));
+  ZORVA_TRY(const JsonOptions options, JsonOptions::parse(json));
   ZORVA_TRY(const bool directory, options.flag("directory", false));
   ZORVA_TRY(shell::FileDialog dialog, common_options(options, directory ? shell::FileDialog::Mode::open_folders
                                                                          : shell::FileDialog::Mode::open_files));
@@ -187,7 +95,7 @@ Result<OpenRequest> parse_open_options(const std::optional<std::string>& json) {
 }
 
 Result<shell::FileDialog> parse_save_options(const std::optional<std::string>& json) {
-  ZORVA_TRY(const Options options, Options::parse(json));
+  ZORVA_TRY(const JsonOptions options, JsonOptions::parse(json));
   return common_options(options, shell::FileDialog::Mode::save);
 }
 

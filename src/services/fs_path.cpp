@@ -1,0 +1,87 @@
+#include "services/fs_path.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace zorva::services {
+namespace {
+
+bool has_dot_dot(std::string_view path) {
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    const std::size_t end = std::min(path.find('/', start), path.size());
+    if (path.substr(start, end - start) == "..") return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+// The URL scheme at the start of `text` (letters, then letters, digits, "+",
+// "-", "."), up to its ":", if there is one.
+std::optional<std::string_view> scheme_of(std::string_view text) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos || colon == 0) return std::nullopt;
+  const std::string_view scheme = text.substr(0, colon);
+  if (!std::isalpha(static_cast<unsigned char>(scheme[0]))) return std::nullopt;
+  const bool valid = std::ranges::all_of(scheme, [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+  });
+  return valid ? std::optional(scheme) : std::nullopt;
+}
+
+int hex(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::optional<std::string> percent_decode(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out += text[i];
+      continue;
+    }
+    if (i + 2 >= text.size() || hex(text[i + 1]) < 0 || hex(text[i + 2]) < 0) return std::nullopt;
+    out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+    i += 2;
+  }
+  return out;
+}
+
+Result<std::string> path_from_argument(std::string_view text) {
+  std::string path(text);
+  if (const auto scheme = scheme_of(text); scheme && scheme->size() > 1) {
+    const auto not_a_path = [] { return fail("URL is not a valid path"); };
+    std::string lower(*scheme);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string_view rest = text.substr(scheme->size() + 1);
+    if (lower != "file" || !rest.starts_with("//")) return not_a_path();
+    rest.remove_prefix(2);
+    const std::size_t slash = rest.find('/');
+    const std::string_view host = rest.substr(0, slash);
+    if (!host.empty() && host != "localhost") return not_a_path();
+    std::string_view url_path = slash == std::string_view::npos ? "/" : rest.substr(slash);
+    url_path = url_path.substr(0, url_path.find_first_of("?#"));
+    const auto decoded = percent_decode(url_path);
+    if (!decoded || decoded->find('\0') != std::string::npos) return not_a_path();
+    path = *decoded;
+  }
+  if (has_dot_dot(path)) return fail(std::string(kTraversalRefused));
+  return path;
+}
+
+Result<std::string> resolve_against(const std::string& path, std::optional<BaseDirectory> base,
+                                    const FolderSources& sources) {
+  if (!base || path.starts_with('/')) return path;
+  auto folder = resolve_base_directory(*base, sources);
+  if (!folder) return std::unexpected(folder.error());
+  if (path.empty()) return *folder;
+  return *folder + (folder->ends_with('/') ? "" : "/") + path;
+}
+
+}  // namespace zorva::services

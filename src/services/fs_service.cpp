@@ -1,0 +1,239 @@
+#include "services/fs_service.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "common/text.h"
+#include "common/try.h"
+#include "services/app_link.h"
+#include "services/fs_operations.h"
+#include "services/fs_path.h"
+#include "services/json_options.h"
+#include "services/posix_path.h"
+
+namespace zorva::services {
+namespace {
+
+using ipc::Reply, ipc::Request;
+
+struct Fs {
+  std::shared_ptr<const shell::AppLink> link;
+  std::shared_ptr<const shell::ChosenPaths> scope;
+};
+
+std::unexpected<Error> invalid_args(std::string_view key, std::string_view command, std::string_view detail) {
+  return fail("invalid args `" + std::string(key) + "` for command `" + std::string(command) +
+              "`: " + std::string(detail));
+}
+
+// The call's `options` object (absent: every member at its default).
+Result<JsonOptions> read_options(Request& request, std::string_view command) {
+  ZORVA_TRY(const auto json, request.args.json_value("options"));
+  auto options = JsonOptions::parse(json);
+  if (!options) return invalid_args("options", command, options.error().text);
+  return options;
+}
+
+Result<std::optional<BaseDirectory>> base_of(const JsonOptions& options, std::string_view member,
+                                             std::string_view command) {
+  auto number = options.integer(member);
+  if (!number) return invalid_args("options", command, number.error().text);
+  if (!*number) return std::optional<BaseDirectory>();
+  auto base = base_directory(**number);
+  if (!base) return invalid_args("options", command, base.error().text);
+  return std::optional(*base);
+}
+
+// A path argument as the command uses it: read from its text (a URL or a
+// path, no ".."), taken relative to its base folder, then checked against
+// the scope. Nothing touches the disk before the check.
+Result<FsPath> scoped(const Fs& fs, std::string_view text, std::optional<BaseDirectory> base, std::string_view key,
+                      std::string_view command) {
+  auto path = path_from_argument(text);
+  if (!path) return invalid_args(key, command, path.error().text);
+  std::string resolved = *path;
+  if (base) {
+    ZORVA_TRY(shell::App * app, running_app(*fs.link));
+    const FolderSources sources{.system = app->folders(),
+                                .identifier = app->context().identity.identifier,
+                                .resource_folder = path_dirname(app->context().content_folder)};
+    ZORVA_TRY(resolved, resolve_against(*path, base, sources));
+  }
+  ZORVA_TRY(std::string prepared, fs.scope->check(resolved));
+  return FsPath{std::move(prepared), std::move(resolved)};
+}
+
+// The usual shape: `path` and `options` with `baseDir`.
+Result<FsPath> path_argument(const Fs& fs, Request& request, const JsonOptions& options, std::string_view command) {
+  ZORVA_TRY(const std::string text, request.args.text("path"));
+  ZORVA_TRY(const auto base, base_of(options, "baseDir", command));
+  return scoped(fs, text, base, "path", command);
+}
+
+// The page's handle `rid`, which must be a T (`what`).
+template <typename T>
+Result<std::shared_ptr<T>> handle(Request& request, std::int64_t rid, std::string_view what) {
+  if (!request.context.resources || rid < 0 || rid > std::numeric_limits<ipc::ResourceId>::max())
+    return fail(ipc::resource_not_open(rid));
+  ZORVA_TRY(auto resource, request.context.resources->get(request.context.webview, static_cast<ipc::ResourceId>(rid)));
+  auto typed = std::dynamic_pointer_cast<T>(resource);
+  if (!typed) return fail("resource id " + std::to_string(rid) + " is not " + std::string(what));
+  return typed;
+}
+
+Result<std::string> add_handle(Request& request, std::unique_ptr<ipc::Resource> resource) {
+  if (!request.context.resources) return fail("this page cannot hold resources");
+  return std::to_string(request.context.resources->add(request.context.webview, std::move(resource)));
+}
+
+// A command over one path: `operation(path, options)` answers.
+ipc::Command on_path(const std::shared_ptr<Fs>& fs, std::string_view name, ipc::Answer::Form form,
+                     std::function<Result<std::string>(Request&, const FsPath&, const JsonOptions&)> operation) {
+  return {name, form,
+          [fs, name, operation = std::move(operation)](Request& request) -> Reply {
+            ZORVA_TRY(const JsonOptions options, read_options(request, name));
+            ZORVA_TRY(const FsPath path, path_argument(*fs, request, options, name));
+            return operation(request, path, options);
+          },
+          ipc::Command::Runs::file_worker};
+}
+
+// An options header is used only when it is plain visible ASCII (or tabs)
+// and parses; anything else is ignored.
+WriteOptions write_options(std::optional<std::string_view> header, std::optional<BaseDirectory>& base) {
+  WriteOptions options;
+  if (!header || !std::ranges::all_of(*header, [](char c) { return c == '\t' || (c >= 0x20 && c <= 0x7e); }))
+    return options;
+  auto parsed = JsonOptions::parse(std::string(*header));
+  if (!parsed) return options;
+  const auto flag = [&](std::string_view name, bool fallback) { return parsed->flag(name, fallback).value_or(fallback); };
+  options.append = flag("append", false);
+  options.create = flag("create", true);
+  options.create_new = flag("createNew", false);
+  if (auto mode = parsed->integer("mode"); mode && *mode) options.mode = static_cast<unsigned>(**mode);
+  if (auto number = parsed->integer("baseDir"); number && *number) {
+    if (auto named = base_directory(**number)) base = *named;
+  }
+  return options;
+}
+
+Reply write_file(const Fs& fs, Request& request) {
+  constexpr std::string_view command = "write_file";
+  const auto body = request.args.raw_body();
+  if (!body) return fail("unexpected invoke body");
+  const auto header = request.context.header("path");
+  if (!header) return fail("missing file path");
+  const auto text = percent_decode(*header);
+  if (!text || repair_utf8(*text) != *text) return fail("path is not a valid UTF-8");
+  std::optional<BaseDirectory> base;
+  const WriteOptions options = write_options(request.context.header("options"), base);
+  ZORVA_TRY(const FsPath path, scoped(fs, *text, base, "path", command));
+  return ipc::json_null(fs_write_file(path, *body, options));
+}
+
+}  // namespace
+
+ipc::Service fs_service(std::shared_ptr<const shell::AppLink> link, std::shared_ptr<const shell::ChosenPaths> scope) {
+  using Form = ipc::Answer::Form;
+  auto fs = std::make_shared<Fs>(Fs{std::move(link), std::move(scope)});
+  const auto flag = [](const JsonOptions& options, std::string_view name, std::string_view command,
+                       bool fallback) -> Result<bool> {
+    auto value = options.flag(name, fallback);
+    if (!value) return invalid_args("options", command, value.error().text);
+    return value;
+  };
+  const auto mode = [](const JsonOptions& options, std::string_view command, unsigned fallback) -> Result<unsigned> {
+    auto value = options.integer("mode");
+    if (!value) return invalid_args("options", command, value.error().text);
+    return *value ? static_cast<unsigned>(**value) : fallback;
+  };
+  return {
+      "fs",
+      {
+          on_path(fs, "exists", Form::json,
+                  [](Request&, const FsPath& path, const JsonOptions&) -> Result<std::string> {
+                    return std::string(fs_exists(path) ? "true" : "false");
+                  }),
+          on_path(fs, "stat", Form::json,
+                  [](Request&, const FsPath& path, const JsonOptions&) { return fs_stat(path); }),
+          on_path(fs, "read_dir", Form::json,
+                  [](Request&, const FsPath& path, const JsonOptions&) { return fs_read_dir(path); }),
+          on_path(fs, "read_file", Form::raw_bytes,
+                  [](Request&, const FsPath& path, const JsonOptions&) { return fs_read_file(path); }),
+          on_path(fs, "read_text_file", Form::raw_bytes,
+                  [](Request&, const FsPath& path, const JsonOptions&) { return fs_read_file(path); }),
+          on_path(fs, "read_text_file_lines", Form::json,
+                  [](Request& request, const FsPath& path, const JsonOptions&) -> Result<std::string> {
+                    ZORVA_TRY(auto reader, fs_open_lines(path));
+                    return add_handle(request, std::move(reader));
+                  }),
+          {"read_text_file_lines_next", Form::raw_bytes,
+           [](Request& request) -> Reply {
+             ZORVA_TRY(const std::int64_t rid, request.args.integer("rid"));
+             ZORVA_TRY(const auto reader, handle<LineReader>(request, rid, "a line reader"));
+             ZORVA_TRY(std::string line, reader->next());
+             // At the end the reader goes, and its handle with it.
+             if (reader->ended())
+               (void)request.context.resources->close(request.context.webview, static_cast<ipc::ResourceId>(rid));
+             return line;
+           },
+           ipc::Command::Runs::file_worker},
+          {"write_file", Form::json, [fs](Request& request) { return write_file(*fs, request); },
+           ipc::Command::Runs::file_worker},
+          on_path(fs, "open", Form::json,
+                  [flag](Request& request, const FsPath& path, const JsonOptions& options) -> Result<std::string> {
+                    constexpr std::string_view command = "open";
+                    OpenOptions open;
+                    ZORVA_TRY(open.read, flag(options, "read", command, false));
+                    ZORVA_TRY(open.write, flag(options, "write", command, false));
+                    ZORVA_TRY(open.append, flag(options, "append", command, false));
+                    ZORVA_TRY(open.truncate, flag(options, "truncate", command, false));
+                    ZORVA_TRY(open.create, flag(options, "create", command, false));
+                    ZORVA_TRY(open.create_new, flag(options, "createNew", command, false));
+                    if (!open.read && !open.write && !open.append) open.read = true;  // open(path) reads
+                    auto mode = options.integer("mode");
+                    auto custom = options.integer("customFlags");
+                    if (!mode || !custom) return invalid_args("options", command, (!mode ? mode : custom).error().text);
+                    if (*mode) open.mode = static_cast<unsigned>(**mode);
+                    if (*custom) open.custom_flags = static_cast<int>(**custom);
+                    ZORVA_TRY(auto file, fs_open(path, open));
+                    return add_handle(request, std::move(file));
+                  }),
+          {"write", Form::json,
+           [](Request& request) -> Reply {
+             ZORVA_TRY(const std::int64_t rid, request.args.integer("rid"));
+             ZORVA_TRY(const auto file, handle<OpenFile>(request, rid, "an open file"));
+             ZORVA_TRY(const auto data, request.args.bytes("data"));
+             ZORVA_TRY(const std::size_t wrote, file->write(data));
+             return std::to_string(wrote);
+           },
+           ipc::Command::Runs::file_worker},
+          on_path(fs, "mkdir", Form::json,
+                  [flag, mode](Request&, const FsPath& path, const JsonOptions& options) -> Result<std::string> {
+                    ZORVA_TRY(const bool recursive, flag(options, "recursive", "mkdir", false));
+                    ZORVA_TRY(const unsigned bits, mode(options, "mkdir", 0777));
+                    return ipc::json_null(fs_mkdir(path, recursive, bits));
+                  }),
+          on_path(fs, "remove", Form::json,
+                  [flag](Request&, const FsPath& path, const JsonOptions& options) -> Result<std::string> {
+                    ZORVA_TRY(const bool recursive, flag(options, "recursive", "remove", false));
+                    return ipc::json_null(fs_remove(path, recursive));
+                  }),
+          {"rename", Form::json,
+           [fs](Request& request) -> Reply {
+             constexpr std::string_view command = "rename";
+             ZORVA_TRY(const JsonOptions options, read_options(request, command));
+             ZORVA_TRY(const std::string old_text, request.args.text("oldPath"));
+             ZORVA_TRY(const std::string new_text, request.args.text("newPath"));
+             ZORVA_TRY(const auto old_base, base_of(options, "oldPathBaseDir", command));
+             ZORVA_TRY(const auto new_base, base_of(options, "newPathBaseDir", command));
+             // The old path's failure is reported before the new one's.
+             ZORVA_TRY(const FsPath from, scoped(*fs, old_text, old_base, "oldPath", command));
+             ZORVA_TRY(const FsPath to, scoped(*fs, new_text, new_base, "newPath", command));
+             return ipc::json_null(fs_rename(from, to));
+           },
+           ipc::Command::Runs::file_worker},
+      }};
+}
+
+}  // namespace zorva::services

@@ -1,0 +1,16 @@
+#pragma once
+// The file-system service: thirteen commands on paths the user handed to the
+// application (chosen in a dialog or dropped), each path checked against the
+// run-time file scope first. Its commands run on the page's file worker.
+
+#include <memory>
+
+#include "ipc/command.h"
+#include "shell/app.h"
+#include "shell/chosen_paths.h"
+
+namespace zorva::services {
+
+ipc::Service fs_service(std::shared_ptr<const shell::AppLink> link, std::shared_ptr<const shell::ChosenPaths> scope);
+
+}  // namespace zorva::services
