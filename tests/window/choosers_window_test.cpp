@@ -4,30 +4,13 @@
 #include <thread>
 
 #include "support/temp_dir.h"
+#include "window/chooser_keys.h"
 #include "window/window_fixture.h"
 
 namespace zorva::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Types `path` into the chooser's location field (an open chooser's, opened
-// with Ctrl+L; a save chooser's name field, emptied with Ctrl+A) and confirms it.
-void choose(const std::string& path, const std::string& then = "Return", const std::string& field = "ctrl+l") {
-  // The chooser is up, focused and settled (it selects a suggested name as it opens).
-  std::string chooser;
-  for (int i = 0; i < 200 && chooser.empty(); ++i) {
-    chooser = run_command("xdotool search --onlyvisible --name '^(Open|Save|Pick)' 2>/dev/null | head -n1");
-    std::this_thread::sleep_for(50ms);
-  }
-  run_command("xdotool windowactivate --sync " + chooser);
-  std::this_thread::sleep_for(700ms);
-  run_command("xdotool key --clearmodifiers " + field);
-  std::this_thread::sleep_for(200ms);
-  run_command("xdotool type --delay 5 '" + path + "'");
-  std::this_thread::sleep_for(200ms);
-  run_command("xdotool key --clearmodifiers " + then);
-}
 
 class Chooser : public WindowTest {
  protected:

@@ -40,7 +40,8 @@ export interface Commands {
 export function isDesktop(): boolean;
 
 export function invoke<K extends keyof Commands>(command: K, args: Commands[K]['args']): Promise<Commands[K]['result']>;
-export function invoke<T = unknown>(command: string, args?: Record<string, unknown> | ArrayBuffer | ArrayBufferView): Promise<T>;
+export function invoke<T = unknown>(command: string, args?: Record<string, unknown> | ArrayBuffer | ArrayBufferView,
+  options?: { headers?: Record<string, string> }): Promise<T>;
 
 export function listen(event: 'fs-change', handler: (event: Event<FsChangeEvent>) => void): Promise<() => void>;
 /**

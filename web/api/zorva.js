@@ -24,9 +24,10 @@ export function isDesktop() {
  * Calls a native command. Resolves with the decoded success value (array,
  * string, null, or an ArrayBuffer for raw byte answers); rejects with the
  * failure value, for the program's own commands always a string.
+ * `options.headers` adds request headers (for commands that read them).
  */
-export async function invoke(command, args = {}) {
-  return hook().invoke(command, args);
+export async function invoke(command, args = {}, options = {}) {
+  return hook().invoke(command, args, options);
 }
 
 /**

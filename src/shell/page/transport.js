@@ -64,9 +64,12 @@
     }
   }
 
-  async function invoke(command, args = {}) {
+  // `options.headers`: request headers a command reads beside a raw body
+  // (the file-system service's whole-file write takes its path so).
+  async function invoke(command, args = {}, options = {}) {
     const call = encodeCall(command, args);
-    const response = await fetch(call.url, { method: 'POST', body: call.body, headers: { 'Content-Type': call.type } });
+    const headers = { ...(options.headers || {}), 'Content-Type': call.type };
+    const response = await fetch(call.url, { method: 'POST', body: call.body, headers });
     const value = await decodeAnswer(response);
     if (response.ok) return value;
     throw value;
