@@ -64,13 +64,20 @@
     }
   }
 
+  // Answers settle in the order they arrived: a large body still being read
+  // does not let a later answer overtake it (one page's file calls answer in
+  // call order).
+  let delivered = Promise.resolve();
+
   // `options.headers`: request headers a command reads beside a raw body
   // (the file-system service's whole-file write takes its path so).
   async function invoke(command, args = {}, options = {}) {
     const call = encodeCall(command, args);
     const headers = { ...(options.headers || {}), 'Content-Type': call.type };
     const response = await fetch(call.url, { method: 'POST', body: call.body, headers });
-    const value = await decodeAnswer(response);
+    const decoded = delivered.then(() => decodeAnswer(response));
+    delivered = decoded.catch(() => {});
+    const value = await decoded;
     if (response.ok) return value;
     throw value;
   }

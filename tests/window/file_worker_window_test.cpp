@@ -1,0 +1,59 @@
+// File work happens off the main thread: while a page deletes a large tree
+// and reads a large file, the window keeps drawing and answering, and the
+// page's file calls still answer in the order they were made.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "support/temp_dir.h"
+#include "window/chooser_keys.h"
+#include "window/window_fixture.h"
+
+namespace zorva::test {
+namespace {
+
+TEST_F(WindowTest, TheWindowStaysLiveWhileFilesAreWorkedOnAndAnswersKeepTheirOrder) {
+  TempDir dir;
+  make_dirs(dir / "tree");
+  for (int folder = 0; folder < 100; ++folder) {
+    const std::string sub = dir / ("tree/d" + std::to_string(folder));
+    make_dirs(sub);
+    for (int file = 0; file < 1000; ++file) ::close(::creat((sub + "/f" + std::to_string(file)).c_str(), 0644));
+  }
+  make_dirs(dir / "chosen");
+  {
+    const int big = ::creat((dir / "chosen/big.bin").c_str(), 0644);
+    ASSERT_EQ(::ftruncate(big, 200LL * 1000 * 1000), 0);
+    ::close(big);
+  }
+  write_text(dir / "chosen/small.txt", "s");
+  start(std::string(kAwaitMarkers) + "const dir = " + js(dir.path()) + R"(;
+    await zorva.invoke('plugin:dialog|open', { options: { directory: true, recursive: true } });
+    let frames = 0, working = true, framesWhileWorking = 0;
+    const frame = () => { frames++; if (working) framesWhileWorking++; requestAnimationFrame(frame); };
+    requestAnimationFrame(frame);
+    let roundTripWhileWorking = false;
+    await zorva.listen('ping', () => { if (working) roundTripWhileWorking = true; });
+
+    const order = [];
+    const track = (name, promise) => promise.then(() => order.push(name), (e) => order.push(name + ': ' + e));
+    const work = Promise.all([
+      track('delete', zorva.invoke('delete_path', { path: dir + '/tree' })),
+      track('read big', zorva.invoke('plugin:fs|read_file', { path: dir + '/chosen/big.bin' })),
+      track('exists', zorva.invoke('plugin:fs|exists', { path: dir + '/chosen/small.txt' })),
+      track('read_dir', zorva.invoke('read_dir', { path: dir + '/chosen' })),
+    ]);
+    await new Promise((r) => setTimeout(r, 50));
+    await zorva.invoke('plugin:event|emit', { event: 'ping' });
+    await work;
+    working = false;
+    report({ order, roundTripWhileWorking, framesWhileWorking: framesWhileWorking >= 5 });
+  )");
+  choose(dir / "chosen/");
+  EXPECT_EQ(report(), R"({"order":["delete","read big","exists","read_dir"],"roundTripWhileWorking":true,)"
+                      R"("framesWhileWorking":true})");
+  EXPECT_FALSE(exists(dir / "tree"));
+}
+
+}  // namespace
+}  // namespace zorva::test
