@@ -29,14 +29,14 @@ TEST_F(WindowTest, TheWindowStaysLiveWhileFilesAreWorkedOnAndAnswersKeepTheirOrd
   write_text(dir / "chosen/small.txt", "s");
   start(std::string(kAwaitMarkers) + "const dir = " + js(dir.path()) + R"(;
     await zorva.invoke('plugin:dialog|open', { options: { directory: true, recursive: true } });
-    let frames = 0, working = true, framesWhileWorking = 0;
-    const frame = () => { frames++; if (working) framesWhileWorking++; requestAnimationFrame(frame); };
-    requestAnimationFrame(frame);
-    let roundTripWhileWorking = false;
-    await zorva.listen('ping', () => { if (working) roundTripWhileWorking = true; });
-
+    // Liveness as the page sees it: while the file work runs, a command of
+    // the main thread answers and an event goes to the shell and back, both
+    // before the first file answer.
+    let fileAnswers = 0;
+    const live = {};
+    await zorva.listen('ping', () => { live.ping = fileAnswers === 0; });
     const order = [];
-    const track = (name, promise) => promise.then(() => order.push(name), (e) => order.push(name + ': ' + e));
+    const track = (name, promise) => promise.then(() => { fileAnswers++; order.push(name); }, (e) => order.push(name + ': ' + e));
     const work = Promise.all([
       track('delete', zorva.invoke('delete_path', { path: dir + '/tree' })),
       track('read big', zorva.invoke('plugin:fs|read_file', { path: dir + '/chosen/big.bin' })),
@@ -44,14 +44,14 @@ TEST_F(WindowTest, TheWindowStaysLiveWhileFilesAreWorkedOnAndAnswersKeepTheirOrd
       track('read_dir', zorva.invoke('read_dir', { path: dir + '/chosen' })),
     ]);
     await new Promise((r) => setTimeout(r, 50));
+    await zorva.invoke('plugin:window|inner_size');
+    live.windowCall = fileAnswers === 0;
     await zorva.invoke('plugin:event|emit', { event: 'ping' });
     await work;
-    working = false;
-    report({ order, roundTripWhileWorking, framesWhileWorking: framesWhileWorking >= 5 });
+    report({ order, live });
   )");
   choose(dir / "chosen/");
-  EXPECT_EQ(report(), R"({"order":["delete","read big","exists","read_dir"],"roundTripWhileWorking":true,)"
-                      R"("framesWhileWorking":true})");
+  EXPECT_EQ(report(), R"({"order":["delete","read big","exists","read_dir"],"live":{"windowCall":true,"ping":true}})");
   EXPECT_FALSE(exists(dir / "tree"));
 }
 
