@@ -5,12 +5,41 @@ import * as win from '../api/window.js';
 import { toggleDevtools } from '../api/webview.js';
 import * as dialog from '../api/dialog.js';
 import { onFileDrop } from '../api/drop.js';
+import * as fs from '../api/fs.js';
 
 const $ = (id) => document.getElementById(id);
 let folder = '';
 let selected = null;
 let openFile = null;
 let unsaved = false;  // the editor holds changes not yet written
+
+// How the browser reaches files. At first through the program's own
+// commands; once the user has opened a folder (Open folder…) or dropped one,
+// through the file-system service, which admits only what the user handed
+// over: a path outside it fails with "forbidden path: …", shown as status.
+const ownCommands = {
+  list: async (path) => invoke('read_dir', { path }),
+  read: async (path) => new Uint8Array(await invoke('read_file', { path })),
+  write: (path, bytes) => invoke('write_file', { path, content: Array.from(bytes) }),
+  makeFolder: (path) => invoke('create_directory', { path }),
+  rename: (from, to) => invoke('rename_path', { from, to }),
+  remove: (path) => invoke('delete_path', { path }),
+};
+const fileService = {
+  list: async (path) => Promise.all((await fs.readDir(path)).map(async (entry) => {
+    const full = (path.endsWith('/') ? path : path + '/') + entry.name;
+    const info = entry.isFile ? await fs.stat(full).catch(() => null) : null;
+    const dot = entry.name.lastIndexOf('.');
+    return { name: entry.name, path: full, is_dir: entry.isDirectory, size: info ? info.size : 0,
+             extension: entry.isFile && dot > 0 ? entry.name.slice(dot + 1) : '' };
+  })),
+  read: (path) => fs.readFile(path),
+  write: (path, bytes) => fs.writeFile(path, bytes),
+  makeFolder: (path) => fs.mkdir(path),
+  rename: (from, to) => fs.rename(from, to),
+  remove: (path) => fs.remove(path, { recursive: true }),
+};
+let files = ownCommands;
 const watched = new Set();
 
 function status(text, error = false) {
@@ -43,7 +72,7 @@ function parentOf(path) {
 }
 
 async function list(path) {
-  const entries = await attempt(() => invoke('read_dir', { path }));
+  const entries = await attempt(() => files.list(path));
   if (!entries) return;
   folder = path;
   $('path').value = path;
@@ -71,11 +100,11 @@ async function list(path) {
 }
 
 async function open(path) {
-  const bytes = await attempt(() => invoke('read_file', { path }));
+  const bytes = await attempt(() => files.read(path));
   if (!bytes) return;
   openFile = path;
   $('file-name').textContent = path;
-  $('content').value = new TextDecoder().decode(new Uint8Array(bytes));
+  $('content').value = new TextDecoder().decode(bytes);
   $('content').disabled = false;
   $('save').disabled = false;
   $('save-as').disabled = false;
@@ -84,8 +113,8 @@ async function open(path) {
 }
 
 async function save(path = openFile) {
-  const content = Array.from(new TextEncoder().encode($('content').value));
-  if ((await attempt(() => invoke('write_file', { path, content }))) !== null) return;
+  const bytes = new TextEncoder().encode($('content').value);
+  if ((await attempt(() => files.write(path, bytes))) !== null) return;
   openFile = path;
   $('file-name').textContent = path;
   unsaved = false;
@@ -100,15 +129,17 @@ async function saveAs() {
 
 async function openFolder() {
   const chosen = await attempt(() => dialog.open({ directory: true, recursive: true, title: 'Open folder', defaultPath: folder }));
-  if (chosen) list(chosen);
+  if (!chosen) return;
+  files = fileService;
+  list(chosen);
 }
 
 // A dropped folder is listed, a dropped file opened.
 async function dropped({ paths }) {
   if (paths.length === 0) return;
   const [first] = paths;
-  const entries = await attempt(() => invoke('read_dir', { path: first }));
-  if (entries) list(first); else open(first);
+  files = fileService;
+  if ((await attempt(() => fs.stat(first)))?.isDirectory) list(first); else open(first);
   status(`Dropped ${paths.length} item${paths.length === 1 ? '' : 's'}`);
 }
 
@@ -122,20 +153,20 @@ async function create(kind) {
   const name = prompt(`Name of the new ${kind}`);
   if (!name) return;
   const done = kind === 'folder'
-    ? await attempt(() => invoke('create_directory', { path: join(name) }))
-    : await attempt(() => invoke('write_file', { path: join(name), content: [] }));
+    ? await attempt(() => files.makeFolder(join(name)))
+    : await attempt(() => files.write(join(name), new Uint8Array()));
   if (done === null) list(folder);
 }
 
 async function rename() {
   const name = prompt('New name', selected.name);
   if (!name || name === selected.name) return;
-  if ((await attempt(() => invoke('rename_path', { from: selected.path, to: join(name) }))) === null) list(folder);
+  if ((await attempt(() => files.rename(selected.path, join(name)))) === null) list(folder);
 }
 
 async function remove() {
   if (!(await dialog.confirm(`Delete ${selected.path}?`, { title: 'Delete', kind: 'warning', okButtonLabel: 'Delete' }))) return;
-  if ((await attempt(() => invoke('delete_path', { path: selected.path }))) === null) list(folder);
+  if ((await attempt(() => files.remove(selected.path))) === null) list(folder);
 }
 
 // The app's identity, and the window's size, scale and theme as they change.
