@@ -6,10 +6,13 @@
 //   key is added to the grant here) and checks `path` against a file scope
 //   holding one chosen folder, "unchecked", the same command with both
 //   checks bypassed, and "cost", which times both checks in this process
-//   (nanoseconds per call's worth, over 10,000 rounds).
+//   (nanoseconds per call's worth, over 10,000 rounds);
+// - the folder named by ZORVA_BENCH_CHOSEN is in the file scope from the
+//   start, as if the user had chosen it, for the file-system service figures.
 // Never part of the product.
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 
 #include "app/config.h"
@@ -90,6 +93,7 @@ int main() {
         return context;
       },
       [policy](zorva::shell::Builder& builder) {
+        if (const char* chosen = std::getenv("ZORVA_BENCH_CHOSEN")) builder.chosen_paths->allow_folder(chosen, true);
         builder.commands({
             {"bench_echo", Answer::Form::json,
              [](Request& request) -> Reply { return zorva::ipc::json_string(request.args.text("path")); }},

@@ -263,6 +263,73 @@ void access_check_cost(TestServer& server, const std::string& dir) {
               checks_us, checks_us / round_trip_us * 100, round_trip_us);
 }
 
+// The file-system service against the same work without it, in one page:
+// a 10 MB read into a Uint8Array against a fetch into an ArrayBuffer, a 10 MB
+// raw-body write against a raw upload, the line reader against small calls,
+// and the gaps between frames while a 100,000-file tree is deleted.
+void file_service(TestServer& server, const std::string& dir) {
+  std::string ten_mb(10 * 1000 * 1000, 'x');
+  for (std::size_t i = 0; i < ten_mb.size(); i += 64) ten_mb[i] = '\n';
+  {
+    std::ofstream out(dir + "/ten.txt", std::ios::binary);
+    out << ten_mb;
+  }
+  server.set_file("/ten.txt", ten_mb);
+  const std::string tree = dir + "/tree";
+  for (int folder = 0; folder < 100; ++folder) {
+    const std::string sub = tree + "/d" + std::to_string(folder);
+    std::filesystem::create_directories(sub);
+    for (int file = 0; file < 1000; ++file) ::close(::creat((sub + "/f" + std::to_string(file)).c_str(), 0644));
+  }
+  ::setenv("ZORVA_BENCH_CHOSEN", dir.c_str(), 1);
+  server.set_page("const dir = '" + dir + "';\n" + R"(
+    const time = async (body) => { const t0 = performance.now(); await body(); return performance.now() - t0; };
+    const best = async (n, body) => { let b = Infinity; for (let i = 0; i < n; ++i) b = Math.min(b, await time(body)); return b; };
+    const fetchMs = await best(5, async () => { const b = await (await fetch('/ten.txt')).arrayBuffer(); if (b.byteLength !== 10000000) throw 'size'; });
+    const readMs = await best(5, async () => {
+      const a = new Uint8Array(await zorva.invoke('plugin:fs|read_file', { path: dir + '/ten.txt' }));
+      if (a.length !== 10000000) throw 'size';
+    });
+    const bytes = new Uint8Array(10000000).fill(120);
+    const uploadMs = await best(5, () => zorva.invoke('bench_sink', bytes));
+    const writeMs = await best(5, () => zorva.invoke('plugin:fs|write_file', bytes, { headers: { path: encodeURIComponent(dir + '/out.bin') } }));
+    // Lines and small calls in alternating batches, summed: drift falls on both alike.
+    const lines = 10000;
+    const rid = await zorva.invoke('plugin:fs|read_text_file_lines', { path: dir + '/ten.txt' });
+    let linesMs = 0, callsMs = 0;
+    for (let round = 0; round < 20; ++round) {
+      linesMs += await time(async () => { for (let i = 0; i < lines / 20; ++i) await zorva.invoke('plugin:fs|read_text_file_lines_next', { rid }); });
+      callsMs += await time(async () => { for (let i = 0; i < lines / 20; ++i) await zorva.invoke('bench_echo', { path: '/tmp' }); });
+    }
+    await zorva.invoke('plugin:resources|close', { rid });
+    // Frame gaps while a large tree is deleted.
+    const gaps = [];
+    let last = performance.now(), deleting = true;
+    const frame = (now) => { gaps.push(now - last); last = now; if (deleting) requestAnimationFrame(frame); };
+    requestAnimationFrame(frame);
+    const deleteMs = await time(() => zorva.invoke('delete_path', { path: dir + '/tree' }));
+    deleting = false;
+    gaps.sort((a, b) => a - b);
+    report({ fetchMs, readMs, uploadMs, writeMs, linesPerSec: lines / linesMs * 1000, callsPerSec: lines / callsMs * 1000,
+             deleteMs, frames: gaps.length, p99: gaps[Math.floor(gaps.length * 0.99)] || 0, maxGap: gaps[gaps.length - 1] || 0 });
+  )");
+  server.clear_reports();
+  AppProcess app;
+  const auto got = server.next_report(300s);
+  ::unsetenv("ZORVA_BENCH_CHOSEN");
+  if (!got) return std::puts("file service: no report"), void();
+  const std::string& r = *got;
+  const auto n = [&](const char* key) { return number_after(r, key); };
+  std::printf("plugin:fs|read_file 10 MB to a Uint8Array %.0f ms, fetch to an ArrayBuffer %.0f ms, ratio %.2f\n",
+              n("readMs"), n("fetchMs"), n("readMs") / n("fetchMs"));
+  std::printf("plugin:fs|write_file 10 MB raw body %.0f ms, raw upload %.0f ms, ratio %.2f\n", n("writeMs"),
+              n("uploadMs"), n("writeMs") / n("uploadMs"));
+  std::printf("line reader %.0f lines/s, small calls %.0f calls/s, ratio %.2f\n", n("linesPerSec"), n("callsPerSec"),
+              n("linesPerSec") / n("callsPerSec"));
+  std::printf("frames while deleting 100,000 files (%.0f ms): %.0f frames, gap p99 %.1f ms, max %.1f ms\n",
+              n("deleteMs"), n("frames"), n("p99"), n("maxGap"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -274,6 +341,7 @@ int main(int argc, char** argv) {
   if (only.empty() || only == "page") page_benchmarks(server, dir);
   if (only.empty() || only == "events") page_event_latency(server, dir);
   if (only.empty() || only == "access") access_check_cost(server, dir);
+  if (only.empty() || only == "fs") file_service(server, dir);
   std::filesystem::remove_all(dir);
   for (const auto& home : minibrowser_homes) std::filesystem::remove_all(home);
 }

@@ -101,8 +101,10 @@ class Request {
 struct Command {
   // Where a command runs: on the main thread, or (commands that touch the
   // file system) on its page's file worker, one call at a time in arrival
-  // order, so the window never waits on the disk.
-  enum class Runs { main_thread, file_worker };
+  // order, so the window never waits on the disk. A quick file command (a
+  // buffered read) runs at once where it arrives when its page has no file
+  // work pending, and on the worker behind that work otherwise.
+  enum class Runs { main_thread, file_worker, file_quick };
   std::string_view name;
   Answer::Form form = Answer::Form::json;
   std::function<Reply(Request&)> run;

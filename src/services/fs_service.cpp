@@ -177,7 +177,8 @@ ipc::Service fs_service(std::shared_ptr<const shell::AppLink> link, std::shared_
                (void)request.context.resources->close(request.context.webview, static_cast<ipc::ResourceId>(rid));
              return line;
            },
-           ipc::Command::Runs::file_worker},
+           // Mostly a copy out of the reader's buffer, now and then one read of 64 KiB.
+           ipc::Command::Runs::file_quick},
           {"write_file", Form::json, [fs](Request& request) { return write_file(*fs, request); },
            ipc::Command::Runs::file_worker},
           on_path(fs, "open", Form::json,

@@ -25,6 +25,21 @@ void FileWorkers::post(std::string_view page, Job job) {
   worker->ready.notify_one();
 }
 
+void FileWorkers::run_or_post(std::string_view page, Job job) {
+  bool idle = true;
+  {
+    std::lock_guard lock(mutex_);
+    if (const auto found = workers_.find(page); found != workers_.end()) {
+      std::lock_guard worker_lock(found->second->mutex);
+      idle = !found->second->busy && found->second->jobs.empty();
+    }
+  }
+  // Jobs are posted from the calling thread only: an idle worker stays idle
+  // until this one has run.
+  if (idle) return job();
+  post(page, std::move(job));
+}
+
 void FileWorkers::run(std::shared_ptr<Worker> worker) {
   pthread_setname_np(pthread_self(), "file-worker");
   for (;;) {
@@ -34,8 +49,11 @@ void FileWorkers::run(std::shared_ptr<Worker> worker) {
       worker->ready.wait(lock, [&] { return !worker->jobs.empty(); });
       job = std::move(worker->jobs.front());
       worker->jobs.pop_front();
+      worker->busy = true;
     }
     job();  // dispatch answers every call itself, exceptions included
+    std::lock_guard lock(worker->mutex);
+    worker->busy = false;
   }
 }
 

@@ -21,12 +21,17 @@ class FileWorkers {
   // Runs `job` on the worker of `page` after every job posted for it before.
   // A page's worker starts with its first job and lives until the process ends.
   void post(std::string_view page, Job job);
+  // Runs `job` here and now when the page's worker has nothing queued or
+  // running (so no earlier call of the page can be overtaken), else posts it.
+  // For quick jobs only: the caller's thread waits for it.
+  void run_or_post(std::string_view page, Job job);
 
  private:
   struct Worker {
     std::mutex mutex;
     std::condition_variable ready;
     std::deque<Job> jobs;
+    bool busy = false;  // a job is running on the worker
   };
   static void run(std::shared_ptr<Worker> worker);
 

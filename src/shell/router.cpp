@@ -53,7 +53,9 @@ void Router::route(ipc::Call call) noexcept {
     };
     if (command->runs == ipc::Command::Runs::main_thread) return run(call);
     const std::string page = call.webview_label;
-    workers_.post(page, [run, call = std::make_shared<ipc::Call>(std::move(call))] { run(*call); });
+    auto job = [run, call = std::make_shared<ipc::Call>(std::move(call))] { run(*call); };
+    if (command->runs == ipc::Command::Runs::file_quick) return workers_.run_or_post(page, std::move(job));
+    workers_.post(page, std::move(job));
   } catch (...) {
     // Only the routing itself can get here (dispatch never throws), and then
     // by running out of memory; the call's responder answers as it goes.
