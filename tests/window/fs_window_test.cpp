@@ -215,7 +215,7 @@ TEST_F(FsService, HandlesGoWithTheirPage) {
       await pick();
       const rid = await fs('read_text_file_lines', { path: A + '/crlf.txt' });
       sessionStorage.setItem('rid', String(rid));
-      report({ first: await fs('read_text_file_lines_next', { rid }) });
+      await report({ first: await fs('read_text_file_lines_next', { rid }) });  // sent before the reload
       location.reload();
       return;
     }
