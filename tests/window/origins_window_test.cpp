@@ -65,7 +65,9 @@ TEST_F(WindowTest, PackagedPagesOnTheContentAddressAreLocalAndCannotLeaveTheirFo
   write_text(root / "secret.txt", "outside");
   write_text(root / "pages/style.css", "body{}");
   ::symlink((root / "secret.txt").c_str(), (root / "pages/link.txt").c_str());
-  const std::string fetches = R"(
+  write_text(root / "big.bin", std::string(3 << 20, 'z'));  // a large answer travels on the loopback side path
+  const std::string fetches = "const big = " + js(root / "big.bin") + ";\n" + R"(
+results.big = await window[Symbol.for('zorva.ipc')].invoke('read_file', { path: big }).then((a) => a.length, (e) => String(e));
 const status = (url) => fetch(url).then((r) => r.status + ' ' + r.headers.get('Content-Type'), () => 'failed');
 results.files = [];
 for (const url of ['style.css', 'missing.css', '../secret.txt', '%2e%2e/secret.txt', '..%2fsecret.txt',
@@ -76,7 +78,7 @@ for (const url of ['style.css', 'missing.css', '../secret.txt', '%2e%2e/secret.t
   ::setenv("ZORVA_TEST_CONTENT_FOLDER", (root / "pages").c_str(), 1);
   start("location.href = 'zorva-app://localhost/probe.html';");
   EXPECT_EQ(report(), std::string(R"({"origin":"zorva-app://localhost",)") + kAdmitted +
-                          R"(,"files":["200 text/css","404 text/plain; charset=utf-8",)"
+                          R"(,"big":3145728,"files":["200 text/css","404 text/plain; charset=utf-8",)"
                           R"("404 text/plain; charset=utf-8","404 text/plain; charset=utf-8",)"
                           R"("404 text/plain; charset=utf-8","404 text/plain; charset=utf-8",)"
                           R"("404 text/plain; charset=utf-8","failed"]})");

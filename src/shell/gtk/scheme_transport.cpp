@@ -19,7 +19,22 @@ const char* content_type(ipc::Answer::Form form) {
   return "application/json";
 }
 
-void finish(WebKitURISchemeRequest* request, const std::string& origin, ipc::Answer answer) {
+// A large answer's bytes are parked on the bulk server; the response then
+// only tells the page where to fetch them (see page/transport.js).
+// Whether it was parked.
+bool park_if_large(BulkServer* bulk, const std::string& origin, ipc::Answer& answer) {
+  const bool bytes = answer.form == ipc::Answer::Form::raw_bytes || answer.form == ipc::Answer::Form::byte_list;
+  if (!bulk || !answer.ok || !bytes || origin.empty() || answer.body.size() < BulkServer::kThreshold) return false;
+  const bool list = answer.form == ipc::Answer::Form::byte_list;
+  const std::string url = bulk->park(std::move(answer.body), origin);
+  answer.body = "{\"url\":" + json::quoted(url) + ",\"list\":" + (list ? "true" : "false") + "}";
+  answer.form = ipc::Answer::Form::json;
+  return true;
+}
+
+constexpr const char* kBulkType = "application/x-zorva-bulk";
+
+void finish(WebKitURISchemeRequest* request, const std::string& origin, ipc::Answer answer, bool parked = false) {
   // Hand the answer's buffer to the stream without copying it.
   auto* body = new std::string(std::move(answer.body));
   const GLibPtr<GBytes, g_bytes_unref> bytes(g_bytes_new_with_free_func(
@@ -28,7 +43,7 @@ void finish(WebKitURISchemeRequest* request, const std::string& origin, ipc::Ans
   const GObjectPtr<WebKitURISchemeResponse> response(
       webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(bytes.get()))));
   webkit_uri_scheme_response_set_status(response.get(), answer.ok ? 200 : 400, nullptr);
-  const char* type = content_type(answer.form);
+  const char* type = parked ? kBulkType : content_type(answer.form);
   webkit_uri_scheme_response_set_content_type(response.get(), type);
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", type);
@@ -39,21 +54,25 @@ void finish(WebKitURISchemeRequest* request, const std::string& origin, ipc::Ans
 
 // The engine takes responses on the main thread only; a command that answers
 // later may do so from another thread.
-void answer_on_main_thread(GObjectPtr<WebKitURISchemeRequest> request, std::string origin, ipc::Answer answer) {
-  if (g_main_context_is_owner(g_main_context_default())) return finish(request.get(), origin, std::move(answer));
+void answer_on_main_thread(GObjectPtr<WebKitURISchemeRequest> request, std::string origin, ipc::Answer answer,
+                           BulkServer* bulk) {
+  const bool parked = park_if_large(bulk, origin, answer);
+  if (g_main_context_is_owner(g_main_context_default()))
+    return finish(request.get(), origin, std::move(answer), parked);
   struct Pending {
     GObjectPtr<WebKitURISchemeRequest> request;
     std::string origin;
     ipc::Answer answer;
+    bool parked;
   };
   g_main_context_invoke_full(
       nullptr, G_PRIORITY_DEFAULT,
       [](gpointer data) {
         auto& pending = *static_cast<Pending*>(data);
-        guarded([&] { finish(pending.request.get(), pending.origin, std::move(pending.answer)); });
+        guarded([&] { finish(pending.request.get(), pending.origin, std::move(pending.answer), pending.parked); });
         return G_SOURCE_REMOVE;
       },
-      new Pending{std::move(request), std::move(origin), std::move(answer)},
+      new Pending{std::move(request), std::move(origin), std::move(answer), parked},
       [](gpointer data) { delete static_cast<Pending*>(data); });
 }
 
@@ -103,7 +122,7 @@ std::string byte_member_descriptor(WebKitURISchemeRequest* request) {
 }  // namespace
 
 SchemeTransport::SchemeTransport(WebKitWebContext* context, Router& router, WindowOf window_of)
-    : router_(router), window_of_(std::move(window_of)) {
+    : router_(router), window_of_(std::move(window_of)), bulk_(BulkServer::start()) {
   webkit_web_context_register_uri_scheme(context, kTransportScheme, on_request, this, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kTransportScheme);
@@ -150,8 +169,8 @@ void SchemeTransport::handle(WebKitURISchemeRequest* request) {
       return;
     }
   }
-  call.responder = ipc::Responder([request = retain(request), origin](ipc::Answer answer) mutable {
-    answer_on_main_thread(std::move(request), origin, std::move(answer));
+  call.responder = ipc::Responder([request = retain(request), origin, bulk = bulk_.get()](ipc::Answer answer) mutable {
+    answer_on_main_thread(std::move(request), origin, std::move(answer), bulk);
   });
   router_.route(std::move(call));
 }

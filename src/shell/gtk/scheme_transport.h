@@ -8,8 +8,10 @@
 #include <webkit/webkit.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "shell/gtk/bulk_server.h"
 #include "shell/router.h"
 
 namespace zorva::shell::gtk {
@@ -31,6 +33,7 @@ class SchemeTransport {
 
   Router& router_;
   WindowOf window_of_;
+  std::unique_ptr<BulkServer> bulk_;  // none when no loopback port could be had
 };
 
 }  // namespace zorva::shell::gtk

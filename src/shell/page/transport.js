@@ -47,17 +47,28 @@
     return { url: url + '?bytes=' + encodeURIComponent(descriptor), body, type: 'application/x-zorva-call' };
   }
 
+  function toList(buffer) {
+    const bytes = new Uint8Array(buffer);
+    // Filled first, so the engine keeps it a packed array of small integers
+    // (measured fastest of the ways to build a large one).
+    const list = new Array(bytes.length).fill(0);
+    for (let i = 0; i < bytes.length; ++i) list[i] = bytes[i];
+    return list;
+  }
+
   async function decodeAnswer(response) {
     switch (response.headers.get('Content-Type')) {
       case 'application/octet-stream':
         return response.arrayBuffer();
-      case 'application/x-zorva-byte-list': {
-        const bytes = new Uint8Array(await response.arrayBuffer());
-        // Filled first, so the engine keeps it a packed array of small integers
-        // (measured fastest of the ways to build a large one).
-        const list = new Array(bytes.length).fill(0);
-        for (let i = 0; i < bytes.length; ++i) list[i] = bytes[i];
-        return list;
+      case 'application/x-zorva-byte-list':
+        return toList(await response.arrayBuffer());
+      case 'application/x-zorva-bulk': {
+        // A large answer waits on the shell's loopback server, once, for this page.
+        const { url, list } = await response.json();
+        const bulk = await fetch(url, { cache: 'no-store' });
+        if (!bulk.ok) throw 'the answer could not be fetched';
+        const buffer = await bulk.arrayBuffer();
+        return list ? toList(buffer) : buffer;
       }
       default:
         return response.json();

@@ -1,0 +1,124 @@
+#include "shell/gtk/bulk_server.h"
+
+#include <libsoup/soup.h>
+#include <sys/random.h>
+
+#include <condition_variable>
+
+namespace zorva::shell::gtk {
+namespace {
+
+constexpr auto kLifetime = std::chrono::seconds(30);
+
+std::string random_token() {
+  unsigned char bytes[24];
+  std::size_t got = 0;
+  while (got < sizeof bytes) {
+    const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n > 0) got += static_cast<std::size_t>(n);
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string token;
+  for (const unsigned char b : bytes) token += {kHex[b >> 4], kHex[b & 15]};
+  return token;
+}
+
+}  // namespace
+
+struct BulkServer::State {
+  std::mutex mutex;
+  std::condition_variable ready;
+  bool started = false;
+  int port = 0;
+  std::map<std::string, Parked, std::less<>> parked;  // by token
+  GMainContext* context = g_main_context_new();
+  GMainLoop* loop = g_main_loop_new(context, FALSE);
+
+  // GET /<token>: the parked bytes, once, to the page they were parked for.
+  static void handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer data) {
+    auto& self = *static_cast<State*>(data);
+    SoupMessageHeaders* request = soup_server_message_get_request_headers(message);
+    const char* origin = soup_message_headers_get_one(request, "Origin");
+    std::optional<Parked> found;
+    {
+      std::lock_guard lock(self.mutex);
+      const auto now = std::chrono::steady_clock::now();
+      std::erase_if(self.parked, [now](const auto& entry) { return entry.second.until < now; });
+      const auto it = self.parked.find(std::string_view(path).substr(1));
+      if (it != self.parked.end() && origin && it->second.origin == origin) {
+        found = std::move(it->second);
+        self.parked.erase(it);
+      }
+    }
+    if (!found || std::string_view(soup_server_message_get_method(message)) != "GET") {
+      soup_server_message_set_status(message, 404, nullptr);
+      return;
+    }
+    SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
+    soup_message_headers_replace(headers, "Access-Control-Allow-Origin", origin);
+    soup_message_headers_replace(headers, "Cache-Control", "no-store");
+    auto* body = new std::string(std::move(found->bytes));
+    GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
+                                               [](gpointer p) { delete static_cast<std::string*>(p); }, body);
+    soup_server_message_set_status(message, 200, nullptr);
+    soup_message_body_append_bytes(soup_server_message_get_response_body(message), bytes);
+    soup_message_headers_set_content_type(headers, "application/octet-stream", nullptr);
+    g_bytes_unref(bytes);
+  }
+};
+
+std::unique_ptr<BulkServer> BulkServer::start() {
+  std::unique_ptr<BulkServer> server(new BulkServer);
+  auto* state = server->state_ = new State;
+  server->thread_ = std::thread([state] {
+    g_main_context_push_thread_default(state->context);
+    SoupServer* soup = soup_server_new(nullptr, nullptr);
+    soup_server_add_handler(soup, nullptr, &State::handle, state, nullptr);
+    int port = 0;
+    if (soup_server_listen_local(soup, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, nullptr)) {
+      GSList* uris = soup_server_get_uris(soup);
+      if (uris) port = g_uri_get_port(static_cast<GUri*>(uris->data));
+      g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+    }
+    {
+      std::lock_guard lock(state->mutex);
+      state->port = port;
+      state->started = true;
+    }
+    state->ready.notify_all();
+    if (port) g_main_loop_run(state->loop);
+    g_object_unref(soup);
+    g_main_context_pop_thread_default(state->context);
+  });
+  std::unique_lock lock(state->mutex);
+  state->ready.wait(lock, [state] { return state->started; });
+  if (!state->port) return nullptr;
+  return server;
+}
+
+BulkServer::~BulkServer() {
+  if (!state_) return;
+  g_main_context_invoke(
+      state_->context,
+      [](gpointer loop) {
+        g_main_loop_quit(static_cast<GMainLoop*>(loop));
+        return G_SOURCE_REMOVE;
+      },
+      state_->loop);
+  if (thread_.joinable()) thread_.join();
+  g_main_loop_unref(state_->loop);
+  g_main_context_unref(state_->context);
+  delete state_;
+}
+
+std::string BulkServer::park(std::string bytes, const std::string& origin) {
+  const std::string token = random_token();
+  const auto now = std::chrono::steady_clock::now();
+  std::lock_guard lock(state_->mutex);
+  // What a page never came for (it went away) is dropped after a while.
+  std::erase_if(state_->parked, [now](const auto& entry) { return entry.second.until < now; });
+  state_->parked[token] = {std::move(bytes), origin, now + kLifetime};
+  return "http://127.0.0.1:" + std::to_string(state_->port) + "/" + token;
+}
+
+}  // namespace zorva::shell::gtk

@@ -1,0 +1,44 @@
+#pragma once
+// Large answers travel beside the call transport: the engine streams a
+// custom-scheme response to the page in small pieces through this process,
+// which for megabytes costs about twice a loopback fetch. So a large answer
+// is parked here under a one-time random token and the page fetches it from
+// a loopback HTTP server on a thread of its own: once, only from the calling
+// page's origin, and only within a short time.
+
+#include <glib.h>
+
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace zorva::shell::gtk {
+
+class BulkServer {
+ public:
+  // Answers of at least this many bytes go this way.
+  static constexpr std::size_t kThreshold = 1 << 20;
+
+  // Starts listening on 127.0.0.1 (any free port); none when it cannot.
+  static std::unique_ptr<BulkServer> start();
+  ~BulkServer();
+
+  // Parks `bytes` for one fetch from a page of `origin`; the URL to fetch.
+  std::string park(std::string bytes, const std::string& origin);
+
+  struct Parked {
+    std::string bytes, origin;
+    std::chrono::steady_clock::time_point until;
+  };
+  struct State;
+
+ private:
+  BulkServer() = default;
+  State* state_ = nullptr;
+  std::thread thread_;
+};
+
+}  // namespace zorva::shell::gtk
