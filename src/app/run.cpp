@@ -14,6 +14,7 @@
 #include "services/core_services.h"
 #include "services/dialog_service.h"
 #include "services/fs_service.h"
+#include "services/image_service.h"
 #include "shell/builder.h"
 #include "shell/run.h"
 
@@ -76,6 +77,7 @@ void run_with(ContextFactory make_context, BuilderHook extend) {
   builder.chosen_paths = std::make_shared<permissions::FileScope>();
   for (ipc::Service& service : services::core_services(builder)) builder.service(std::move(service));
   builder.service(services::fs_service(builder.app, builder.chosen_paths));
+  builder.service(services::image_service(builder.chosen_paths));
   builder.service(services::dialog_service(builder.app, builder.chosen_paths));
   builder.commands(bridge::own_commands()).setup_hook(setup);
   if (extend) extend(builder);
