@@ -1,0 +1,123 @@
+#include "services/menu_model.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <utility>
+
+namespace zorva::services {
+namespace {
+
+constexpr std::array<std::pair<MenuKind, std::string_view>, 6> kKinds = {{
+    {MenuKind::menu, "Menu"},
+    {MenuKind::submenu, "Submenu"},
+    {MenuKind::item, "MenuItem"},
+    {MenuKind::check, "Check"},
+    {MenuKind::icon, "Icon"},
+    {MenuKind::predefined, "Predefined"},
+}};
+
+constexpr std::array<std::pair<Predefined, std::string_view>, 13> kPredefined = {{
+    {Predefined::separator, "Separator"},
+    {Predefined::copy, "Copy"},
+    {Predefined::cut, "Cut"},
+    {Predefined::paste, "Paste"},
+    {Predefined::select_all, "SelectAll"},
+    {Predefined::undo, "Undo"},
+    {Predefined::redo, "Redo"},
+    {Predefined::minimize, "Minimize"},
+    {Predefined::maximize, "Maximize"},
+    {Predefined::fullscreen, "Fullscreen"},
+    {Predefined::close_window, "CloseWindow"},
+    {Predefined::quit, "Quit"},
+    {Predefined::about, "About"},
+}};
+
+template <typename Table>
+std::string names_of(const Table& table) {
+  std::string out;
+  for (const auto& [value, name] : table) out += (out.empty() ? "" : ", ") + std::string(name);
+  return out;
+}
+
+bool contains(const MenuNode& tree, const MenuNode& node) {
+  if (&tree == &node) return true;
+  return std::ranges::any_of(tree.children, [&](const auto& child) { return contains(*child, node); });
+}
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+}  // namespace
+
+Result<MenuKind> menu_kind(std::string_view name) {
+  for (const auto& [kind, known] : kKinds)
+    if (known == name) return kind;
+  return fail("unknown menu item kind `" + std::string(name) + "`; expected one of " + names_of(kKinds));
+}
+
+std::string_view menu_kind_name(MenuKind kind) {
+  for (const auto& [known, name] : kKinds)
+    if (known == kind) return name;
+  return "MenuItem";
+}
+
+Result<Predefined> predefined_item(std::string_view name) {
+  for (const auto& [item, known] : kPredefined)
+    if (known == name) return item;
+  return fail("unknown predefined menu item `" + std::string(name) + "`; expected one of " + names_of(kPredefined));
+}
+
+std::string_view predefined_name(Predefined item) {
+  for (const auto& [known, name] : kPredefined)
+    if (known == item) return name;
+  return "Separator";
+}
+
+Result<void> check_insertion(const MenuNode& parent, const MenuNode& child) {
+  if (!parent.holds_items()) return fail("only a menu or a submenu holds items");
+  if (child.kind == MenuKind::menu) return fail("a menu cannot go inside another menu; use a submenu");
+  if (contains(child, parent)) return fail("a submenu cannot go inside itself");
+  return {};
+}
+
+std::shared_ptr<MenuNode> find_by_id(const std::shared_ptr<MenuNode>& root, std::string_view id) {
+  if (!root) return nullptr;
+  if (root->id == id) return root;
+  for (const auto& child : root->children)
+    if (auto found = find_by_id(child, id)) return found;
+  return nullptr;
+}
+
+Result<std::string> gtk_accelerator(std::string_view accelerator) {
+  std::string modifiers;
+  std::string_view rest = accelerator;
+  for (;;) {
+    const std::size_t plus = rest.find('+');
+    // A "+" at the end is the key itself ("Ctrl++").
+    if (plus == std::string_view::npos || plus + 1 == rest.size()) break;
+    const std::string name = lower(rest.substr(0, plus));
+    if (name == "cmdorctrl" || name == "commandorcontrol" || name == "ctrl" || name == "control" || name == "cmd" ||
+        name == "command" || name == "super" || name == "meta") {
+      modifiers += name == "super" || name == "meta" ? "<Super>" : "<Control>";
+    } else if (name == "shift") {
+      modifiers += "<Shift>";
+    } else if (name == "alt" || name == "option") {
+      modifiers += "<Alt>";
+    } else {
+      return fail("unknown modifier `" + std::string(rest.substr(0, plus)) + "` in accelerator `" +
+                  std::string(accelerator) + "`");
+    }
+    rest.remove_prefix(plus + 1);
+  }
+  if (rest.empty()) return fail("accelerator `" + std::string(accelerator) + "` names no key");
+  // Single characters are keys by their lower-case name; longer names (F4,
+  // Delete, Space) are GTK's own key names.
+  const std::string key = rest.size() == 1 ? lower(rest) : std::string(rest);
+  return modifiers + key;
+}
+
+}  // namespace zorva::services

@@ -1,0 +1,45 @@
+#include "services/menu_model.h"
+
+#include <gtest/gtest.h>
+
+namespace zorva::services {
+namespace {
+
+TEST(MenuModel, KindsAndPredefinedItemsByTheirPageNames) {
+  EXPECT_EQ(menu_kind("Check").value(), MenuKind::check);
+  EXPECT_EQ(menu_kind_name(MenuKind::submenu), "Submenu");
+  EXPECT_EQ(menu_kind("check").error().text,
+            "unknown menu item kind `check`; expected one of Menu, Submenu, MenuItem, Check, Icon, Predefined");
+  EXPECT_EQ(predefined_item("CloseWindow").value(), Predefined::close_window);
+  EXPECT_EQ(predefined_name(Predefined::select_all), "SelectAll");
+  EXPECT_TRUE(predefined_item("Services").error().text.starts_with("unknown predefined menu item `Services`"));
+}
+
+TEST(MenuModel, WhatMayGoWhere) {
+  auto menu = std::make_shared<MenuNode>(MenuNode{.kind = MenuKind::menu, .id = "m"});
+  auto file = std::make_shared<MenuNode>(MenuNode{.kind = MenuKind::submenu, .id = "file", .text = "File"});
+  auto open = std::make_shared<MenuNode>(MenuNode{.kind = MenuKind::item, .id = "open", .text = "Open"});
+  auto other = std::make_shared<MenuNode>(MenuNode{.kind = MenuKind::menu, .id = "other"});
+  EXPECT_TRUE(check_insertion(*menu, *file));
+  file->children.push_back(open);
+  menu->children.push_back(file);
+  EXPECT_EQ(check_insertion(*open, *file).error().text, "only a menu or a submenu holds items");
+  EXPECT_EQ(check_insertion(*menu, *other).error().text, "a menu cannot go inside another menu; use a submenu");
+  EXPECT_EQ(check_insertion(*file, *file).error().text, "a submenu cannot go inside itself");
+  EXPECT_EQ(find_by_id(menu, "open"), open);
+  EXPECT_EQ(find_by_id(menu, "nothing"), nullptr);
+}
+
+TEST(MenuModel, AcceleratorsInGtksForm) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"CmdOrCtrl+O", "<Control>o"},     {"CmdOrCtrl+Shift+S", "<Control><Shift>s"},
+      {"Alt+F4", "<Alt>F4"},             {"Ctrl++", "<Control>+"},
+      {"Super+Delete", "<Super>Delete"}, {"F5", "F5"},
+  };
+  for (const auto& [page, gtk] : cases) EXPECT_EQ(gtk_accelerator(page).value(), gtk) << page;
+  EXPECT_EQ(gtk_accelerator("Hyper+X").error().text, "unknown modifier `Hyper` in accelerator `Hyper+X`");
+  EXPECT_EQ(gtk_accelerator("").error().text, "accelerator `` names no key");
+}
+
+}  // namespace
+}  // namespace zorva::services
