@@ -15,6 +15,7 @@
 #include "services/dialog_service.h"
 #include "services/fs_service.h"
 #include "services/image_service.h"
+#include "services/menu_service.h"
 #include "shell/builder.h"
 #include "shell/run.h"
 
@@ -78,6 +79,7 @@ void run_with(ContextFactory make_context, BuilderHook extend) {
   for (ipc::Service& service : services::core_services(builder)) builder.service(std::move(service));
   builder.service(services::fs_service(builder.app, builder.chosen_paths));
   builder.service(services::image_service(builder.chosen_paths));
+  builder.service(services::menu_service(builder.app));
   builder.service(services::dialog_service(builder.app, builder.chosen_paths));
   builder.commands(bridge::own_commands()).setup_hook(setup);
   if (extend) extend(builder);

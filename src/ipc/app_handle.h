@@ -28,6 +28,10 @@ class AppHandle {
   Result<void> emit(std::string_view event, std::string payload_json) const {
     return events_->emit(event, std::move(payload_json));
   }
+  // To the pages of the window labelled `target` only.
+  Result<void> emit_to(std::string_view target, std::string_view event, std::string payload_json) const {
+    return events_->emit_to(target, event, std::move(payload_json));
+  }
 
  private:
   std::shared_ptr<EventSink> events_;

@@ -12,6 +12,7 @@
 #include "ipc/app_handle.h"
 #include "shell/context.h"
 #include "shell/dialogs.h"
+#include "shell/native_menus.h"
 #include "shell/system_folders.h"
 #include "shell/window_state.h"
 
@@ -68,6 +69,7 @@ class App {
   virtual Theme theme() const = 0;
   virtual SystemFolders folders() const = 0;
   virtual Dialogs& dialogs() = 0;
+  virtual NativeMenus& menus() = 0;
 };
 
 // Where services find the application once it runs: the builder makes the

@@ -12,6 +12,7 @@
 
 #include "shell/gtk/content_scheme.h"
 #include "shell/gtk/dialogs.h"
+#include "shell/gtk/menus.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/screen.h"
 #include "shell/gtk/system_folders.h"
@@ -53,6 +54,7 @@ class GtkApp final : public App {
   Theme theme() const override { return theme_->current(); }
   SystemFolders folders() const override { return gtk::system_folders(); }
   Dialogs& dialogs() override { return dialogs_; }
+  NativeMenus& menus() override { return menus_; }
 
   Result<void> start(Builder builder);
   void run_loop() { g_main_loop_run(loop_.get()); }
@@ -93,6 +95,11 @@ class GtkApp final : public App {
   gtk::GtkDialogs dialogs_{[this](std::string_view label) -> GtkWindow* {
     for (const auto& window : windows_)
       if (window->label() == label) return window->window();
+    return nullptr;
+  }};
+  gtk::GtkNativeMenus menus_{[this](std::string_view label) -> gtk::GtkWebviewWindow* {
+    for (const auto& window : windows_)
+      if (window->label() == label && window->view()) return window.get();
     return nullptr;
   }};
   std::shared_ptr<ChosenPaths> chosen_paths_;

@@ -45,7 +45,10 @@ GtkWebviewWindow::GtkWebviewWindow(const WindowConfig& config, const WebviewSetu
   gtk_window_set_decorated(window, config.decorations);
   gtk_window_set_deletable(window, config.closable);
   gtk_widget_set_focusable(GTK_WIDGET(window), config.focusable);
-  gtk_window_set_child(window, GTK_WIDGET(view_));
+  content_ = GTK_BOX(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
+  gtk_widget_set_vexpand(GTK_WIDGET(view_), TRUE);
+  gtk_box_append(content_, GTK_WIDGET(view_));
+  gtk_window_set_child(window, GTK_WIDGET(content_));
   if (config.theme) {
     g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", *config.theme == "Dark", nullptr);
   }
@@ -101,8 +104,17 @@ void GtkWebviewWindow::on_destroyed(GtkWidget*, gpointer data) {
     auto& self = *static_cast<GtkWebviewWindow*>(data);
     self.view_ = nullptr;
     self.window_ = nullptr;
+    self.content_ = nullptr;
+    self.menu_bar_ = nullptr;
     if (self.events_.closed) self.events_.closed(self);
   });
+}
+
+void GtkWebviewWindow::set_menu_bar(GtkWidget* bar) {
+  if (!content_) return;
+  if (menu_bar_) gtk_box_remove(content_, menu_bar_);
+  menu_bar_ = bar;
+  if (bar) gtk_box_prepend(content_, bar);
 }
 
 // Closing asks the page first: its beforeunload handler may want the user to

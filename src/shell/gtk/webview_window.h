@@ -42,6 +42,8 @@ class GtkWebviewWindow final : public WebviewWindow {
   Result<void> eval(std::string script) override;
   WebKitWebView* view() const { return view_; }  // null once the window is gone
   GtkWindow* window() const { return window_; }  // null once the window is gone
+  // Puts `bar` (a menu bar) above the web view, in place of any earlier one; null removes it.
+  void set_menu_bar(GtkWidget* bar);
 
   const WindowConfig& config() const override { return config_; }
   std::string title() const override;
@@ -69,6 +71,8 @@ class GtkWebviewWindow final : public WebviewWindow {
 
   WindowConfig config_;
   GtkWindow* window_ = nullptr;  // owned by GTK; null once gone
+  GtkBox* content_ = nullptr;    // the menu bar, if any, above the web view
+  GtkWidget* menu_bar_ = nullptr;
   Events events_;
   WebKitWebView* view_ = nullptr;  // owned by its window, which GTK owns
   bool committed_ = false;

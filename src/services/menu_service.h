@@ -1,0 +1,19 @@
+#pragma once
+// The menu service: menus built by the page as handles (menus, submenus,
+// items, check items, icon items, predefined items), shown as a context menu
+// or as the window's menu bar. Activating an item sends the page the event
+// "zorva://menu-event" with {id} (and {checked} for a check item);
+// predefined items do their job instead.
+
+#include <memory>
+
+#include "ipc/command.h"
+#include "shell/app.h"
+
+namespace zorva::services {
+
+inline constexpr const char* kMenuEvent = "zorva://menu-event";
+
+ipc::Service menu_service(std::shared_ptr<const shell::AppLink> link);
+
+}  // namespace zorva::services

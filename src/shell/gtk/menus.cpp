@@ -1,0 +1,191 @@
+#include "shell/gtk/menus.h"
+
+#include <webkit/webkit.h>
+
+#include "shell/gtk/gobject_ptr.h"
+
+namespace zorva::shell::gtk {
+
+struct GtkNativeMenus::Build {
+  GObjectPtr<GMenu> model{g_menu_new()};
+  GObjectPtr<GSimpleActionGroup> actions{g_simple_action_group_new()};
+  std::vector<std::pair<std::string, std::string>> accelerators;  // (GTK accelerator, "group.action")
+};
+
+namespace {
+
+// What an action does when activated.
+struct ActionData {
+  GtkNativeMenus::Activated* activated;
+  GtkNativeMenus::WindowOf* window_of;
+  std::string window, id, role;
+  bool check;
+};
+
+// The standard jobs, done by the shell itself.
+void do_role(GtkWebviewWindow& window, const std::string& role) {
+  WebKitWebView* view = window.view();
+  GtkWindow* toplevel = window.window();
+  if (!view || !toplevel) return;
+  if (role == "copy") return webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_COPY);
+  if (role == "cut") return webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_CUT);
+  if (role == "paste") return webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_PASTE);
+  if (role == "select_all") return webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_SELECT_ALL);
+  if (role == "undo") return webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_UNDO);
+  if (role == "redo") return webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_REDO);
+  if (role == "minimize") return gtk_window_minimize(toplevel);
+  if (role == "maximize") return window.toggle_maximize();
+  if (role == "fullscreen")
+    return gtk_window_is_fullscreen(toplevel) ? gtk_window_unfullscreen(toplevel) : gtk_window_fullscreen(toplevel);
+  if (role == "close_window") return gtk_window_close(toplevel);
+  if (role == "quit") {
+    // Every window is asked to close, the page's leave question included.
+    GListModel* toplevels = gtk_window_get_toplevels();
+    for (guint i = g_list_model_get_n_items(toplevels); i > 0; --i) {
+      const GObjectPtr<GtkWindow> each(GTK_WINDOW(g_list_model_get_item(toplevels, i - 1)));
+      gtk_window_close(each.get());
+    }
+    return;
+  }
+  if (role == "about")
+    return gtk_show_about_dialog(toplevel, "program-name", gtk_window_get_title(toplevel), nullptr);
+}
+
+void on_activate(GSimpleAction* action, GVariant*, ActionData* data) {
+  guarded([&] {
+    std::optional<bool> checked;
+    if (data->check) {
+      const GLibPtr<GVariant, g_variant_unref> state(g_action_get_state(G_ACTION(action)));
+      checked = !g_variant_get_boolean(state.get());
+      g_simple_action_set_state(action, g_variant_new_boolean(*checked));
+    }
+    if (!data->role.empty()) {
+      if (GtkWebviewWindow* window = (*data->window_of)(data->window)) do_role(*window, data->role);
+      return;
+    }
+    if (*data->activated) (*data->activated)(data->window, data->id, checked);
+  });
+}
+
+void add_items(GMenu* into, const std::vector<NativeMenuItem>& items, GtkNativeMenus::Build& build,
+               const std::string& group, ActionData base) {
+  GObjectPtr<GMenu> section(g_menu_new());
+  const auto close_section = [&] {
+    if (g_menu_model_get_n_items(G_MENU_MODEL(section.get())) > 0) g_menu_append_section(into, nullptr, G_MENU_MODEL(section.get()));
+    section.reset(g_menu_new());
+  };
+  for (const NativeMenuItem& item : items) {
+    if (item.type == NativeMenuItem::Type::separator) {
+      close_section();
+      continue;
+    }
+    if (item.type == NativeMenuItem::Type::submenu) {
+      GObjectPtr<GMenu> submenu(g_menu_new());
+      add_items(submenu.get(), item.children, build, group, base);
+      g_menu_append_submenu(section.get(), item.label.c_str(), G_MENU_MODEL(submenu.get()));
+      continue;
+    }
+    // One action per item, numbered in menu order (every item adds one accelerator entry).
+    const std::string action_name = "item" + std::to_string(build.accelerators.size());
+    const bool check = item.type == NativeMenuItem::Type::check;
+    GSimpleAction* action = check ? g_simple_action_new_stateful(action_name.c_str(), nullptr,
+                                                                 g_variant_new_boolean(item.checked))
+                                  : g_simple_action_new(action_name.c_str(), nullptr);
+    g_simple_action_set_enabled(action, item.enabled);
+    auto* data = new ActionData(base);
+    data->id = item.id;
+    data->role = item.role;
+    data->check = check;
+    g_signal_connect_data(action, "activate", G_CALLBACK(on_activate), data,
+                          [](gpointer data, GClosure*) { delete static_cast<ActionData*>(data); }, GConnectFlags(0));
+    g_action_map_add_action(G_ACTION_MAP(build.actions.get()), G_ACTION(action));
+    g_object_unref(action);
+    const std::string detailed = group + "." + action_name;
+    GObjectPtr<GMenuItem> entry(g_menu_item_new(item.label.c_str(), detailed.c_str()));
+    if (!item.accelerator.empty()) {
+      g_menu_item_set_attribute(entry.get(), "accel", "s", item.accelerator.c_str());
+      build.accelerators.emplace_back(item.accelerator, detailed);
+    } else {
+      build.accelerators.emplace_back("", detailed);
+    }
+    g_menu_append_item(section.get(), entry.get());
+  }
+  close_section();
+}
+
+}  // namespace
+
+GtkNativeMenus::Build* GtkNativeMenus::build(const std::string& window, const std::string& group,
+                                             const std::vector<NativeMenuItem>& items) {
+  auto* result = new Build;
+  add_items(result->model.get(), items, *result, group, ActionData{&activated_, &window_of_, window, "", "", false});
+  return result;
+}
+
+Result<void> GtkNativeMenus::popup(std::string_view label, const std::vector<NativeMenuItem>& items,
+                                   std::optional<PhysicalPosition> at) {
+  GtkWebviewWindow* window = window_of_(label);
+  if (!window || !window->view()) return fail("window not found: " + std::string(label));
+  std::unique_ptr<Build> made(build(std::string(label), "zorva-popup", items));
+  GtkWidget* view = GTK_WIDGET(window->view());
+  gtk_widget_insert_action_group(GTK_WIDGET(window->window()), "zorva-popup", G_ACTION_GROUP(made->actions.get()));
+  GtkWidget* popover = gtk_popover_menu_new_from_model(G_MENU_MODEL(made->model.get()));
+  gtk_widget_set_parent(popover, view);
+  gtk_popover_set_has_arrow(GTK_POPOVER(popover), FALSE);
+  double x = 0, y = 0;
+  if (at) {
+    const double scale = window->scale_factor();
+    x = static_cast<double>(at->x) / scale, y = static_cast<double>(at->y) / scale;
+  } else if (GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window->window()))) {
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_surface_get_display(surface));
+    GdkModifierType mask;
+    if (seat) gdk_surface_get_device_position(surface, gdk_seat_get_pointer(seat), &x, &y, &mask);
+    graphene_point_t in_view;
+    const graphene_point_t in_window = GRAPHENE_POINT_INIT(static_cast<float>(x), static_cast<float>(y));
+    if (gtk_widget_compute_point(GTK_WIDGET(window->window()), view, &in_window, &in_view)) x = in_view.x, y = in_view.y;
+  }
+  const GdkRectangle where{static_cast<int>(x), static_cast<int>(y), 1, 1};
+  gtk_popover_set_pointing_to(GTK_POPOVER(popover), &where);
+  // The popover goes once it has closed (after its item's action has run).
+  g_signal_connect(popover, "closed", G_CALLBACK(+[](GtkPopover* popover) {
+                     g_idle_add_once([](gpointer widget) { gtk_widget_unparent(GTK_WIDGET(widget)); }, popover);
+                   }),
+                   nullptr);
+  gtk_popover_popup(GTK_POPOVER(popover));
+  return {};
+}
+
+Result<void> GtkNativeMenus::set_menu_bar(std::string_view label, std::optional<std::vector<NativeMenuItem>> items) {
+  GtkWebviewWindow* window = window_of_(label);
+  if (!window || !window->window()) return fail("window not found: " + std::string(label));
+  GtkWidget* toplevel = GTK_WIDGET(window->window());
+  const std::string key(label);
+  if (auto old = shortcuts_.find(key); old != shortcuts_.end()) {
+    gtk_widget_remove_controller(toplevel, old->second);
+    shortcuts_.erase(old);
+  }
+  if (!items) {
+    window->set_menu_bar(nullptr);
+    gtk_widget_insert_action_group(toplevel, "zorva-bar", nullptr);
+    return {};
+  }
+  std::unique_ptr<Build> made(build(key, "zorva-bar", *items));
+  gtk_widget_insert_action_group(toplevel, "zorva-bar", G_ACTION_GROUP(made->actions.get()));
+  window->set_menu_bar(gtk_popover_menu_bar_new_from_model(G_MENU_MODEL(made->model.get())));
+  // Accelerators work whether or not the menu is open.
+  GtkEventController* shortcuts = gtk_shortcut_controller_new();
+  gtk_shortcut_controller_set_scope(GTK_SHORTCUT_CONTROLLER(shortcuts), GTK_SHORTCUT_SCOPE_GLOBAL);
+  gtk_event_controller_set_propagation_phase(shortcuts, GTK_PHASE_CAPTURE);
+  for (const auto& [accelerator, action] : made->accelerators) {
+    if (accelerator.empty()) continue;
+    GtkShortcutTrigger* trigger = gtk_shortcut_trigger_parse_string(accelerator.c_str());
+    if (!trigger) continue;
+    gtk_shortcut_controller_add_shortcut(GTK_SHORTCUT_CONTROLLER(shortcuts),
+                                         gtk_shortcut_new(trigger, gtk_named_action_new(action.c_str())));
+  }
+  gtk_widget_add_controller(toplevel, shortcuts);
+  shortcuts_[key] = shortcuts;
+  return {};
+}
+
+}  // namespace zorva::shell::gtk

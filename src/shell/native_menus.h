@@ -1,0 +1,44 @@
+#pragma once
+// Native menus as the menu service hands them to the platform: a finished
+// tree of labels, states and roles. The platform shows it as a context menu
+// or as a window's menu bar, wires accelerators, and reports activations.
+// Main thread only.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/error.h"
+#include "shell/window_state.h"
+
+namespace zorva::shell {
+
+struct NativeMenuItem {
+  enum class Type { item, check, submenu, separator };
+  Type type = Type::item;
+  std::string id;     // reported when activated
+  std::string label;
+  bool enabled = true, checked = false;
+  std::string accelerator;  // GTK form, e.g. "<Control>o"; empty for none
+  std::string role;  // a standard job the platform does itself ("copy", "quit", …); empty for none
+  std::vector<NativeMenuItem> children;  // submenus
+};
+
+class NativeMenus {
+ public:
+  virtual ~NativeMenus() = default;
+  // Called for every activation of an item with an id and no role (a check
+  // item's new state with it).
+  using Activated = std::function<void(std::string_view window, std::string_view id, std::optional<bool> checked)>;
+  virtual void on_activated(Activated activated) = 0;
+  // A context menu in `window`, at `at` (logical pixels in the web view) or
+  // at the pointer.
+  virtual Result<void> popup(std::string_view window, const std::vector<NativeMenuItem>& items,
+                             std::optional<PhysicalPosition> at) = 0;
+  // The window's menu bar (none: removed); accelerators work while it is set.
+  virtual Result<void> set_menu_bar(std::string_view window, std::optional<std::vector<NativeMenuItem>> items) = 0;
+};
+
+}  // namespace zorva::shell
