@@ -6,6 +6,7 @@ import { toggleDevtools } from '../api/webview.js';
 import * as dialog from '../api/dialog.js';
 import { onFileDrop } from '../api/drop.js';
 import * as fs from '../api/fs.js';
+import { Menu, Submenu, MenuItem, PredefinedMenuItem, onMenuEvent } from '../api/menu.js';
 
 const $ = (id) => document.getElementById(id);
 let folder = '';
@@ -189,6 +190,35 @@ async function showApp() {
   $('devtools').addEventListener('click', () => attempt(() => toggleDevtools()));
 }
 
+// A menu bar with accelerators, and a context menu on the listed entries.
+let contextMenu = null;
+async function setUpMenus() {
+  const item = (id, text, accelerator) => MenuItem.new({ id, text, ...(accelerator ? { accelerator } : {}) });
+  const file = await Submenu.new({ text: '_File', items: [
+    await item('open-folder', 'Open folder…', 'CmdOrCtrl+O'), await item('save', 'Save', 'CmdOrCtrl+S'),
+    await item('save-as', 'Save as…', 'CmdOrCtrl+Shift+S'), await PredefinedMenuItem.new('Separator'),
+    await PredefinedMenuItem.new('Quit')] });
+  const edit = await Submenu.new({ text: '_Edit', items: [await PredefinedMenuItem.new('Undo'), await PredefinedMenuItem.new('Redo'),
+    await PredefinedMenuItem.new('Separator'), await PredefinedMenuItem.new('Cut'), await PredefinedMenuItem.new('Copy'),
+    await PredefinedMenuItem.new('Paste'), await PredefinedMenuItem.new('SelectAll')] });
+  await (await Menu.new({ items: [file, edit] })).setAsWindowMenu();
+  contextMenu = await Menu.new({ items: [await item('entry-open', 'Open'), await item('entry-rename', 'Rename…'),
+    await item('entry-delete', 'Delete')] });
+  const actions = {
+    'open-folder': openFolder, save: () => openFile && save(), 'save-as': () => openFile && saveAs(),
+    'entry-open': () => selected && (selected.is_dir ? list(selected.path) : open(selected.path)),
+    'entry-rename': () => selected && rename(), 'entry-delete': () => selected && remove(),
+  };
+  await onMenuEvent(({ id }) => actions[id]?.());
+  $('entries').addEventListener('contextmenu', (e) => {
+    const row = e.target.closest('tr');
+    if (!row || !row.parentElement.matches('tbody')) return;
+    e.preventDefault();
+    row.click();  // select it first
+    contextMenu.popup({ x: e.clientX, y: e.clientY });
+  });
+}
+
 let refresh = null;
 async function start() {
   showMarkers();
@@ -225,6 +255,7 @@ async function start() {
     }
   });
   await attempt(showApp);
+  await attempt(setUpMenus);
   const initial = new URLSearchParams(location.search).get('path') || (await attempt(paths.homeDir)) || '/';
   list(initial);
 }
