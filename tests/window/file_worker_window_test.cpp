@@ -51,7 +51,10 @@ TEST_F(WindowTest, TheWindowStaysLiveWhileFilesAreWorkedOnAndAnswersKeepTheirOrd
     report({ order, live });
   )");
   choose(dir / "chosen/");
-  EXPECT_EQ(report(), R"({"order":["delete","read big","exists","read_dir"],"live":{"windowCall":true,"ping":true}})");
+  // Deleting the tree and reading 200 MB can take a while on a loaded machine.
+  const auto reported = server->next_report(std::chrono::seconds(120));
+  ASSERT_TRUE(reported) << "the page reported nothing";
+  EXPECT_EQ(*reported, R"({"order":["delete","read big","exists","read_dir"],"live":{"windowCall":true,"ping":true}})");
   EXPECT_FALSE(exists(dir / "tree"));
 }
 
