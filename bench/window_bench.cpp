@@ -192,12 +192,15 @@ void page_benchmarks(TestServer& server, const std::string& dir) {
   const auto got = server.next_report(300s);
   if (!got) return std::puts("page benchmarks: no report"), void();
   const std::string& r = *got;
-  std::printf("small calls: get_file_url %.0f calls/s, raw echo %.0f calls/s, ratio %.2f\n", number_after(r, "urlPerSec"),
-              number_after(r, "echoPerSec"), number_after(r, "urlPerSec") / number_after(r, "echoPerSec"));
+  std::printf("small calls: get_file_url %.0f calls/s, raw echo %.0f calls/s, ratio %.2f\n",
+              number_after(r, "urlPerSec"), number_after(r, "echoPerSec"),
+              number_after(r, "urlPerSec") / number_after(r, "echoPerSec"));
   std::printf("read_file 10 MB to a page array: %.0f ms, fetch of the same file %.0f ms, ratio %.2f\n",
-              number_after(r, "readMs"), number_after(r, "fetchMs"), number_after(r, "readMs") / number_after(r, "fetchMs"));
+              number_after(r, "readMs"), number_after(r, "fetchMs"),
+              number_after(r, "readMs") / number_after(r, "fetchMs"));
   std::printf("write_file 10 MB from the page: %.0f ms, raw 10 MB upload %.0f ms, ratio %.2f\n",
-              number_after(r, "writeMs"), number_after(r, "uploadMs"), number_after(r, "writeMs") / number_after(r, "uploadMs"));
+              number_after(r, "writeMs"), number_after(r, "uploadMs"),
+              number_after(r, "writeMs") / number_after(r, "uploadMs"));
   std::printf("(raw report: %s)\n", r.c_str());
 }
 
@@ -256,9 +259,10 @@ void access_check_cost(TestServer& server, const std::string& dir) {
   if (!got) return std::puts("access check: no report"), void();
   const double checked = number_after(*got, "checked"), unchecked = number_after(*got, "unchecked");
   const double checks_us = number_after(*got, "checksNs") / 1000, round_trip_us = 1e6 / unchecked;
-  std::printf("granted service call with access and scope checks %.0f calls/s, both bypassed %.0f calls/s, "
-              "ratio %.3f\n",
-              checked, unchecked, checked / unchecked);
+  std::printf(
+      "granted service call with access and scope checks %.0f calls/s, both bypassed %.0f calls/s, "
+      "ratio %.3f\n",
+      checked, unchecked, checked / unchecked);
   std::printf("both checks timed in the app: %.2f us per call, %.2f %% of the bypassed round trip (%.0f us)\n",
               checks_us, checks_us / round_trip_us * 100, round_trip_us);
 }

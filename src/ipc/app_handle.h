@@ -17,8 +17,7 @@ class EventSink {
   // Sends `event` with a JSON payload to every listener in the application.
   virtual Result<void> emit(std::string_view event, std::string payload_json) = 0;
   // Sends `event` to the listeners of the window labelled `target` only.
-  virtual Result<void> emit_to(std::string_view target, std::string_view event,
-                               std::string payload_json) = 0;
+  virtual Result<void> emit_to(std::string_view target, std::string_view event, std::string payload_json) = 0;
 };
 
 // Cheap to copy; safe to move into other threads.

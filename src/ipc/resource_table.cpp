@@ -23,8 +23,7 @@ Result<void> ResourceTable::close(std::string_view webview, ResourceId id) {
   {
     std::lock_guard lock(mutex_);
     const auto found = resources_.find(id);
-    if (found == resources_.end() || found->second.first != webview)
-      return fail(resource_not_open(id));
+    if (found == resources_.end() || found->second.first != webview) return fail(resource_not_open(id));
     released = std::move(found->second.second);
     resources_.erase(found);
   }

@@ -28,30 +28,30 @@ ipc::Service app_service(std::shared_ptr<const shell::AppLink> link, shell::Even
                           return field(app->context());
                         }};
   };
-  return {"app",
-          {
-              from_context("name", [](const shell::Context& c) { return json::quoted(c.identity.product_name); }),
-              from_context("version",
-                           [](const shell::Context& c) { return json::quoted(to_string(c.identity.version)); }),
-              from_context("identifier", [](const shell::Context& c) { return json::quoted(c.identity.identifier); }),
-              from_context("shell_version", [](const shell::Context& c) { return json::quoted(c.shell_version); }),
-              from_context("bundle_type",
-                           [](const shell::Context& c) { return c.bundle_type ? json::quoted(*c.bundle_type) : "null"; }),
-              {"register_listener", ipc::Answer::Form::json,
-               [&hub](Request& request) -> Reply {
-                 ZORVA_TRY(const std::string event, app_event(request));
-                 ZORVA_TRY(const std::int64_t handler, request.args.integer("handler"));
-                 hub.listen(std::string(request.context.webview), event);
-                 return std::to_string(handler);
-               }},
-              {"remove_listener", ipc::Answer::Form::json,
-               [&hub](Request& request) -> Reply {
-                 ZORVA_TRY(const std::string event, app_event(request));
-                 ZORVA_TRY_VOID(request.args.integer("id"));
-                 hub.unlisten(std::string(request.context.webview), event);
-                 return std::string("null");
-               }},
-          }};
+  return {
+      "app",
+      {
+          from_context("name", [](const shell::Context& c) { return json::quoted(c.identity.product_name); }),
+          from_context("version", [](const shell::Context& c) { return json::quoted(to_string(c.identity.version)); }),
+          from_context("identifier", [](const shell::Context& c) { return json::quoted(c.identity.identifier); }),
+          from_context("shell_version", [](const shell::Context& c) { return json::quoted(c.shell_version); }),
+          from_context("bundle_type",
+                       [](const shell::Context& c) { return c.bundle_type ? json::quoted(*c.bundle_type) : "null"; }),
+          {"register_listener", ipc::Answer::Form::json,
+           [&hub](Request& request) -> Reply {
+             ZORVA_TRY(const std::string event, app_event(request));
+             ZORVA_TRY(const std::int64_t handler, request.args.integer("handler"));
+             hub.listen(std::string(request.context.webview), event);
+             return std::to_string(handler);
+           }},
+          {"remove_listener", ipc::Answer::Form::json,
+           [&hub](Request& request) -> Reply {
+             ZORVA_TRY(const std::string event, app_event(request));
+             ZORVA_TRY_VOID(request.args.integer("id"));
+             hub.unlisten(std::string(request.context.webview), event);
+             return std::string("null");
+           }},
+      }};
 }
 
 }  // namespace zorva::services

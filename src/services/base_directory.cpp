@@ -7,9 +7,9 @@ namespace zorva::services {
 namespace {
 
 constexpr std::array<std::string_view, 23> kNames = {
-    "$AUDIO",     "$CACHE",      "$CONFIG",       "$DATA",      "$LOCALDATA", "$DOCUMENT", "$DOWNLOAD", "$PICTURE",
-    "$PUBLIC",    "$VIDEO",      "$RESOURCE",     "$TEMP",      "$APPCONFIG", "$APPDATA",  "$APPLOCALDATA",
-    "$APPCACHE",  "$APPLOG",     "$DESKTOP",      "$EXE",       "$FONT",      "$HOME",     "$RUNTIME",  "$TEMPLATE",
+    "$AUDIO",  "$CACHE",   "$CONFIG",   "$DATA", "$LOCALDATA", "$DOCUMENT", "$DOWNLOAD",     "$PICTURE",
+    "$PUBLIC", "$VIDEO",   "$RESOURCE", "$TEMP", "$APPCONFIG", "$APPDATA",  "$APPLOCALDATA", "$APPCACHE",
+    "$APPLOG", "$DESKTOP", "$EXE",      "$FONT", "$HOME",      "$RUNTIME",  "$TEMPLATE",
 };
 
 }  // namespace

@@ -14,8 +14,29 @@
 namespace zorva::services {
 
 enum class BaseDirectory : std::uint8_t {
-  audio = 1, cache, config, data, local_data, document, download, picture, public_share, video, resource, temp,
-  app_config, app_data, app_local_data, app_cache, app_log, desktop, executable, font, home, runtime, templates,
+  audio = 1,
+  cache,
+  config,
+  data,
+  local_data,
+  document,
+  download,
+  picture,
+  public_share,
+  video,
+  resource,
+  temp,
+  app_config,
+  app_data,
+  app_local_data,
+  app_cache,
+  app_log,
+  desktop,
+  executable,
+  font,
+  home,
+  runtime,
+  templates,
 };
 
 // The folder numbered `number` (1 to 23); any other number fails.

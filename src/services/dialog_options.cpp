@@ -40,7 +40,8 @@ shell::MessageKind parse_kind(const std::optional<std::string>& kind) {
   return shell::MessageKind::info;
 }
 
-Result<MessageButtons> parse_buttons(const std::optional<std::string>& json, const std::optional<std::string>& ok_label) {
+Result<MessageButtons> parse_buttons(const std::optional<std::string>& json,
+                                     const std::optional<std::string>& ok_label) {
   const std::string ok = ok_label.value_or("_OK");
   const auto plain = [&](std::string_view form) -> std::optional<MessageButtons> {
     if (form == "Ok") return MessageButtons{{ok}, {"Ok"}, 0};
@@ -51,8 +52,9 @@ Result<MessageButtons> parse_buttons(const std::optional<std::string>& json, con
   };
   if (!json || *json == "null") return *plain("Ok");
   const auto unknown = [] {
-    return fail("expected \"Ok\", \"OkCancel\", \"YesNo\", \"YesNoCancel\", {\"OkCustom\": text}, "
-                "{\"OkCancelCustom\": [text, text]} or {\"YesNoCancelCustom\": [text, text, text]}");
+    return fail(
+        "expected \"Ok\", \"OkCancel\", \"YesNo\", \"YesNoCancel\", {\"OkCustom\": text}, "
+        "{\"OkCancelCustom\": [text, text]} or {\"YesNoCancelCustom\": [text, text, text]}");
   };
   simdjson::dom::parser parser;
   element root;
@@ -85,7 +87,7 @@ Result<OpenRequest> parse_open_options(const std::optional<std::string>& json) {
   ZORVA_TRY(const JsonOptions options, JsonOptions::parse(json));
   ZORVA_TRY(const bool directory, options.flag("directory", false));
   ZORVA_TRY(shell::FileDialog dialog, common_options(options, directory ? shell::FileDialog::Mode::open_folders
-                                                                         : shell::FileDialog::Mode::open_files));
+                                                                        : shell::FileDialog::Mode::open_files));
   ZORVA_TRY(dialog.multiple, options.flag("multiple", false));
   ZORVA_TRY(const bool recursive, options.flag("recursive", false));
   // Accepted for pages written for other desktops; GTK's chooser has no such modes.

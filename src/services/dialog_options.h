@@ -23,7 +23,8 @@ struct MessageButtons {
 // "YesNoCancel", {"OkCustom": a}, {"OkCancelCustom": [a, b]} or
 // {"YesNoCancelCustom": [a, b, c]}. `ok_label` relabels the OK button of the
 // two plain OK forms; its answer stays "Ok".
-Result<MessageButtons> parse_buttons(const std::optional<std::string>& json, const std::optional<std::string>& ok_label);
+Result<MessageButtons> parse_buttons(const std::optional<std::string>& json,
+                                     const std::optional<std::string>& ok_label);
 
 // "warning", "error" (any case), else information.
 shell::MessageKind parse_kind(const std::optional<std::string>& kind);

@@ -84,27 +84,28 @@ Result<shell::MessageDialog> message_basics(Request& request) {
 Reply show_chooser(Shared& shared, Request& request, shell::FileDialog dialog, bool recursive, bool list) {
   ZORVA_TRY(shell::App * app, running_app(*shared.link));
   auto deferred = std::make_shared<ipc::Deferred>(request.answer_later());
-  shared.queue.push([&shared, app, window = std::string(request.context.window), dialog = std::move(dialog),
-                     recursive, list, deferred](std::function<void()> closed) mutable {
+  shared.queue.push([&shared, app, window = std::string(request.context.window), dialog = std::move(dialog), recursive,
+                     list, deferred](std::function<void()> closed) mutable {
     const auto mode = dialog.mode;
-    app->dialogs().show_file(window, std::move(dialog), [&shared, mode, recursive, list, deferred, closed](
-                                                            std::optional<std::vector<std::string>> paths) {
-      if (!paths || paths->empty()) {
-        deferred->finish(std::string("null"));
-        return closed();
-      }
-      for (const std::string& path : *paths) {
-        if (mode == shell::FileDialog::Mode::open_folders) {
-          shared.chosen->allow_folder(path, recursive);
-        } else {
-          shared.chosen->allow_file(path);
-        }
-      }
-      std::string out = list ? "[" : "";
-      for (const std::string& path : *paths) out += (out.size() > 1 ? "," : "") + json::quoted(path);
-      deferred->finish(list ? out + "]" : json::quoted(paths->front()));
-      closed();
-    });
+    app->dialogs().show_file(
+        window, std::move(dialog),
+        [&shared, mode, recursive, list, deferred, closed](std::optional<std::vector<std::string>> paths) {
+          if (!paths || paths->empty()) {
+            deferred->finish(std::string("null"));
+            return closed();
+          }
+          for (const std::string& path : *paths) {
+            if (mode == shell::FileDialog::Mode::open_folders) {
+              shared.chosen->allow_folder(path, recursive);
+            } else {
+              shared.chosen->allow_file(path);
+            }
+          }
+          std::string out = list ? "[" : "";
+          for (const std::string& path : *paths) out += (out.size() > 1 ? "," : "") + json::quoted(path);
+          deferred->finish(list ? out + "]" : json::quoted(paths->front()));
+          closed();
+        });
   });
   return Reply::later();
 }

@@ -46,12 +46,12 @@ Result<std::size_t> write_all(int fd, std::span<const std::uint8_t> bytes) {
 }  // namespace
 
 bool fs_exists(const FsPath& path) {
-  struct stat info{};
+  struct stat info {};
   return ::stat(path.operate.c_str(), &info) == 0;
 }
 
 Result<std::string> fs_stat(const FsPath& path) {
-  struct statx info{};
+  struct statx info {};
   if (::statx(AT_FDCWD, path.operate.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &info) != 0)
     return failed("failed to get metadata of path: ", path, errno);
   const auto number = [](auto value) { return std::to_string(value); };
@@ -79,16 +79,19 @@ Result<std::string> fs_read_dir(const FsPath& path) {
     if (name == "." || name == "..") continue;
     unsigned char type = entry->d_type;
     if (type == DT_UNKNOWN) {
-      struct stat info{};
+      struct stat info {};
       if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0)
-        type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISLNK(info.st_mode) ? DT_LNK : S_ISREG(info.st_mode) ? DT_REG : DT_UNKNOWN;
+        type = S_ISDIR(info.st_mode)   ? DT_DIR
+               : S_ISLNK(info.st_mode) ? DT_LNK
+               : S_ISREG(info.st_mode) ? DT_REG
+                                       : DT_UNKNOWN;
     }
     if (out.size() > 1) out += ',';
     out += "{\"name\":";
     json::append_string(out, name);
     out += std::string(",\"isDirectory\":") + (type == DT_DIR ? "true" : "false") +
-           ",\"isFile\":" + (type == DT_REG ? "true" : "false") + ",\"isSymlink\":" + (type == DT_LNK ? "true" : "false") +
-           "}";
+           ",\"isFile\":" + (type == DT_REG ? "true" : "false") +
+           ",\"isSymlink\":" + (type == DT_LNK ? "true" : "false") + "}";
   }
   const int error = errno;
   ::closedir(dir);
@@ -99,7 +102,7 @@ Result<std::string> fs_read_dir(const FsPath& path) {
 Result<std::string> fs_read_file(const FsPath& path) {
   Fd file{::open(path.operate.c_str(), O_RDONLY | O_CLOEXEC)};
   if (file.fd < 0) return failed("failed to open file at path: ", path, errno);
-  struct stat info{};
+  struct stat info {};
   std::string bytes;
   if (::fstat(file.fd, &info) == 0 && S_ISREG(info.st_mode)) bytes.reserve(static_cast<std::size_t>(info.st_size));
   std::array<char, 256 * 1024> chunk;
@@ -200,14 +203,14 @@ Result<void> fs_mkdir(const FsPath& path, bool recursive, unsigned mode) {
     if (::mkdir(folder.c_str(), mode) != 0 && errno != EEXIST)
       return failed("failed to create directory at path: ", path, errno);
   }
-  struct stat info{};
+  struct stat info {};
   if (::stat(path.operate.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
     return failed("failed to create directory at path: ", path, EEXIST);
   return {};
 }
 
 Result<void> fs_remove(const FsPath& path, bool recursive) {
-  struct stat info{};
+  struct stat info {};
   if (::lstat(path.operate.c_str(), &info) != 0) return failed("failed to remove path: ", path, errno);
   if (recursive && S_ISDIR(info.st_mode)) {
     if (auto removed = files::delete_path(path.operate); !removed)

@@ -23,9 +23,8 @@ std::optional<std::string_view> scheme_of(std::string_view text) {
   if (colon == std::string_view::npos || colon == 0) return std::nullopt;
   const std::string_view scheme = text.substr(0, colon);
   if (!std::isalpha(static_cast<unsigned char>(scheme[0]))) return std::nullopt;
-  const bool valid = std::ranges::all_of(scheme, [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
-  });
+  const bool valid = std::ranges::all_of(
+      scheme, [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.'; });
   return valid ? std::optional(scheme) : std::nullopt;
 }
 

@@ -106,7 +106,9 @@ WriteOptions write_options(std::optional<std::string_view> header, std::optional
     return options;
   auto parsed = JsonOptions::parse(std::string(*header));
   if (!parsed) return options;
-  const auto flag = [&](std::string_view name, bool fallback) { return parsed->flag(name, fallback).value_or(fallback); };
+  const auto flag = [&](std::string_view name, bool fallback) {
+    return parsed->flag(name, fallback).value_or(fallback);
+  };
   options.append = flag("append", false);
   options.create = flag("create", true);
   options.create_new = flag("createNew", false);
@@ -147,94 +149,94 @@ ipc::Service fs_service(std::shared_ptr<const shell::AppLink> link, std::shared_
     if (!value) return invalid_args("options", command, value.error().text);
     return *value ? static_cast<unsigned>(**value) : fallback;
   };
-  return {
-      "fs",
-      {
-          on_path(fs, "exists", Form::json,
-                  [](Request&, const FsPath& path, const JsonOptions&) -> Result<std::string> {
-                    return std::string(fs_exists(path) ? "true" : "false");
-                  }),
-          on_path(fs, "stat", Form::json,
-                  [](Request&, const FsPath& path, const JsonOptions&) { return fs_stat(path); }),
-          on_path(fs, "read_dir", Form::json,
-                  [](Request&, const FsPath& path, const JsonOptions&) { return fs_read_dir(path); }),
-          on_path(fs, "read_file", Form::raw_bytes,
-                  [](Request&, const FsPath& path, const JsonOptions&) { return fs_read_file(path); }),
-          on_path(fs, "read_text_file", Form::raw_bytes,
-                  [](Request&, const FsPath& path, const JsonOptions&) { return fs_read_file(path); }),
-          on_path(fs, "read_text_file_lines", Form::json,
-                  [](Request& request, const FsPath& path, const JsonOptions&) -> Result<std::string> {
-                    ZORVA_TRY(auto reader, fs_open_lines(path));
-                    return add_handle(request, std::move(reader));
-                  }),
-          {"read_text_file_lines_next", Form::raw_bytes,
-           [](Request& request) -> Reply {
-             ZORVA_TRY(const std::int64_t rid, request.args.integer("rid"));
-             ZORVA_TRY(const auto reader, handle<LineReader>(request, rid, "a line reader"));
-             ZORVA_TRY(std::string line, reader->next());
-             // At the end the reader goes, and its handle with it.
-             if (reader->ended())
-               (void)request.context.resources->close(request.context.webview, static_cast<ipc::ResourceId>(rid));
-             return line;
-           },
-           // Mostly a copy out of the reader's buffer, now and then one read of 64 KiB.
-           ipc::Command::Runs::file_quick},
-          {"write_file", Form::json, [fs](Request& request) { return write_file(*fs, request); },
-           ipc::Command::Runs::file_worker},
-          on_path(fs, "open", Form::json,
-                  [flag](Request& request, const FsPath& path, const JsonOptions& options) -> Result<std::string> {
-                    constexpr std::string_view command = "open";
-                    OpenOptions open;
-                    ZORVA_TRY(open.read, flag(options, "read", command, false));
-                    ZORVA_TRY(open.write, flag(options, "write", command, false));
-                    ZORVA_TRY(open.append, flag(options, "append", command, false));
-                    ZORVA_TRY(open.truncate, flag(options, "truncate", command, false));
-                    ZORVA_TRY(open.create, flag(options, "create", command, false));
-                    ZORVA_TRY(open.create_new, flag(options, "createNew", command, false));
-                    if (!open.read && !open.write && !open.append) open.read = true;  // open(path) reads
-                    auto mode = options.integer("mode");
-                    auto custom = options.integer("customFlags");
-                    if (!mode || !custom) return invalid_args("options", command, (!mode ? mode : custom).error().text);
-                    if (*mode) open.mode = static_cast<unsigned>(**mode);
-                    if (*custom) open.custom_flags = static_cast<int>(**custom);
-                    ZORVA_TRY(auto file, fs_open(path, open));
-                    return add_handle(request, std::move(file));
-                  }),
-          {"write", Form::json,
-           [](Request& request) -> Reply {
-             ZORVA_TRY(const std::int64_t rid, request.args.integer("rid"));
-             ZORVA_TRY(const auto file, handle<OpenFile>(request, rid, "an open file"));
-             ZORVA_TRY(const auto data, request.args.bytes("data"));
-             ZORVA_TRY(const std::size_t wrote, file->write(data));
-             return std::to_string(wrote);
-           },
-           ipc::Command::Runs::file_worker},
-          on_path(fs, "mkdir", Form::json,
-                  [flag, mode](Request&, const FsPath& path, const JsonOptions& options) -> Result<std::string> {
-                    ZORVA_TRY(const bool recursive, flag(options, "recursive", "mkdir", false));
-                    ZORVA_TRY(const unsigned bits, mode(options, "mkdir", 0777));
-                    return ipc::json_null(fs_mkdir(path, recursive, bits));
-                  }),
-          on_path(fs, "remove", Form::json,
-                  [flag](Request&, const FsPath& path, const JsonOptions& options) -> Result<std::string> {
-                    ZORVA_TRY(const bool recursive, flag(options, "recursive", "remove", false));
-                    return ipc::json_null(fs_remove(path, recursive));
-                  }),
-          {"rename", Form::json,
-           [fs](Request& request) -> Reply {
-             constexpr std::string_view command = "rename";
-             ZORVA_TRY(const JsonOptions options, read_options(request, command));
-             ZORVA_TRY(const std::string old_text, request.args.text("oldPath"));
-             ZORVA_TRY(const std::string new_text, request.args.text("newPath"));
-             ZORVA_TRY(const auto old_base, base_of(options, "oldPathBaseDir", command));
-             ZORVA_TRY(const auto new_base, base_of(options, "newPathBaseDir", command));
-             // The old path's failure is reported before the new one's.
-             ZORVA_TRY(const FsPath from, scoped(*fs, old_text, old_base, "oldPath", command));
-             ZORVA_TRY(const FsPath to, scoped(*fs, new_text, new_base, "newPath", command));
-             return ipc::json_null(fs_rename(from, to));
-           },
-           ipc::Command::Runs::file_worker},
-      }};
+  return {"fs",
+          {
+              on_path(fs, "exists", Form::json,
+                      [](Request&, const FsPath& path, const JsonOptions&) -> Result<std::string> {
+                        return std::string(fs_exists(path) ? "true" : "false");
+                      }),
+              on_path(fs, "stat", Form::json,
+                      [](Request&, const FsPath& path, const JsonOptions&) { return fs_stat(path); }),
+              on_path(fs, "read_dir", Form::json,
+                      [](Request&, const FsPath& path, const JsonOptions&) { return fs_read_dir(path); }),
+              on_path(fs, "read_file", Form::raw_bytes,
+                      [](Request&, const FsPath& path, const JsonOptions&) { return fs_read_file(path); }),
+              on_path(fs, "read_text_file", Form::raw_bytes,
+                      [](Request&, const FsPath& path, const JsonOptions&) { return fs_read_file(path); }),
+              on_path(fs, "read_text_file_lines", Form::json,
+                      [](Request& request, const FsPath& path, const JsonOptions&) -> Result<std::string> {
+                        ZORVA_TRY(auto reader, fs_open_lines(path));
+                        return add_handle(request, std::move(reader));
+                      }),
+              {"read_text_file_lines_next", Form::raw_bytes,
+               [](Request& request) -> Reply {
+                 ZORVA_TRY(const std::int64_t rid, request.args.integer("rid"));
+                 ZORVA_TRY(const auto reader, handle<LineReader>(request, rid, "a line reader"));
+                 ZORVA_TRY(std::string line, reader->next());
+                 // At the end the reader goes, and its handle with it.
+                 if (reader->ended())
+                   (void)request.context.resources->close(request.context.webview, static_cast<ipc::ResourceId>(rid));
+                 return line;
+               },
+               // Mostly a copy out of the reader's buffer, now and then one read of 64 KiB.
+               ipc::Command::Runs::file_quick},
+              {"write_file", Form::json, [fs](Request& request) { return write_file(*fs, request); },
+               ipc::Command::Runs::file_worker},
+              on_path(fs, "open", Form::json,
+                      [flag](Request& request, const FsPath& path, const JsonOptions& options) -> Result<std::string> {
+                        constexpr std::string_view command = "open";
+                        OpenOptions open;
+                        ZORVA_TRY(open.read, flag(options, "read", command, false));
+                        ZORVA_TRY(open.write, flag(options, "write", command, false));
+                        ZORVA_TRY(open.append, flag(options, "append", command, false));
+                        ZORVA_TRY(open.truncate, flag(options, "truncate", command, false));
+                        ZORVA_TRY(open.create, flag(options, "create", command, false));
+                        ZORVA_TRY(open.create_new, flag(options, "createNew", command, false));
+                        if (!open.read && !open.write && !open.append) open.read = true;  // open(path) reads
+                        auto mode = options.integer("mode");
+                        auto custom = options.integer("customFlags");
+                        if (!mode || !custom)
+                          return invalid_args("options", command, (!mode ? mode : custom).error().text);
+                        if (*mode) open.mode = static_cast<unsigned>(**mode);
+                        if (*custom) open.custom_flags = static_cast<int>(**custom);
+                        ZORVA_TRY(auto file, fs_open(path, open));
+                        return add_handle(request, std::move(file));
+                      }),
+              {"write", Form::json,
+               [](Request& request) -> Reply {
+                 ZORVA_TRY(const std::int64_t rid, request.args.integer("rid"));
+                 ZORVA_TRY(const auto file, handle<OpenFile>(request, rid, "an open file"));
+                 ZORVA_TRY(const auto data, request.args.bytes("data"));
+                 ZORVA_TRY(const std::size_t wrote, file->write(data));
+                 return std::to_string(wrote);
+               },
+               ipc::Command::Runs::file_worker},
+              on_path(fs, "mkdir", Form::json,
+                      [flag, mode](Request&, const FsPath& path, const JsonOptions& options) -> Result<std::string> {
+                        ZORVA_TRY(const bool recursive, flag(options, "recursive", "mkdir", false));
+                        ZORVA_TRY(const unsigned bits, mode(options, "mkdir", 0777));
+                        return ipc::json_null(fs_mkdir(path, recursive, bits));
+                      }),
+              on_path(fs, "remove", Form::json,
+                      [flag](Request&, const FsPath& path, const JsonOptions& options) -> Result<std::string> {
+                        ZORVA_TRY(const bool recursive, flag(options, "recursive", "remove", false));
+                        return ipc::json_null(fs_remove(path, recursive));
+                      }),
+              {"rename", Form::json,
+               [fs](Request& request) -> Reply {
+                 constexpr std::string_view command = "rename";
+                 ZORVA_TRY(const JsonOptions options, read_options(request, command));
+                 ZORVA_TRY(const std::string old_text, request.args.text("oldPath"));
+                 ZORVA_TRY(const std::string new_text, request.args.text("newPath"));
+                 ZORVA_TRY(const auto old_base, base_of(options, "oldPathBaseDir", command));
+                 ZORVA_TRY(const auto new_base, base_of(options, "newPathBaseDir", command));
+                 // The old path's failure is reported before the new one's.
+                 ZORVA_TRY(const FsPath from, scoped(*fs, old_text, old_base, "oldPath", command));
+                 ZORVA_TRY(const FsPath to, scoped(*fs, new_text, new_base, "newPath", command));
+                 return ipc::json_null(fs_rename(from, to));
+               },
+               ipc::Command::Runs::file_worker},
+          }};
 }
 
 }  // namespace zorva::services

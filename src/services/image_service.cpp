@@ -32,57 +32,58 @@ Result<std::shared_ptr<ImageResource>> held_image(Request& request) {
 ipc::Service image_service(std::shared_ptr<const shell::ChosenPaths> scope) {
   using Form = ipc::Answer::Form;
   constexpr auto worker = ipc::Command::Runs::file_worker;  // decoding can take a while
-  return {"image",
-          {
-              {"new", Form::json,
-               [](Request& request) -> Reply {
-                 ZORVA_TRY(const auto rgba, request.args.bytes("rgba"));
-                 ZORVA_TRY(const std::int64_t width, request.args.integer("width"));
-                 ZORVA_TRY(const std::int64_t height, request.args.integer("height"));
-                 if (width <= 0 || height <= 0) return fail("image size must be positive");
-                 if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > shell::kMaxImagePixels)
-                   return fail("image too large: " + std::to_string(width) + " x " + std::to_string(height) + " pixels");
-                 if (rgba.size() != static_cast<std::size_t>(width * height * 4))
-                   return fail("expected " + std::to_string(width * height * 4) + " bytes of RGBA for " +
-                               std::to_string(width) + " x " + std::to_string(height) + " pixels, got " +
-                               std::to_string(rgba.size()));
-                 return keep(request, {static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
-                                       std::string(rgba.begin(), rgba.end())});
-               },
-               worker},
-              {"from_bytes", Form::json,
-               [](Request& request) -> Reply {
-                 ZORVA_TRY(const auto bytes, request.args.bytes("bytes"));
-                 ZORVA_TRY(shell::RgbaImage image,
-                           shell::decode_image({reinterpret_cast<const char*>(bytes.data()), bytes.size()}));
-                 return keep(request, std::move(image));
-               },
-               worker},
-              {"from_path", Form::json,
-               [scope](Request& request) -> Reply {
-                 ZORVA_TRY(const std::string text, request.args.text("path"));
-                 auto path = path_from_argument(text);
-                 if (!path) return fail("invalid args `path` for command `from_path`: " + path.error().text);
-                 ZORVA_TRY(std::string prepared, scope->check(*path));
-                 ZORVA_TRY(const std::string bytes, fs_read_file({std::move(prepared), *path}));
-                 ZORVA_TRY(shell::RgbaImage image, shell::decode_image(bytes));
-                 return keep(request, std::move(image));
-               },
-               worker},
-              {"rgba", Form::raw_bytes,
-               [](Request& request) -> Reply {
-                 ZORVA_TRY(const auto image, held_image(request));
-                 return image->image.rgba;
-               },
-               worker},
-              {"size", Form::json,
-               [](Request& request) -> Reply {
-                 ZORVA_TRY(const auto image, held_image(request));
-                 return "{\"width\":" + std::to_string(image->image.width) +
-                        ",\"height\":" + std::to_string(image->image.height) + "}";
-               },
-               worker},
-          }};
+  return {
+      "image",
+      {
+          {"new", Form::json,
+           [](Request& request) -> Reply {
+             ZORVA_TRY(const auto rgba, request.args.bytes("rgba"));
+             ZORVA_TRY(const std::int64_t width, request.args.integer("width"));
+             ZORVA_TRY(const std::int64_t height, request.args.integer("height"));
+             if (width <= 0 || height <= 0) return fail("image size must be positive");
+             if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > shell::kMaxImagePixels)
+               return fail("image too large: " + std::to_string(width) + " x " + std::to_string(height) + " pixels");
+             if (rgba.size() != static_cast<std::size_t>(width * height * 4))
+               return fail("expected " + std::to_string(width * height * 4) + " bytes of RGBA for " +
+                           std::to_string(width) + " x " + std::to_string(height) + " pixels, got " +
+                           std::to_string(rgba.size()));
+             return keep(request, {static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
+                                   std::string(rgba.begin(), rgba.end())});
+           },
+           worker},
+          {"from_bytes", Form::json,
+           [](Request& request) -> Reply {
+             ZORVA_TRY(const auto bytes, request.args.bytes("bytes"));
+             ZORVA_TRY(shell::RgbaImage image,
+                       shell::decode_image({reinterpret_cast<const char*>(bytes.data()), bytes.size()}));
+             return keep(request, std::move(image));
+           },
+           worker},
+          {"from_path", Form::json,
+           [scope](Request& request) -> Reply {
+             ZORVA_TRY(const std::string text, request.args.text("path"));
+             auto path = path_from_argument(text);
+             if (!path) return fail("invalid args `path` for command `from_path`: " + path.error().text);
+             ZORVA_TRY(std::string prepared, scope->check(*path));
+             ZORVA_TRY(const std::string bytes, fs_read_file({std::move(prepared), *path}));
+             ZORVA_TRY(shell::RgbaImage image, shell::decode_image(bytes));
+             return keep(request, std::move(image));
+           },
+           worker},
+          {"rgba", Form::raw_bytes,
+           [](Request& request) -> Reply {
+             ZORVA_TRY(const auto image, held_image(request));
+             return image->image.rgba;
+           },
+           worker},
+          {"size", Form::json,
+           [](Request& request) -> Reply {
+             ZORVA_TRY(const auto image, held_image(request));
+             return "{\"width\":" + std::to_string(image->image.width) +
+                    ",\"height\":" + std::to_string(image->image.height) + "}";
+           },
+           worker},
+      }};
 }
 
 }  // namespace zorva::services

@@ -21,7 +21,19 @@ enum class MenuKind { menu, submenu, item, check, icon, predefined };
 
 // The standard entries, by the names pages use.
 enum class Predefined {
-  separator, copy, cut, paste, select_all, undo, redo, minimize, maximize, fullscreen, close_window, quit, about,
+  separator,
+  copy,
+  cut,
+  paste,
+  select_all,
+  undo,
+  redo,
+  minimize,
+  maximize,
+  fullscreen,
+  close_window,
+  quit,
+  about,
 };
 
 Result<MenuKind> menu_kind(std::string_view name);  // "Menu", "Submenu", "MenuItem", "Check", "Icon", "Predefined"
@@ -34,9 +46,9 @@ struct MenuNode {
   std::string id;
   std::string text;
   bool enabled = true;
-  bool checked = false;                  // check items
+  bool checked = false;                    // check items
   std::optional<std::string> accelerator;  // as the page wrote it, e.g. "CmdOrCtrl+O"
-  std::uint32_t icon = 0;                // icon items: the image's handle, 0 for none
+  std::uint32_t icon = 0;                  // icon items: the image's handle, 0 for none
   Predefined predefined = Predefined::separator;
   std::vector<std::shared_ptr<MenuNode>> children;  // menus and submenus
 

@@ -22,7 +22,7 @@ struct MenuResource final : ipc::Resource {
 // What the service keeps beside the resource table. Main thread only.
 struct Menus {
   std::shared_ptr<const shell::AppLink> link;
-  std::map<const MenuNode*, ipc::ResourceId> rids;               // every node's handle
+  std::map<const MenuNode*, ipc::ResourceId> rids;                // every node's handle
   std::map<std::string, std::shared_ptr<MenuNode>> window_menus;  // the menu bar of each window
   std::uint64_t next_id = 1;
   bool listening = false;
@@ -141,7 +141,8 @@ Result<std::vector<std::shared_ptr<MenuNode>>> children_from(Request& request, c
   for (const auto entry : list) {
     std::int64_t rid = 0;
     if (entry.get_int64().get(rid) || rid < 0) return fail("`items` must be a list of handles");
-    ZORVA_TRY(auto resource, request.context.resources->get(request.context.webview, static_cast<ipc::ResourceId>(rid)));
+    ZORVA_TRY(auto resource,
+              request.context.resources->get(request.context.webview, static_cast<ipc::ResourceId>(rid)));
     auto child = std::dynamic_pointer_cast<MenuResource>(resource);
     if (!child) return fail("resource id " + std::to_string(rid) + " is not a menu item");
     ZORVA_TRY_VOID(check_insertion(parent, *child->node));
@@ -242,7 +243,8 @@ ipc::Service menu_service(std::shared_ptr<const shell::AppLink> link) {
                   [](Menus& menus, Request& request) -> Result<std::string> {
                     ZORVA_TRY(const auto parent, node_of(request));
                     ZORVA_TRY(const std::int64_t position, request.args.integer("position"));
-                    if (position < 0 || static_cast<std::size_t>(position) >= parent->children.size()) return std::string("null");
+                    if (position < 0 || static_cast<std::size_t>(position) >= parent->children.size())
+                      return std::string("null");
                     const auto removed = parent->children[static_cast<std::size_t>(position)];
                     parent->children.erase(parent->children.begin() + position);
                     return describe(menus, *removed);
@@ -251,7 +253,8 @@ ipc::Service menu_service(std::shared_ptr<const shell::AppLink> link) {
                   [](Menus& menus, Request& request) -> Result<std::string> {
                     ZORVA_TRY(const auto parent, node_of(request));
                     std::string out = "[";
-                    for (const auto& child : parent->children) out += (out.size() > 1 ? "," : "") + describe(menus, *child);
+                    for (const auto& child : parent->children)
+                      out += (out.size() > 1 ? "," : "") + describe(menus, *child);
                     return out + "]";
                   }),
           command("get",
@@ -359,7 +362,8 @@ ipc::Service menu_service(std::shared_ptr<const shell::AppLink> link) {
                     return std::string("null");
                   }),
           // macOS only: they succeed and do nothing on Linux.
-          command("set_as_help_menu_for_nsapp", [](Menus&, Request&) -> Result<std::string> { return std::string("null"); }),
+          command("set_as_help_menu_for_nsapp",
+                  [](Menus&, Request&) -> Result<std::string> { return std::string("null"); }),
           command("set_as_windows_menu_for_nsapp",
                   [](Menus&, Request&) -> Result<std::string> { return std::string("null"); }),
       }};

@@ -1,6 +1,5 @@
 #include "services/state_json.h"
 
-
 #include "ipc/json_writer.h"
 
 namespace zorva::services {

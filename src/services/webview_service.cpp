@@ -20,23 +20,23 @@ ipc::Service webview_service(std::shared_ptr<const shell::AppLink> link) {
                           return query(*webview);
                         }};
   };
-  return {"webview",
-          {
-              {"get_all_webviews", ipc::Answer::Form::json,
-               [link](Request&) -> Reply {
-                 ZORVA_TRY(shell::App * app, running_app(*link));
-                 std::string out = "[";
-                 for (const std::string& label : app->window_labels()) {
-                   if (out.size() > 1) out += ',';
-                   out += "{\"label\":" + json::quoted(label) + ",\"windowLabel\":" + json::quoted(label) + "}";
-                 }
-                 return out + "]";
-               }},
-              on_webview("webview_position", [](WebviewWindow& w) { return to_json(w.webview_position()); }),
-              on_webview("webview_size", [](WebviewWindow& w) { return to_json(w.webview_size()); }),
-              on_webview("internal_toggle_devtools",
-                         [](WebviewWindow& w) { return ipc::json_null(w.toggle_devtools()); }),
-          }};
+  return {
+      "webview",
+      {
+          {"get_all_webviews", ipc::Answer::Form::json,
+           [link](Request&) -> Reply {
+             ZORVA_TRY(shell::App * app, running_app(*link));
+             std::string out = "[";
+             for (const std::string& label : app->window_labels()) {
+               if (out.size() > 1) out += ',';
+               out += "{\"label\":" + json::quoted(label) + ",\"windowLabel\":" + json::quoted(label) + "}";
+             }
+             return out + "]";
+           }},
+          on_webview("webview_position", [](WebviewWindow& w) { return to_json(w.webview_position()); }),
+          on_webview("webview_size", [](WebviewWindow& w) { return to_json(w.webview_size()); }),
+          on_webview("internal_toggle_devtools", [](WebviewWindow& w) { return ipc::json_null(w.toggle_devtools()); }),
+      }};
 }
 
 }  // namespace zorva::services

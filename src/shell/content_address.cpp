@@ -78,16 +78,26 @@ Result<std::string> read_whole(int fd, std::size_t size_hint) {
 
 std::string_view page_mime_type(std::string_view file_name) {
   static constexpr std::pair<std::string_view, std::string_view> kTypes[] = {
-      {".html", "text/html; charset=utf-8"},  {".htm", "text/html; charset=utf-8"},
-      {".js", "text/javascript"},            {".mjs", "text/javascript"},
-      {".css", "text/css"},                  {".json", "application/json"},
-      {".map", "application/json"},          {".svg", "image/svg+xml"},
-      {".png", "image/png"},                 {".jpg", "image/jpeg"},
-      {".jpeg", "image/jpeg"},               {".gif", "image/gif"},
-      {".webp", "image/webp"},               {".ico", "image/x-icon"},
-      {".wasm", "application/wasm"},         {".woff2", "font/woff2"},
-      {".woff", "font/woff"},                {".ttf", "font/ttf"},
-      {".txt", "text/plain; charset=utf-8"}, {".ts", "text/plain; charset=utf-8"},
+      {".html", "text/html; charset=utf-8"},
+      {".htm", "text/html; charset=utf-8"},
+      {".js", "text/javascript"},
+      {".mjs", "text/javascript"},
+      {".css", "text/css"},
+      {".json", "application/json"},
+      {".map", "application/json"},
+      {".svg", "image/svg+xml"},
+      {".png", "image/png"},
+      {".jpg", "image/jpeg"},
+      {".jpeg", "image/jpeg"},
+      {".gif", "image/gif"},
+      {".webp", "image/webp"},
+      {".ico", "image/x-icon"},
+      {".wasm", "application/wasm"},
+      {".woff2", "font/woff2"},
+      {".woff", "font/woff"},
+      {".ttf", "font/ttf"},
+      {".txt", "text/plain; charset=utf-8"},
+      {".ts", "text/plain; charset=utf-8"},
   };
   const std::size_t dot = file_name.rfind('.');
   const std::size_t slash = file_name.rfind('/');
@@ -108,7 +118,7 @@ Result<PageFile> load_page_file(const std::string& folder, std::string_view url_
   std::optional<std::string> target = real_path(*root + "/" + *decoded);
   // A symbolic link may point anywhere; only what resolves inside is served.
   if (!target || !is_below_or_same(*target, *root)) return not_found();
-  struct stat info{};
+  struct stat info {};
   if (::stat(target->c_str(), &info) == 0 && S_ISDIR(info.st_mode)) *target += "/index.html";
 
   const int fd = ::open(target->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);

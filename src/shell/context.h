@@ -66,13 +66,13 @@ struct Context {
   // none for a build tree.
   std::optional<std::string> bundle_type;
   std::vector<WindowConfig> windows;
-  Url start_url;             // the build's start address
+  Url start_url;  // the build's start address
   // Where the packaged pages served on the content address live (empty: none).
   std::string content_folder;
   // Schemes the application registers as custom protocols; their pages count
   // as local. None in this program.
   std::vector<std::string> custom_protocols;
-  bool development = true;   // development build: web inspector available
+  bool development = true;  // development build: web inspector available
   Icon icon;
   // The permission grant, as the router asks it; fixed for the run.
   std::shared_ptr<const AccessPolicy> access;

@@ -30,7 +30,7 @@ std::string drag_payload(const DragEvent& event) {
 
 void admit_dropped_paths(ChosenPaths& chosen, const std::vector<std::string>& paths) {
   for (const std::string& path : paths) {
-    struct stat info{};
+    struct stat info {};
     if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
       chosen.allow_folder(path, true);
     } else {

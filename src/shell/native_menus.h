@@ -18,11 +18,11 @@ namespace zorva::shell {
 struct NativeMenuItem {
   enum class Type { item, check, submenu, separator };
   Type type = Type::item;
-  std::string id;     // reported when activated
+  std::string id;  // reported when activated
   std::string label;
   bool enabled = true, checked = false;
   std::string accelerator;  // GTK form, e.g. "<Control>o"; empty for none
-  std::string role;  // a standard job the platform does itself ("copy", "quit", …); empty for none
+  std::string role;         // a standard job the platform does itself ("copy", "quit", …); empty for none
   std::vector<NativeMenuItem> children;  // submenus
 };
 

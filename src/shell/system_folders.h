@@ -9,9 +9,9 @@ namespace zorva::shell {
 
 struct SystemFolders {
   std::string home, cache, config, data, temp;
-  std::optional<std::string> runtime;     // only where the session provides one
-  std::optional<std::string> executables; // the user's own programs, where defined
-  std::optional<std::string> fonts;       // the user's fonts
+  std::optional<std::string> runtime;      // only where the session provides one
+  std::optional<std::string> executables;  // the user's own programs, where defined
+  std::optional<std::string> fonts;        // the user's fonts
   // The user's named folders; absent when not configured.
   std::optional<std::string> desktop, documents, downloads, music, pictures, public_share, templates, videos;
 };

@@ -50,10 +50,10 @@ TEST(ContentAddress, ServesOnlyWhatLiesInsideItsFolder) {
       {"/index.html%00.png", nullptr},
       {"/bad%zz", nullptr},
       {"/trailing%2", nullptr},
-      {"/up.txt", nullptr},             // a link to a file outside
-      {"/out/index.html", nullptr},     // through a linked folder outside
+      {"/up.txt", nullptr},          // a link to a file outside
+      {"/out/index.html", nullptr},  // through a linked folder outside
       {"/out", nullptr},
-      {"/empty", nullptr},              // an index.html that is a link outside
+      {"/empty", nullptr},  // an index.html that is a link outside
       {"/dangling", nullptr},
   };
   for (const Case& c : cases) {
@@ -72,9 +72,13 @@ TEST(ContentAddress, ServesOnlyWhatLiesInsideItsFolder) {
 
 TEST(ContentAddress, MimeTypesFollowTheExtension) {
   const std::pair<const char*, const char*> cases[] = {
-      {"a.css", "text/css"},   {"a.mjs", "text/javascript"}, {"a.svg", "image/svg+xml"},
-      {"a.wasm", "application/wasm"}, {"a.d.ts", "text/plain; charset=utf-8"},
-      {"noext", "application/octet-stream"}, {"dir.js/file", "application/octet-stream"},
+      {"a.css", "text/css"},
+      {"a.mjs", "text/javascript"},
+      {"a.svg", "image/svg+xml"},
+      {"a.wasm", "application/wasm"},
+      {"a.d.ts", "text/plain; charset=utf-8"},
+      {"noext", "application/octet-stream"},
+      {"dir.js/file", "application/octet-stream"},
   };
   for (const auto& [name, type] : cases) EXPECT_EQ(page_mime_type(name), type) << name;
 }

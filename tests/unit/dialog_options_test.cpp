@@ -56,10 +56,11 @@ TEST(DialogOptions, OpenAndSaveOptions) {
   EXPECT_FALSE(defaults.dialog.multiple || defaults.recursive);
   EXPECT_TRUE(defaults.dialog.can_create_directories);
 
-  const auto full = parse_open_options(
-      R"({"title":"Pick","directory":true,"multiple":true,"recursive":true,"defaultPath":"/tmp",)"
-      R"("canCreateDirectories":false,"filters":[{"name":"Text","extensions":["txt","md"]}],)"
-      R"("pickerMode":"document","fileAccessMode":"scoped","unknown":1})").value();
+  const auto full =
+      parse_open_options(R"({"title":"Pick","directory":true,"multiple":true,"recursive":true,"defaultPath":"/tmp",)"
+                         R"("canCreateDirectories":false,"filters":[{"name":"Text","extensions":["txt","md"]}],)"
+                         R"("pickerMode":"document","fileAccessMode":"scoped","unknown":1})")
+          .value();
   EXPECT_EQ(full.dialog.mode, shell::FileDialog::Mode::open_folders);
   EXPECT_EQ(full.dialog.title, "Pick");
   EXPECT_TRUE(full.dialog.multiple && full.recursive);

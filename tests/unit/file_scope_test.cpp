@@ -136,9 +136,8 @@ TEST_F(Scope, DecidesAsTheChoicesPatternsWould) {
                            "/A/to-outside/secret", "/A/dangling-out", "/B", "/B/direct", "/B/inner/deep", "/B/.env",
                            "/L/f", "/T/f", "/T", "/glob/a[1]*.txt", "/glob/a1x.txt", "/", "/outside/secret"}) {
     const std::string prepared = prepare_path(root + path).value();
-    const bool by_patterns = std::ranges::any_of(patterns, [&](const std::string& p) {
-      return path_matches(p, prepared, {});
-    });
+    const bool by_patterns =
+        std::ranges::any_of(patterns, [&](const std::string& p) { return path_matches(p, prepared, {}); });
     EXPECT_EQ(bool(scope.check(root + path)), by_patterns) << path;
   }
 }

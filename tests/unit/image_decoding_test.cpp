@@ -9,8 +9,8 @@ namespace zorva::shell {
 namespace {
 
 // A 3 x 2 image with distinct pixels, partly transparent.
-constexpr std::array<unsigned char, 24> kPixels = {255, 0, 0, 255,   0, 255, 0, 255,  0, 0, 255, 255,
-                                                   10, 20, 30, 128, 40, 50, 60, 0,   250, 240, 230, 255};
+constexpr std::array<unsigned char, 24> kPixels = {255, 0,  0,  255, 0,  255, 0,  255, 0,   0,   255, 255,
+                                                   10,  20, 30, 128, 40, 50,  60, 0,   250, 240, 230, 255};
 
 std::string encode(const char* type) {
   GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(kPixels.data(), GDK_COLORSPACE_RGB, TRUE, 8, 3, 2, 12, nullptr, nullptr);

@@ -32,9 +32,8 @@ TEST(MenuModel, WhatMayGoWhere) {
 
 TEST(MenuModel, AcceleratorsInGtksForm) {
   const std::pair<const char*, const char*> cases[] = {
-      {"CmdOrCtrl+O", "<Control>o"},     {"CmdOrCtrl+Shift+S", "<Control><Shift>s"},
-      {"Alt+F4", "<Alt>F4"},             {"Ctrl++", "<Control>+"},
-      {"Super+Delete", "<Super>Delete"}, {"F5", "F5"},
+      {"CmdOrCtrl+O", "<Control>o"}, {"CmdOrCtrl+Shift+S", "<Control><Shift>s"}, {"Alt+F4", "<Alt>F4"},
+      {"Ctrl++", "<Control>+"},      {"Super+Delete", "<Super>Delete"},          {"F5", "F5"},
   };
   for (const auto& [page, gtk] : cases) EXPECT_EQ(gtk_accelerator(page).value(), gtk) << page;
   EXPECT_EQ(gtk_accelerator("Hyper+X").error().text, "unknown modifier `Hyper` in accelerator `Hyper+X`");

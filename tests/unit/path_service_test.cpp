@@ -44,9 +44,18 @@ TEST(PosixPath, SplitsNamesAsNodeDoes) {
 
 TEST(PosixPath, NormalizesJoinsAndResolvesAsNodeDoes) {
   const std::pair<const char*, const char*> normalized[] = {
-      {"", "."},          {".", "."},         {"/", "/"},           {"//a//b", "/a/b"},     {"/a/./b/../c", "/a/c"},
-      {"/../a", "/a"},    {"a/../..", ".."},  {"../a/../b", "../b"}, {"a/b/", "a/b/"},       {"./", "./"},
-      {"a/..", "."},      {"/a/b/..", "/a"},
+      {"", "."},
+      {".", "."},
+      {"/", "/"},
+      {"//a//b", "/a/b"},
+      {"/a/./b/../c", "/a/c"},
+      {"/../a", "/a"},
+      {"a/../..", ".."},
+      {"../a/../b", "../b"},
+      {"a/b/", "a/b/"},
+      {"./", "./"},
+      {"a/..", "."},
+      {"/a/b/..", "/a"},
   };
   for (const auto& [path, expected] : normalized) EXPECT_EQ(path_normalize(path), expected) << path;
 
@@ -73,12 +82,29 @@ TEST(BaseDirectories, EveryNumberNamesAFolderAndUndefinedOnesFail) {
   s.downloads = "/home/u/Downloads", s.music = "/home/u/Music", s.pictures = "/home/u/Pictures";
   s.public_share = "/home/u/Public", s.templates = "/home/u/Templates", s.videos = "/home/u/Videos";
   const char* expected[] = {
-      "/home/u/Music", "/home/u/.cache", "/home/u/.config", "/home/u/.local/share", "/home/u/.local/share",
-      "/home/u/Documents", "/home/u/Downloads", "/home/u/Pictures", "/home/u/Public", "/home/u/Videos",
-      "/usr/share/zorva-workspace", "/tmp", "/home/u/.config/com.zorva.workspace",
-      "/home/u/.local/share/com.zorva.workspace", "/home/u/.local/share/com.zorva.workspace",
-      "/home/u/.cache/com.zorva.workspace", "/home/u/.local/share/com.zorva.workspace/logs", "/home/u/Desktop",
-      "/home/u/.local/bin", "/home/u/.local/share/fonts", "/home/u", "/run/user/1000", "/home/u/Templates",
+      "/home/u/Music",
+      "/home/u/.cache",
+      "/home/u/.config",
+      "/home/u/.local/share",
+      "/home/u/.local/share",
+      "/home/u/Documents",
+      "/home/u/Downloads",
+      "/home/u/Pictures",
+      "/home/u/Public",
+      "/home/u/Videos",
+      "/usr/share/zorva-workspace",
+      "/tmp",
+      "/home/u/.config/com.zorva.workspace",
+      "/home/u/.local/share/com.zorva.workspace",
+      "/home/u/.local/share/com.zorva.workspace",
+      "/home/u/.cache/com.zorva.workspace",
+      "/home/u/.local/share/com.zorva.workspace/logs",
+      "/home/u/Desktop",
+      "/home/u/.local/bin",
+      "/home/u/.local/share/fonts",
+      "/home/u",
+      "/run/user/1000",
+      "/home/u/Templates",
   };
   for (int number = 1; number <= 23; ++number) {
     const auto directory = base_directory(number);

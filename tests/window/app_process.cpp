@@ -87,8 +87,8 @@ std::optional<ExitStatus> AppProcess::wait(std::chrono::milliseconds deadline) {
 std::string AppProcess::window_id(std::chrono::milliseconds deadline) {
   const auto until = std::chrono::steady_clock::now() + deadline;
   while (std::chrono::steady_clock::now() < until) {
-    const std::string id =
-        run_command("xdotool search --onlyvisible --pid " + std::to_string(pid_) + " --name 'ZORVA Workspace' 2>/dev/null | head -n1");
+    const std::string id = run_command("xdotool search --onlyvisible --pid " + std::to_string(pid_) +
+                                       " --name 'ZORVA Workspace' 2>/dev/null | head -n1");
     if (!id.empty()) return id;
     std::this_thread::sleep_for(50ms);
   }

@@ -26,10 +26,12 @@ class Chooser : public WindowTest {
   // folder) the file scope admits.
   void ask(const std::string& command, const std::string& options, const std::string& probes) {
     start(std::string(kAwaitMarkers) + "const dir = " + js(dir.path()) + ";\n" + R"(
-      const answer = await zorva.invoke('plugin:dialog|)" + command + R"(', { options: )" + options + R"( })
+      const answer = await zorva.invoke('plugin:dialog|)" +
+          command + R"(', { options: )" + options + R"( })
         .catch((e) => ({ error: e }));
       const admitted = {};
-      for (const path of )" + probes + R"() admitted[path] = await zorva.invoke('test_in_scope', { path: dir + '/' + path });
+      for (const path of )" +
+          probes + R"() admitted[path] = await zorva.invoke('test_in_scope', { path: dir + '/' + path });
       report({ answer, admitted });
     )");
   }
@@ -40,15 +42,18 @@ TEST_F(Chooser, AFolderChosenRecursivelyAdmitsEverythingBelowItButHiddenNames) {
   ask("open", "{ directory: true, recursive: true, title: 'Pick a project' }",
       "['A', 'A/sub/deeper/f.txt', 'A/sub/new.txt', 'A/sub/.hidden/f', 'B/direct.txt', 'outside/secret.txt']");
   choose(dir / "A/");
-  EXPECT_EQ(report(), R"({"answer":)" + js(dir / "A") + R"(,"admitted":{"A":true,"A/sub/deeper/f.txt":true,)"
-                      R"("A/sub/new.txt":true,"A/sub/.hidden/f":false,"B/direct.txt":false,"outside/secret.txt":false}})");
+  EXPECT_EQ(report(),
+            R"({"answer":)" + js(dir / "A") +
+                R"(,"admitted":{"A":true,"A/sub/deeper/f.txt":true,)"
+                R"("A/sub/new.txt":true,"A/sub/.hidden/f":false,"B/direct.txt":false,"outside/secret.txt":false}})");
 }
 
 TEST_F(Chooser, AFolderChosenWithoutRecursiveAdmitsItsDirectEntriesOnly) {
   ask("open", "{ directory: true }", "['B', 'B/direct.txt', 'B/inner', 'B/inner/deep.txt', 'A/sub/deeper/f.txt']");
   choose(dir / "B/");
-  EXPECT_EQ(report(), R"({"answer":)" + js(dir / "B") + R"(,"admitted":{"B":true,"B/direct.txt":true,"B/inner":true,)"
-                      R"("B/inner/deep.txt":false,"A/sub/deeper/f.txt":false}})");
+  EXPECT_EQ(report(), R"({"answer":)" + js(dir / "B") +
+                          R"(,"admitted":{"B":true,"B/direct.txt":true,"B/inner":true,)"
+                          R"("B/inner/deep.txt":false,"A/sub/deeper/f.txt":false}})");
 }
 
 TEST_F(Chooser, MultipleAnswersAListAndACancelledChooserAdmitsNothing) {
@@ -66,7 +71,8 @@ TEST_F(Chooser, MultipleAnswersAListAndACancelledChooserAdmitsNothing) {
 TEST_F(Chooser, SaveAnswersTheTypedPathAdmitsItAndAsksBeforeReplacing) {
   ask("save", "{ defaultPath: dir + '/suggested.txt', title: 'Save notes' }", "['saved.txt', 'existing.txt']");
   choose(dir / "saved.txt", "Return", "ctrl+a");
-  EXPECT_EQ(report(), R"({"answer":)" + js(dir / "saved.txt") + R"(,"admitted":{"saved.txt":true,"existing.txt":false}})");
+  EXPECT_EQ(report(),
+            R"({"answer":)" + js(dir / "saved.txt") + R"(,"admitted":{"saved.txt":true,"existing.txt":false}})");
   app.reset();
   ask("save", "{}", "['existing.txt']");
   choose(dir / "existing.txt", "Return", "ctrl+a");

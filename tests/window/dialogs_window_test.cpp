@@ -88,25 +88,32 @@ TEST_F(WindowTest, AskConfirmAndTheQueueOfDialogsAskedAtOnce) {
       await settle(zorva.invoke('plugin:dialog|confirm', {})),
     ], shown: await zorva.invoke('test_dialogs') });
   )");
-  EXPECT_EQ(report(), R"({"shown":[{"text":"Go?","secondary":"","kind":"info","buttons":["Go","Wait"],"modalTo":"ZORVA Workspace"}]})");
+  EXPECT_EQ(
+      report(),
+      R"({"shown":[{"text":"Go?","secondary":"","kind":"info","buttons":["Go","Wait"],"modalTo":"ZORVA Workspace"}]})");
   press("Escape");
   EXPECT_EQ(report(), R"({"ask":{"ok":false}})");
   // Two at once: one after the other, in order.
-  EXPECT_EQ(report(), R"({"shown":[{"text":"First","secondary":"","kind":"info","buttons":["_OK","_Cancel"],"modalTo":"ZORVA Workspace"}]})");
+  EXPECT_EQ(
+      report(),
+      R"({"shown":[{"text":"First","secondary":"","kind":"info","buttons":["_OK","_Cancel"],"modalTo":"ZORVA Workspace"}]})");
   press("Return");
   EXPECT_EQ(report(), R"({"first":{"ok":true}})");
-  EXPECT_EQ(report(), R"({"shown":[{"text":"Second","secondary":"","kind":"info","buttons":["_Yes","_No"],"modalTo":"ZORVA Workspace"}]})");
+  EXPECT_EQ(
+      report(),
+      R"({"shown":[{"text":"Second","secondary":"","kind":"info","buttons":["_Yes","_No"],"modalTo":"ZORVA Workspace"}]})");
   press("alt+y");
   EXPECT_EQ(report(), R"({"second":{"ok":"Yes"}})");
-  EXPECT_EQ(report(),
-            R"({"malformed":[)"
-            R"({"error":"invalid args `buttons` for command `message`: expected \"Ok\", \"OkCancel\", \"YesNo\", \"YesNoCancel\", {\"OkCustom\": text}, {\"OkCancelCustom\": [text, text]} or {\"YesNoCancelCustom\": [text, text, text]}"},)"
-            R"({"error":"invalid args `buttons` for command `message`: `buttons.OkCancelCustom` must be a list of 2 strings"},)"
-            R"({"error":"invalid args `options` for command `open`: `multiple` must be a boolean"},)"
-            R"({"error":"invalid args `options` for command `open`: `pickerMode` must be one of \"document\", \"media\", \"image\", \"video\""},)"
-            R"({"error":"invalid args `options` for command `save`: `filters` must be a list of {name, extensions}"},)"
-            R"({"error":"invalid args `message` for command `confirm`: command confirm missing required key message"}],)"
-            R"("shown":[]})");
+  EXPECT_EQ(
+      report(),
+      R"({"malformed":[)"
+      R"({"error":"invalid args `buttons` for command `message`: expected \"Ok\", \"OkCancel\", \"YesNo\", \"YesNoCancel\", {\"OkCustom\": text}, {\"OkCancelCustom\": [text, text]} or {\"YesNoCancelCustom\": [text, text, text]}"},)"
+      R"({"error":"invalid args `buttons` for command `message`: `buttons.OkCancelCustom` must be a list of 2 strings"},)"
+      R"({"error":"invalid args `options` for command `open`: `multiple` must be a boolean"},)"
+      R"({"error":"invalid args `options` for command `open`: `pickerMode` must be one of \"document\", \"media\", \"image\", \"video\""},)"
+      R"({"error":"invalid args `options` for command `save`: `filters` must be a list of {name, extensions}"},)"
+      R"({"error":"invalid args `message` for command `confirm`: command confirm missing required key message"}],)"
+      R"("shown":[]})");
 }
 
 TEST_F(WindowTest, ThePagesAlertReturnsAtOnceAndConfirmIsAPromise) {
@@ -124,9 +131,13 @@ TEST_F(WindowTest, ThePagesAlertReturnsAtOnceAndConfirmIsAPromise) {
     report({ ready: true });
     report({ confirmed: await again });
   )");
-  EXPECT_EQ(report(), R"({"returned":true,"quick":true,"shown":[{"text":"Hello","secondary":"","kind":"info","buttons":["_OK"],"modalTo":"ZORVA Workspace"}]})");
+  EXPECT_EQ(
+      report(),
+      R"({"returned":true,"quick":true,"shown":[{"text":"Hello","secondary":"","kind":"info","buttons":["_OK"],"modalTo":"ZORVA Workspace"}]})");
   press("Return");
-  EXPECT_EQ(report(), R"({"promise":true,"shown":[{"text":"Sure?","secondary":"","kind":"info","buttons":["_OK","_Cancel"],"modalTo":"ZORVA Workspace"}]})");
+  EXPECT_EQ(
+      report(),
+      R"({"promise":true,"shown":[{"text":"Sure?","secondary":"","kind":"info","buttons":["_OK","_Cancel"],"modalTo":"ZORVA Workspace"}]})");
   press("Return");
   EXPECT_EQ(report(), R"({"confirmed":true})");
   EXPECT_EQ(report(), R"({"ready":true})");
@@ -140,7 +151,8 @@ TEST_F(WindowTest, APageOfAnotherOriginGetsNoDialog) {
   server->set_file("/foreign.html", R"(<!doctype html><script>
     alert('from elsewhere');
     confirm('from elsewhere?').then((v) => ({ ok: v }), (e) => ({ error: e }))
-      .then((r) => fetch(')" + server->url() + R"(report', { method: 'POST', mode: 'no-cors', body: JSON.stringify(r) }));
+      .then((r) => fetch(')" + server->url() +
+                                        R"(report', { method: 'POST', mode: 'no-cors', body: JSON.stringify(r) }));
   </script>)");
   start("location.href = '" + foreign + "foreign.html';");
   EXPECT_EQ(report(), R"({"error":"Command plugin:dialog|confirm not allowed by ACL"})");

@@ -40,12 +40,17 @@ void drag(const std::string& source_id, const std::string& target_id, bool pass_
   const auto middle = [](const std::string& id) {
     std::smatch m;
     const std::string info = run_command("xwininfo -id " + id);
-    std::regex_search(info, m, std::regex(R"(Absolute upper-left X:\s+(\d+)[\s\S]*Absolute upper-left Y:\s+(\d+)[\s\S]*Width: (\d+)[\s\S]*Height: (\d+))"));
+    std::regex_search(
+        info, m,
+        std::regex(
+            R"(Absolute upper-left X:\s+(\d+)[\s\S]*Absolute upper-left Y:\s+(\d+)[\s\S]*Width: (\d+)[\s\S]*Height: (\d+))"));
     return std::pair{std::stoi(m[1]) + std::stoi(m[3]) / 2, std::stoi(m[2]) + std::stoi(m[4]) / 2};
   };
   const auto [from_x, from_y] = middle(source_id);
   const auto [to_x, to_y] = middle(target_id);
-  const auto move = [](int x, int y) { run_command("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y)); };
+  const auto move = [](int x, int y) {
+    run_command("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y));
+  };
   move(from_x, from_y);
   std::this_thread::sleep_for(200ms);
   run_command("xdotool mousedown 1");
@@ -67,7 +72,8 @@ void drag(const std::string& source_id, const std::string& target_id, bool pass_
 // The drag source, started with `paths` and moved to the screen's top-left
 // corner, beside the app's window; its X window.
 std::string start_drag_source(std::unique_ptr<AppProcess>& source, std::vector<std::string> paths) {
-  source = std::make_unique<AppProcess>(ZORVA_DRAG_SOURCE_BINARY, std::vector<std::string>{}, nullptr, std::move(paths));
+  source =
+      std::make_unique<AppProcess>(ZORVA_DRAG_SOURCE_BINARY, std::vector<std::string>{}, nullptr, std::move(paths));
   std::string id;
   for (int i = 0; i < 100 && id.empty(); ++i) {
     id = run_command("xdotool search --onlyvisible --name '^drag source$' | head -n1");
@@ -91,10 +97,11 @@ TEST_F(WindowTest, DroppedFilesAndFoldersReachThePageAndTheScope) {
   ASSERT_FALSE(source_id.empty());
   drag(source_id, target, true);  // over the window and back out: nothing dropped
   drag(source_id, target);
-  EXPECT_EQ(report(), R"({"seen":["drag-enter","drag-over","drag-leave","drag-enter","drag-over","drag-drop"],"paths":[)" + js(dir / "notes.txt") + "," +
-                          js(dir / "folder") +
-                          R"(],"inside":true,"admitted":{"notes.txt":true,"folder/inner/deep.txt":true,)"
-                          R"("folder/.hidden/x":false,"other.txt":false}})");
+  EXPECT_EQ(report(),
+            R"({"seen":["drag-enter","drag-over","drag-leave","drag-enter","drag-over","drag-drop"],"paths":[)" +
+                js(dir / "notes.txt") + "," + js(dir / "folder") +
+                R"(],"inside":true,"admitted":{"notes.txt":true,"folder/inner/deep.txt":true,)"
+                R"("folder/.hidden/x":false,"other.txt":false}})");
 }
 
 TEST_F(WindowTest, ADropOnAPageOfAnotherOriginAdmitsNothing) {
@@ -106,11 +113,14 @@ TEST_F(WindowTest, ADropOnAPageOfAnotherOriginAdmitsNothing) {
   // origin, whose page asks the scope.
   server->set_file("/foreign.html", R"(<!doctype html><body style="height:100vh"><script>
     fetch(')" + server->url() + R"(report', { method: 'POST', mode: 'no-cors', body: '"foreign"' });
-    setTimeout(() => { location.href = ')" + server->url() + R"(?after-drop'; }, 6000);
+    setTimeout(() => { location.href = ')" +
+                                        server->url() + R"(?after-drop'; }, 6000);
   </script>)");
   start(R"(
-    if (location.search !== '?after-drop') { location.href = ')" + foreign + R"(foreign.html'; return; }
-    report({ admitted: await zorva.invoke('test_in_scope', { path: )" + js(dir / "notes.txt") + R"( }) });
+    if (location.search !== '?after-drop') { location.href = ')" +
+        foreign + R"(foreign.html'; return; }
+    report({ admitted: await zorva.invoke('test_in_scope', { path: )" +
+        js(dir / "notes.txt") + R"( }) });
   )");
   EXPECT_EQ(report(), "\"foreign\"");
   std::unique_ptr<AppProcess> source;
@@ -132,7 +142,8 @@ TEST_F(WindowTest, WithDropsOffThePagesOwnDragAndDropSeesTheFiles) {
       e.preventDefault();
       const types = [...e.dataTransfer.types];
       await new Promise((r) => setTimeout(r, 300));
-      report({ page: types.includes('text/uri-list'), shell, admitted: await zorva.invoke('test_in_scope', { path: )" + js(dir / "notes.txt") + R"( }) });
+      report({ page: types.includes('text/uri-list'), shell, admitted: await zorva.invoke('test_in_scope', { path: )" +
+        js(dir / "notes.txt") + R"( }) });
     });
     report('listening');
   )");

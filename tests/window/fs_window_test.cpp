@@ -100,17 +100,25 @@ TEST_F(FsService, PathFormsScopeAndRefusals) {
   EXPECT_EQ(text(got["urls"]), R"([{"error":"invalid args `path` for command `read_dir`: URL is not a valid path"},)"
                                R"({"error":"invalid args `path` for command `read_dir`: URL is not a valid path"}])");
   const std::string traversal = "cannot traverse directory, rewrite the path without the use of `../`";
-  EXPECT_EQ(text(got["traversal"]),
-            R"([{"error":"invalid args `path` for command `read_dir`: )" + traversal + R"("},)"
-            R"({"error":"invalid args `path` for command `exists`: )" + traversal + R"("},)"
-            R"({"error":"invalid args `path` for command `write_file`: )" + traversal + R"("},)"
-            R"({"error":"invalid args `newPath` for command `rename`: )" + traversal + R"("}])");
+  EXPECT_EQ(text(got["traversal"]), R"([{"error":"invalid args `path` for command `read_dir`: )" + traversal +
+                                        R"("},)"
+                                        R"({"error":"invalid args `path` for command `exists`: )" +
+                                        traversal +
+                                        R"("},)"
+                                        R"({"error":"invalid args `path` for command `write_file`: )" +
+                                        traversal +
+                                        R"("},)"
+                                        R"({"error":"invalid args `newPath` for command `rename`: )" +
+                                        traversal + R"("}])");
   EXPECT_EQ(text(got["outside"]), R"({"error":"forbidden path: )" + dir.path() + R"(/outside/secret.txt"})");
   EXPECT_EQ(text(got["hidden"]), R"({"error":"forbidden path: )" + A + R"(/.hidden/h.txt"})");
   EXPECT_EQ(text(got["exists"]), "[true,false]");
   EXPECT_EQ(text(got["read"]), R"([[100,101,101,112],[104,101,108,108,111]])");
-  EXPECT_EQ(text(got["baseDir"]), R"([{"error":"forbidden path: )" + std::string(std::getenv("HOME")) + R"(/x"},)"
-                                  R"({"error":"invalid args `options` for command `read_dir`: unknown base directory 30: expected a number from 1 to 23"}])");
+  EXPECT_EQ(
+      text(got["baseDir"]),
+      R"([{"error":"forbidden path: )" + std::string(std::getenv("HOME")) +
+          R"(/x"},)"
+          R"({"error":"invalid args `options` for command `read_dir`: unknown base directory 30: expected a number from 1 to 23"}])");
   EXPECT_EQ(text(got["missingFile"]), R"({"error":"failed to open file at path: )" + A +
                                           R"~(/missing.txt with error: No such file or directory (os error 2)"})~");
 }
@@ -203,8 +211,10 @@ TEST_F(FsService, StatFoldersRenameAndRemove) {
 
   EXPECT_EQ(text(got["mkdir"]), R"([null,true,{"error":"failed to create directory at path: )" + A +
                                     R"~(/m1/m2 with error: No such file or directory (os error 2)"}])~");
-  EXPECT_EQ(text(got["rename"]), R"([{"error":"forbidden path: )" + dir.path() + R"(/outside/a.txt"},)"
-                                 R"({"error":"forbidden path: )" + dir.path() + R"(/outside/secret.txt"},null,true])");
+  EXPECT_EQ(text(got["rename"]), R"([{"error":"forbidden path: )" + dir.path() +
+                                     R"(/outside/a.txt"},)"
+                                     R"({"error":"forbidden path: )" +
+                                     dir.path() + R"(/outside/secret.txt"},null,true])");
   EXPECT_EQ(text(got["remove"]), R"([{"error":"failed to remove path: )" + A +
                                      R"~(/n1 with error: Directory not empty (os error 39)"},null,false])~");
 }

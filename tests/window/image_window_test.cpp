@@ -25,13 +25,13 @@ TEST_F(WindowTest, ImagesAreHandlesOfThePageMadeFromPixelsBytesOrAChosenFile) {
       outsideScope: await image('from_path', { path: file }),
     });
   )");
-  EXPECT_EQ(report(),
-            R"({"made":"number","rgba":[1,2,3,4,5,6,7,8],"size":{"width":2,"height":1},"closed":null,)"
-            R"("afterClose":{"error":"resource id 1 is not open in this page"},)"
-            R"("wrongLength":{"error":"expected 8 bytes of RGBA for 2 x 1 pixels, got 3"},)"
-            R"("huge":{"error":"image too large: 100000 x 100000 pixels"},)"
-            R"("badBytes":{"error":"invalid image data: Unrecognized image file format"},)"
-            R"("outsideScope":{"error":"forbidden path: )" + dir.path() + R"(/icon.png"}})");
+  EXPECT_EQ(report(), R"({"made":"number","rgba":[1,2,3,4,5,6,7,8],"size":{"width":2,"height":1},"closed":null,)"
+                      R"("afterClose":{"error":"resource id 1 is not open in this page"},)"
+                      R"("wrongLength":{"error":"expected 8 bytes of RGBA for 2 x 1 pixels, got 3"},)"
+                      R"("huge":{"error":"image too large: 100000 x 100000 pixels"},)"
+                      R"("badBytes":{"error":"invalid image data: Unrecognized image file format"},)"
+                      R"("outsideScope":{"error":"forbidden path: )" +
+                          dir.path() + R"(/icon.png"}})");
 }
 
 }  // namespace

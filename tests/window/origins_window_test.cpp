@@ -18,8 +18,10 @@ const call = (name, args) => fetch('zorva://localhost/' + encodeURIComponent(nam
   .then((r) => r.json().then((v) => (r.ok ? { ok: v } : { refused: v })), (e) => ({ thrown: String(e) }));
 const results = { origin: location.origin,
   service: await call('plugin:event|emit', { event: 'probe' }), own: await call('get_file_url', { path: '/' }) };
-)" + extra + R"(
-fetch(')" + report_url + R"(report', { method: 'POST', mode: 'no-cors', body: JSON.stringify(results) });
+)" + extra +
+         R"(
+fetch(')" +
+         report_url + R"(report', { method: 'POST', mode: 'no-cors', body: JSON.stringify(results) });
 </script>)";
 }
 

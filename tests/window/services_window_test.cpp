@@ -65,9 +65,8 @@ TEST_F(WindowTest, AppAndPathAnswerFromTheConfigurationAndTheSystemsFolders) {
   simdjson::dom::parser parser;
   const simdjson::dom::element got = parser.parse(reported);
   const shell::Context context = build_context(compiled_config_source()).value();
-  EXPECT_EQ(simdjson::minify(got["app"]),
-            "[\"ZORVA Workspace\",\"" + shell::to_string(context.identity.version) + "\",\"com.zorva.workspace\",\"" +
-                context.shell_version + "\",null]");
+  EXPECT_EQ(simdjson::minify(got["app"]), "[\"ZORVA Workspace\",\"" + shell::to_string(context.identity.version) +
+                                              "\",\"com.zorva.workspace\",\"" + context.shell_version + "\",null]");
 
   // The app's XDG folders are its own (see AppProcess); GLib reads the same variables.
   const std::string xdg = std::string(simdjson::dom::element(got["folders"].at(1)).get_string().value());
@@ -90,8 +89,9 @@ TEST_F(WindowTest, AppAndPathAnswerFromTheConfigurationAndTheSystemsFolders) {
             R"({"failed":"the folder $RUNTIME is not defined on this system"})");
   EXPECT_EQ(simdjson::minify(got["folders"].at(11)),
             R"({"failed":"unknown base directory 24: expected a number from 1 to 23"})");
-  EXPECT_EQ(simdjson::minify(got["text"]),
-            R"(["/a/c","b",{"failed":"invalid args `paths` for command `join`: invalid type: integer `7`, expected a path string"}])");
+  EXPECT_EQ(
+      simdjson::minify(got["text"]),
+      R"(["/a/c","b",{"failed":"invalid args `paths` for command `join`: invalid type: integer `7`, expected a path string"}])");
 }
 
 TEST_F(WindowTest, WindowServiceReportsWhatTheXServerAndWindowManagerSee) {
@@ -150,8 +150,8 @@ TEST_F(WindowTest, WindowServiceReportsWhatTheXServerAndWindowManagerSee) {
   EXPECT_EQ(simdjson::minify(got["title"]), "\"" + run_command("xdotool getwindowname " + id) + "\"");
   EXPECT_EQ(simdjson::minify(got["theme"]), "\"light\"");
   // State as the window manager keeps it, and the settings as configured.
-  for (const char* flag : {"is_focused", "is_visible", "is_resizable", "is_decorated", "is_closable",
-                           "is_maximizable", "is_minimizable", "is_enabled"})
+  for (const char* flag : {"is_focused", "is_visible", "is_resizable", "is_decorated", "is_closable", "is_maximizable",
+                           "is_minimizable", "is_enabled"})
     EXPECT_EQ(simdjson::minify(got[flag]), "true") << flag;
   for (const char* flag : {"is_maximized", "is_minimized", "is_fullscreen", "is_always_on_top"})
     EXPECT_EQ(simdjson::minify(got[flag]), "false") << flag;

@@ -55,8 +55,8 @@ Reply describe_dialogs(Request&) {
     GtkWindow* parent = gtk_window_get_transient_for(window);
     if (out.size() > 1) out += ',';
     out += "{\"text\":" + zorva::json::quoted(text_property(G_OBJECT(window), "text")) +
-           ",\"secondary\":" + zorva::json::quoted(text_property(G_OBJECT(window), "secondary-text")) +
-           ",\"kind\":\"" + kind + "\",\"buttons\":" + buttons + "]" +
+           ",\"secondary\":" + zorva::json::quoted(text_property(G_OBJECT(window), "secondary-text")) + ",\"kind\":\"" +
+           kind + "\",\"buttons\":" + buttons + "]" +
            ",\"modalTo\":" + zorva::json::quoted(parent ? gtk_window_get_title(parent) : "") + "}";
   }
   return out + "]";
@@ -77,7 +77,8 @@ int main() {
       [](zorva::shell::Builder& builder) {
         auto scope = std::dynamic_pointer_cast<zorva::permissions::FileScope>(builder.chosen_paths);
         builder.commands({
-            {"test_throw", Answer::Form::json, [](Request&) -> Reply { throw std::runtime_error("the command broke"); }},
+            {"test_throw", Answer::Form::json,
+             [](Request&) -> Reply { throw std::runtime_error("the command broke"); }},
             {"test_exhaust", Answer::Form::json, [](Request&) -> Reply { throw std::bad_alloc(); }},
             {"test_dialogs", Answer::Form::json, describe_dialogs},
             {"test_in_scope", Answer::Form::json,

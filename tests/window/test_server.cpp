@@ -53,7 +53,7 @@ struct TestServer::Impl {
       return;
     }
     const std::string& name = found->first;
-    const char* type = name.ends_with(".js") ? "text/javascript"
+    const char* type = name.ends_with(".js")                    ? "text/javascript"
                        : name == "/" || name.ends_with(".html") ? "text/html"
                                                                 : "application/octet-stream";
     soup_server_message_set_status(message, 200, nullptr);
@@ -96,10 +96,13 @@ TestServer::TestServer(int port) : impl_(new Impl) {
 }
 
 TestServer::~TestServer() {
-  g_main_context_invoke(impl_->context, [](gpointer loop) {
-    g_main_loop_quit(static_cast<GMainLoop*>(loop));
-    return G_SOURCE_REMOVE;
-  }, impl_->loop);
+  g_main_context_invoke(
+      impl_->context,
+      [](gpointer loop) {
+        g_main_loop_quit(static_cast<GMainLoop*>(loop));
+        return G_SOURCE_REMOVE;
+      },
+      impl_->loop);
   impl_->thread.join();
   g_main_loop_unref(impl_->loop);
   g_main_context_unref(impl_->context);

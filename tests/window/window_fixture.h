@@ -49,7 +49,7 @@ class WindowTest : public ::testing::Test {
     return *got;
   }
 
-public:
+ public:
   // Waits in the page until the marker globals have been set (they arrive as
   // the first page commits, which may be after a module starts running).
   static constexpr const char* kAwaitMarkers =
@@ -57,7 +57,6 @@ public:
       "await new Promise((r) => setTimeout(r, 10));\n";
 
  protected:
-
   static inline TestServer* server = nullptr;
   static inline std::string server_error;
   std::unique_ptr<AppProcess> app;

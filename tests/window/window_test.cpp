@@ -27,10 +27,10 @@ TEST_F(WindowTest, OpensTheStartPageWithTheMarkerGlobals) {
       url: location.href, width: innerWidth, height: innerHeight,
     });
   )");
-  EXPECT_EQ(report(),
-            R"({"desktop":true,"native":true,"platform":"zorva","types":["boolean","boolean","string"],)"
-            R"("globals":["__ZORVA_DESKTOP__","__ZORVA_NATIVE__","__ZORVA_PLATFORM__"],)"
-            R"("url":")" + server->url() + R"(","width":1400,"height":900})");
+  EXPECT_EQ(report(), R"({"desktop":true,"native":true,"platform":"zorva","types":["boolean","boolean","string"],)"
+                      R"("globals":["__ZORVA_DESKTOP__","__ZORVA_NATIVE__","__ZORVA_PLATFORM__"],)"
+                      R"("url":")" +
+                          server->url() + R"(","width":1400,"height":900})");
   const std::string id = app->window_id();
   ASSERT_FALSE(id.empty());
   EXPECT_EQ(run_command("xdotool getwindowname " + id), "ZORVA Workspace");
@@ -157,7 +157,8 @@ TEST_F(WindowTest, RefusedContextThreadEndsWith101) {
   // As "nobody" with room for n tasks. The libraries start threads of their
   // own as they load (the web engine one, a sanitizer more), so the smallest
   // n that lets the process reach main is the one that refuses our thread.
-  const std::string expected = "unable to create thread with 8MiB stack: Resource temporarily unavailable (os error 11)\n";
+  const std::string expected =
+      "unable to create thread with 8MiB stack: Resource temporarily unavailable (os error 11)\n";
   std::string seen;
   for (rlim_t tasks = 1; tasks <= 6; ++tasks) {
     AppProcess limited(ZORVA_APP_BINARY, {}, [uid, gid, tasks] {
@@ -169,7 +170,8 @@ TEST_F(WindowTest, RefusedContextThreadEndsWith101) {
     });
     const auto status = limited.wait(5s);
     if (status && status->code == 101 && status->output == expected) return;
-    if (status) seen += "with " + std::to_string(tasks) + " tasks: status " + std::to_string(status->code) + " " + status->output;
+    if (status)
+      seen += "with " + std::to_string(tasks) + " tasks: status " + std::to_string(status->code) + " " + status->output;
   }
   ADD_FAILURE() << "no task limit ended the app with the message; saw:\n" << seen;
 }

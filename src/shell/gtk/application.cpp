@@ -48,9 +48,7 @@ class GtkApp final : public App {
   const Context& context() const override { return context_; }
   std::vector<Monitor> monitors() const override { return gtk::list_monitors(gdk_display_get_default()); }
   std::optional<Monitor> primary_monitor() const override { return gtk::primary_monitor(gdk_display_get_default()); }
-  Result<PhysicalPosition> cursor_position() const override {
-    return gtk::pointer_position(gdk_display_get_default());
-  }
+  Result<PhysicalPosition> cursor_position() const override { return gtk::pointer_position(gdk_display_get_default()); }
   Theme theme() const override { return theme_->current(); }
   SystemFolders folders() const override { return gtk::system_folders(); }
   Dialogs& dialogs() override { return dialogs_; }

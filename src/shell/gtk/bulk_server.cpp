@@ -58,8 +58,8 @@ struct BulkServer::State {
     soup_message_headers_replace(headers, "Access-Control-Allow-Origin", origin);
     soup_message_headers_replace(headers, "Cache-Control", "no-store");
     auto* body = new std::string(std::move(found->bytes));
-    GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
-                                               [](gpointer p) { delete static_cast<std::string*>(p); }, body);
+    GBytes* bytes = g_bytes_new_with_free_func(
+        body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body);
     soup_server_message_set_status(message, 200, nullptr);
     soup_message_body_append_bytes(soup_server_message_get_response_body(message), bytes);
     soup_message_headers_set_content_type(headers, "application/octet-stream", nullptr);

@@ -69,10 +69,10 @@ void prefer_portal_file_chooser() {
   if (!g_getenv("DBUS_SESSION_BUS_ADDRESS")) return;
   const GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
   if (!bus) return;
-  GVariant* reply = g_dbus_connection_call_sync(
-      bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
-      g_variant_new("(s)", "org.freedesktop.portal.Desktop"), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 500,
-      nullptr, nullptr);
+  GVariant* reply =
+      g_dbus_connection_call_sync(bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                  "NameHasOwner", g_variant_new("(s)", "org.freedesktop.portal.Desktop"),
+                                  G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 500, nullptr, nullptr);
   if (!reply) return;
   gboolean running = FALSE;
   g_variant_get(reply, "(b)", &running);
@@ -87,9 +87,9 @@ void prefer_portal_file_chooser() {
 void GtkDialogs::show_message(std::string_view window, MessageDialog request, std::function<void(std::size_t)> done) {
   GtkWindow* parent = window_of_(window);
   const bool titled = !request.title.empty();
-  GtkWidget* widget = gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                             message_type(request.kind), GTK_BUTTONS_NONE, "%s",
-                                             titled ? request.title.c_str() : request.message.c_str());
+  GtkWidget* widget = gtk_message_dialog_new(
+      parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+      message_type(request.kind), GTK_BUTTONS_NONE, "%s", titled ? request.title.c_str() : request.message.c_str());
   if (titled) {
     gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(widget), "%s", request.message.c_str());
     gtk_window_set_title(GTK_WINDOW(widget), request.title.c_str());
@@ -124,11 +124,12 @@ void GtkDialogs::show_file(std::string_view window, FileDialog request,
                            std::function<void(std::optional<std::vector<std::string>>)> done) {
   GtkWindow* parent = window_of_(window);
   const bool save = request.mode == FileDialog::Mode::save;
-  const GtkFileChooserAction action = save                                             ? GTK_FILE_CHOOSER_ACTION_SAVE
-                                      : request.mode == FileDialog::Mode::open_folders ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
-                                                                                       : GTK_FILE_CHOOSER_ACTION_OPEN;
-  const std::string title = !request.title.empty() ? request.title
-                            : save                 ? "Save File"
+  const GtkFileChooserAction action = save ? GTK_FILE_CHOOSER_ACTION_SAVE
+                                      : request.mode == FileDialog::Mode::open_folders
+                                          ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
+                                          : GTK_FILE_CHOOSER_ACTION_OPEN;
+  const std::string title = !request.title.empty()                            ? request.title
+                            : save                                            ? "Save File"
                             : action == GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER ? "Open Folder"
                                                                               : "Open File";
   GtkFileChooserNative* native =

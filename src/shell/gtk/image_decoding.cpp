@@ -4,7 +4,6 @@
 
 #include "shell/gtk/gobject_ptr.h"
 
-
 namespace zorva::shell {
 namespace {
 
@@ -17,7 +16,8 @@ struct Size {
 // Asking for a size of 0 x 0 makes the decoder stop before it allocates any
 // pixel (as GdkPixbuf's own file-info query does).
 void on_size_prepared(GdkPixbufLoader* loader, int width, int height, Size* size) {
-  *size = {true, width, height, static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > kMaxImagePixels};
+  *size = {true, width, height,
+           static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > kMaxImagePixels};
   if (size->oversized) gdk_pixbuf_loader_set_size(loader, 0, 0);
 }
 
@@ -32,8 +32,8 @@ Result<RgbaImage> decode_image(std::string_view bytes) {
   Size size;
   g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(on_size_prepared), &size);
   GError* error = nullptr;
-  const bool written = gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(bytes.data()),
-                                               bytes.size(), &error);
+  const bool written =
+      gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), &error);
   // An oversized image has ended the load with an error, which is expected then.
   const bool closed = gdk_pixbuf_loader_close(loader.get(), written ? &error : nullptr);
   if (size.oversized) {

@@ -47,8 +47,7 @@ void do_role(GtkWebviewWindow& window, const std::string& role) {
     }
     return;
   }
-  if (role == "about")
-    return gtk_show_about_dialog(toplevel, "program-name", gtk_window_get_title(toplevel), nullptr);
+  if (role == "about") return gtk_show_about_dialog(toplevel, "program-name", gtk_window_get_title(toplevel), nullptr);
 }
 
 void on_activate(GSimpleAction* action, GVariant*, ActionData* data) {
@@ -71,7 +70,8 @@ void add_items(GMenu* into, const std::vector<NativeMenuItem>& items, GtkNativeM
                const std::string& group, ActionData base) {
   GObjectPtr<GMenu> section(g_menu_new());
   const auto close_section = [&] {
-    if (g_menu_model_get_n_items(G_MENU_MODEL(section.get())) > 0) g_menu_append_section(into, nullptr, G_MENU_MODEL(section.get()));
+    if (g_menu_model_get_n_items(G_MENU_MODEL(section.get())) > 0)
+      g_menu_append_section(into, nullptr, G_MENU_MODEL(section.get()));
     section.reset(g_menu_new());
   };
   for (const NativeMenuItem& item : items) {
@@ -88,16 +88,17 @@ void add_items(GMenu* into, const std::vector<NativeMenuItem>& items, GtkNativeM
     // One action per item, numbered in menu order (every item adds one accelerator entry).
     const std::string action_name = "item" + std::to_string(build.accelerators.size());
     const bool check = item.type == NativeMenuItem::Type::check;
-    GSimpleAction* action = check ? g_simple_action_new_stateful(action_name.c_str(), nullptr,
-                                                                 g_variant_new_boolean(item.checked))
-                                  : g_simple_action_new(action_name.c_str(), nullptr);
+    GSimpleAction* action =
+        check ? g_simple_action_new_stateful(action_name.c_str(), nullptr, g_variant_new_boolean(item.checked))
+              : g_simple_action_new(action_name.c_str(), nullptr);
     g_simple_action_set_enabled(action, item.enabled);
     auto* data = new ActionData(base);
     data->id = item.id;
     data->role = item.role;
     data->check = check;
-    g_signal_connect_data(action, "activate", G_CALLBACK(on_activate), data,
-                          [](gpointer data, GClosure*) { delete static_cast<ActionData*>(data); }, GConnectFlags(0));
+    g_signal_connect_data(
+        action, "activate", G_CALLBACK(on_activate), data,
+        [](gpointer data, GClosure*) { delete static_cast<ActionData*>(data); }, GConnectFlags(0));
     g_action_map_add_action(G_ACTION_MAP(build.actions.get()), G_ACTION(action));
     g_object_unref(action);
     const std::string detailed = group + "." + action_name;
@@ -142,7 +143,8 @@ Result<void> GtkNativeMenus::popup(std::string_view label, const std::vector<Nat
     if (seat) gdk_surface_get_device_position(surface, gdk_seat_get_pointer(seat), &x, &y, &mask);
     graphene_point_t in_view;
     const graphene_point_t in_window = GRAPHENE_POINT_INIT(static_cast<float>(x), static_cast<float>(y));
-    if (gtk_widget_compute_point(GTK_WIDGET(window->window()), view, &in_window, &in_view)) x = in_view.x, y = in_view.y;
+    if (gtk_widget_compute_point(GTK_WIDGET(window->window()), view, &in_window, &in_view))
+      x = in_view.x, y = in_view.y;
   }
   const GdkRectangle where{static_cast<int>(x), static_cast<int>(y), 1, 1};
   gtk_popover_set_pointing_to(GTK_POPOVER(popover), &where);

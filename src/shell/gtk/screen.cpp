@@ -76,8 +76,8 @@ FrameExtents frame_extents(GdkSurface* surface) {
   unsigned char* data = nullptr;
   const Atom extents = XInternAtom(x, "_NET_FRAME_EXTENTS", False);
   FrameExtents out;
-  if (XGetWindowProperty(x, gdk_x11_surface_get_xid(surface), extents, 0, 4, False, XA_CARDINAL, &type, &format,
-                         &count, &after, &data) == Success &&
+  if (XGetWindowProperty(x, gdk_x11_surface_get_xid(surface), extents, 0, 4, False, XA_CARDINAL, &type, &format, &count,
+                         &after, &data) == Success &&
       data && format == 32 && count == 4) {
     const auto* values = reinterpret_cast<const long*>(data);  // format 32 arrives as longs
     out = {static_cast<int>(values[0]), static_cast<int>(values[1]), static_cast<int>(values[2]),

@@ -77,9 +77,9 @@ void SystemTheme::on_bus(GObject*, GAsyncResult* result, gpointer data) {
   if (!bus) return;  // also when cancelled: `data` may be gone then
   auto& self = *static_cast<SystemTheme*>(data);
   self.bus_.reset(bus);
-  self.subscription_ = g_dbus_connection_signal_subscribe(bus, kPortal, kSettings, "SettingChanged", kPortalPath,
-                                                          kAppearance, G_DBUS_SIGNAL_FLAGS_NONE, on_portal_setting,
-                                                          data, nullptr);
+  self.subscription_ =
+      g_dbus_connection_signal_subscribe(bus, kPortal, kSettings, "SettingChanged", kPortalPath, kAppearance,
+                                         G_DBUS_SIGNAL_FLAGS_NONE, on_portal_setting, data, nullptr);
   g_dbus_connection_call(bus, kPortal, kPortalPath, kSettings, "Read", g_variant_new("(ss)", kAppearance, kColorScheme),
                          G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, 2000, self.cancel_.get(), on_read, data);
 }
@@ -95,7 +95,7 @@ void SystemTheme::on_read(GObject* source, GAsyncResult* result, gpointer data) 
 }
 
 void SystemTheme::on_portal_setting(GDBusConnection*, const char*, const char*, const char*, const char*,
-                                   GVariant* args, gpointer data) {
+                                    GVariant* args, gpointer data) {
   const char* space = nullptr;
   const char* key = nullptr;
   GVariant* value = nullptr;

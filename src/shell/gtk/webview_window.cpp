@@ -160,11 +160,12 @@ void GtkWebviewWindow::take_file_drops() {
   GtkDropTarget* target = gtk_drop_target_new(GDK_TYPE_FILE_LIST, GDK_ACTION_COPY);
   gtk_drop_target_set_preload(target, TRUE);
   gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(target), GTK_PHASE_CAPTURE);
-  g_signal_connect(target, "enter", G_CALLBACK(+[](GtkDropTarget* target, double x, double y, GtkWebviewWindow* self) {
-                     guarded([&] { self->report_drag(DragEvent::Kind::enter, x, y, gtk_drop_target_get_value(target)); });
-                     return GDK_ACTION_COPY;
-                   }),
-                   this);
+  g_signal_connect(
+      target, "enter", G_CALLBACK(+[](GtkDropTarget* target, double x, double y, GtkWebviewWindow* self) {
+        guarded([&] { self->report_drag(DragEvent::Kind::enter, x, y, gtk_drop_target_get_value(target)); });
+        return GDK_ACTION_COPY;
+      }),
+      this);
   g_signal_connect(target, "motion", G_CALLBACK(+[](GtkDropTarget*, double x, double y, GtkWebviewWindow* self) {
                      guarded([&] { self->report_drag(DragEvent::Kind::over, x, y, nullptr); });
                      return GDK_ACTION_COPY;
@@ -202,9 +203,7 @@ GdkSurface* GtkWebviewWindow::surface() const {
   return window_ ? gtk_native_get_surface(GTK_NATIVE(window_)) : nullptr;
 }
 
-double GtkWebviewWindow::scale_factor() const {
-  return window_ ? gtk_widget_get_scale_factor(GTK_WIDGET(window_)) : 1;
-}
+double GtkWebviewWindow::scale_factor() const { return window_ ? gtk_widget_get_scale_factor(GTK_WIDGET(window_)) : 1; }
 
 PhysicalSize GtkWebviewWindow::physical(int width, int height) const {
   const double scale = scale_factor();
@@ -234,8 +233,8 @@ Result<PhysicalPosition> GtkWebviewWindow::outer_position() const { return frame
 WindowFlags GtkWebviewWindow::flags() const {
   if (!window_) return {};
   GdkSurface* native = surface();
-  const bool minimized =
-      native && GDK_IS_TOPLEVEL(native) && (gdk_toplevel_get_state(GDK_TOPLEVEL(native)) & GDK_TOPLEVEL_STATE_MINIMIZED);
+  const bool minimized = native && GDK_IS_TOPLEVEL(native) &&
+                         (gdk_toplevel_get_state(GDK_TOPLEVEL(native)) & GDK_TOPLEVEL_STATE_MINIMIZED);
   return {.focused = static_cast<bool>(gtk_window_is_active(window_)),
           .visible = static_cast<bool>(gtk_widget_get_visible(GTK_WIDGET(window_))),
           .maximized = static_cast<bool>(gtk_window_is_maximized(window_)),

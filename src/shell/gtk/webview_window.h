@@ -28,8 +28,8 @@ struct WebviewSetup {
 class GtkWebviewWindow final : public WebviewWindow {
  public:
   struct Events {
-    std::function<void(GtkWebviewWindow&)> committed;  // a new document has committed
-    std::function<void(GtkWebviewWindow&)> closed;     // the window is gone
+    std::function<void(GtkWebviewWindow&)> committed;                  // a new document has committed
+    std::function<void(GtkWebviewWindow&)> closed;                     // the window is gone
     std::function<void(GtkWebviewWindow&, const DragEvent&)> dragged;  // files dragged over the view
   };
 
