@@ -45,10 +45,8 @@ bool is_printable(UChar32 c) {
     case U_UNASSIGNED:
     case U_LINE_SEPARATOR:
     case U_PARAGRAPH_SEPARATOR:
-    case U_SPACE_SEPARATOR:
-      return false;
-    default:
-      return true;
+    case U_SPACE_SEPARATOR: return false;
+    default: return true;
   }
 }
 
@@ -74,8 +72,10 @@ std::string debug_quoted(std::string_view text) {
     }
     if (c < 0) c = 0xFFFD;
     if (is_printable(c)) {
-      if (c == 0xFFFD && i - start != 3) out += "\xEF\xBF\xBD";
-      else out.append(text.data() + start, static_cast<std::size_t>(i - start));
+      if (c == 0xFFFD && i - start != 3)
+        out += "\xEF\xBF\xBD";
+      else
+        out.append(text.data() + start, static_cast<std::size_t>(i - start));
     } else {
       char escape[16];
       std::snprintf(escape, sizeof escape, "\\u{%x}", static_cast<unsigned>(c));
@@ -83,6 +83,32 @@ std::string debug_quoted(std::string_view text) {
     }
   }
   out += '"';
+  return out;
+}
+
+namespace {
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::optional<std::string> percent_decode(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out += text[i];
+      continue;
+    }
+    if (i + 2 >= text.size() || hex_digit(text[i + 1]) < 0 || hex_digit(text[i + 2]) < 0) return std::nullopt;
+    out += static_cast<char>(hex_digit(text[i + 1]) * 16 + hex_digit(text[i + 2]));
+    i += 2;
+  }
   return out;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Text that comes from outside (file names, paths) made safe to send and show.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,9 @@ namespace zorva {
 // Converts bytes to UTF-8, replacing each maximal ill-formed sequence with
 // U+FFFD. Valid UTF-8 comes back unchanged.
 std::string repair_utf8(std::string_view bytes);
+
+// %XX escapes decoded (any byte may come out); none when one is malformed.
+std::optional<std::string> percent_decode(std::string_view text);
 
 // The diagnostic form of a text: in double quotes, '"' and '\' escaped with a
 // backslash, tab, CR, LF and NUL as \t \r \n \0, other unprintable characters

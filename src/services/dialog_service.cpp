@@ -110,12 +110,27 @@ Reply show_chooser(Shared& shared, Request& request, shell::FileDialog dialog, b
   return Reply::later();
 }
 
+// ask and confirm: two buttons, each labelled by its argument or a default;
+// true for the first (Yes, OK), false for the second, Escape included.
+struct Button {
+  std::string_view argument, fallback;
+};
+ipc::Command choice(const std::shared_ptr<Shared>& shared, std::string_view name, Button yes, Button no) {
+  return {name, ipc::Answer::Form::json, [shared, yes, no](Request& request) -> Reply {
+            ZORVA_TRY(shell::MessageDialog dialog, message_basics(request));
+            ZORVA_TRY(const auto first, request.args.optional_text(yes.argument));
+            ZORVA_TRY(const auto second, request.args.optional_text(no.argument));
+            dialog.buttons = {first.value_or(std::string(yes.fallback)), second.value_or(std::string(no.fallback))};
+            dialog.cancel = 1;
+            return show_message(*shared, request, std::move(dialog),
+                                [](std::size_t pressed) { return json_bool(pressed == 0); });
+          }};
+}
+
 }  // namespace
 
 ipc::Service dialog_service(std::shared_ptr<const shell::AppLink> link, std::shared_ptr<shell::ChosenPaths> chosen) {
   auto shared = std::make_shared<Shared>(Shared{std::move(link), std::move(chosen), {}});
-  // ask and confirm: true for the first button (Yes, OK), false otherwise.
-  const auto first_pressed = [](std::size_t pressed) { return std::string(pressed == 0 ? "true" : "false"); };
   return {"dialog",
           {
               {"message", ipc::Answer::Form::json,
@@ -131,24 +146,8 @@ ipc::Service dialog_service(std::shared_ptr<const shell::AppLink> link, std::sha
                    return json::quoted(answers.at(i));
                  });
                }},
-              {"ask", ipc::Answer::Form::json,
-               [shared, first_pressed](Request& request) -> Reply {
-                 ZORVA_TRY(shell::MessageDialog dialog, message_basics(request));
-                 ZORVA_TRY(const auto yes, request.args.optional_text("yesButtonLabel"));
-                 ZORVA_TRY(const auto no, request.args.optional_text("noButtonLabel"));
-                 dialog.buttons = {yes.value_or("_Yes"), no.value_or("_No")};
-                 dialog.cancel = 1;
-                 return show_message(*shared, request, std::move(dialog), first_pressed);
-               }},
-              {"confirm", ipc::Answer::Form::json,
-               [shared, first_pressed](Request& request) -> Reply {
-                 ZORVA_TRY(shell::MessageDialog dialog, message_basics(request));
-                 ZORVA_TRY(const auto ok, request.args.optional_text("okButtonLabel"));
-                 ZORVA_TRY(const auto cancel, request.args.optional_text("cancelButtonLabel"));
-                 dialog.buttons = {ok.value_or("_OK"), cancel.value_or("_Cancel")};
-                 dialog.cancel = 1;
-                 return show_message(*shared, request, std::move(dialog), first_pressed);
-               }},
+              choice(shared, "ask", {"yesButtonLabel", "_Yes"}, {"noButtonLabel", "_No"}),
+              choice(shared, "confirm", {"okButtonLabel", "_OK"}, {"cancelButtonLabel", "_Cancel"}),
               {"open", ipc::Answer::Form::json,
                [shared](Request& request) -> Reply {
                  ZORVA_TRY(const auto options, request.args.json_value("options"));

@@ -3,18 +3,11 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/paths.h"
+#include "common/text.h"
+
 namespace zorva::services {
 namespace {
-
-bool has_dot_dot(std::string_view path) {
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    const std::size_t end = std::min(path.find('/', start), path.size());
-    if (path.substr(start, end - start) == "..") return true;
-    start = end + 1;
-  }
-  return false;
-}
 
 // The URL scheme at the start of `text` (letters, then letters, digits, "+",
 // "-", "."), up to its ":", if there is one.
@@ -28,29 +21,7 @@ std::optional<std::string_view> scheme_of(std::string_view text) {
   return valid ? std::optional(scheme) : std::nullopt;
 }
 
-int hex(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 }  // namespace
-
-std::optional<std::string> percent_decode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') {
-      out += text[i];
-      continue;
-    }
-    if (i + 2 >= text.size() || hex(text[i + 1]) < 0 || hex(text[i + 2]) < 0) return std::nullopt;
-    out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
-    i += 2;
-  }
-  return out;
-}
 
 Result<std::string> path_from_argument(std::string_view text) {
   std::string path(text);
@@ -70,7 +41,7 @@ Result<std::string> path_from_argument(std::string_view text) {
     if (!decoded || decoded->find('\0') != std::string::npos) return not_a_path();
     path = *decoded;
   }
-  if (has_dot_dot(path)) return fail(std::string(kTraversalRefused));
+  if (has_dot_dot_component(path)) return fail(std::string(kTraversalRefused));
   return path;
 }
 

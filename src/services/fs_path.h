@@ -28,7 +28,4 @@ Result<std::string> path_from_argument(std::string_view text);
 Result<std::string> resolve_against(const std::string& path, std::optional<BaseDirectory> base,
                                     const FolderSources& sources);
 
-// %XX sequences decoded; none when one is malformed.
-std::optional<std::string> percent_decode(std::string_view text);
-
 }  // namespace zorva::services

@@ -9,6 +9,7 @@
 #include "services/fs_operations.h"
 #include "services/fs_path.h"
 #include "services/json_options.h"
+#include "services/page_handles.h"
 #include "services/posix_path.h"
 
 namespace zorva::services {
@@ -70,20 +71,9 @@ Result<FsPath> path_argument(const Fs& fs, Request& request, const JsonOptions& 
   return scoped(fs, text, base, "path", command);
 }
 
-// The page's handle `rid`, which must be a T (`what`).
-template <typename T>
-Result<std::shared_ptr<T>> handle(Request& request, std::int64_t rid, std::string_view what) {
-  if (!request.context.resources || rid < 0 || rid > std::numeric_limits<ipc::ResourceId>::max())
-    return fail(ipc::resource_not_open(rid));
-  ZORVA_TRY(auto resource, request.context.resources->get(request.context.webview, static_cast<ipc::ResourceId>(rid)));
-  auto typed = std::dynamic_pointer_cast<T>(resource);
-  if (!typed) return fail("resource id " + std::to_string(rid) + " is not " + std::string(what));
-  return typed;
-}
-
 Result<std::string> add_handle(Request& request, std::unique_ptr<ipc::Resource> resource) {
-  if (!request.context.resources) return fail("this page cannot hold resources");
-  return std::to_string(request.context.resources->add(request.context.webview, std::move(resource)));
+  ZORVA_TRY(const ipc::ResourceId rid, keep_for_page(request, std::move(resource)));
+  return std::to_string(rid);
 }
 
 // A command over one path: `operation(path, options)` answers.
@@ -153,7 +143,7 @@ ipc::Service fs_service(std::shared_ptr<const shell::AppLink> link, std::shared_
           {
               on_path(fs, "exists", Form::json,
                       [](Request&, const FsPath& path, const JsonOptions&) -> Result<std::string> {
-                        return std::string(fs_exists(path) ? "true" : "false");
+                        return json_bool(fs_exists(path));
                       }),
               on_path(fs, "stat", Form::json,
                       [](Request&, const FsPath& path, const JsonOptions&) { return fs_stat(path); }),
@@ -171,7 +161,7 @@ ipc::Service fs_service(std::shared_ptr<const shell::AppLink> link, std::shared_
               {"read_text_file_lines_next", Form::raw_bytes,
                [](Request& request) -> Reply {
                  ZORVA_TRY(const std::int64_t rid, request.args.integer("rid"));
-                 ZORVA_TRY(const auto reader, handle<LineReader>(request, rid, "a line reader"));
+                 ZORVA_TRY(const auto reader, page_handle<LineReader>(request, rid, "a line reader"));
                  ZORVA_TRY(std::string line, reader->next());
                  // At the end the reader goes, and its handle with it.
                  if (reader->ended())
@@ -205,7 +195,7 @@ ipc::Service fs_service(std::shared_ptr<const shell::AppLink> link, std::shared_
               {"write", Form::json,
                [](Request& request) -> Reply {
                  ZORVA_TRY(const std::int64_t rid, request.args.integer("rid"));
-                 ZORVA_TRY(const auto file, handle<OpenFile>(request, rid, "an open file"));
+                 ZORVA_TRY(const auto file, page_handle<OpenFile>(request, rid, "an open file"));
                  ZORVA_TRY(const auto data, request.args.bytes("data"));
                  ZORVA_TRY(const std::size_t wrote, file->write(data));
                  return std::to_string(wrote);

@@ -1,10 +1,9 @@
 #include "services/image_service.h"
 
-#include <limits>
-
 #include "common/try.h"
 #include "services/fs_operations.h"
 #include "services/fs_path.h"
+#include "services/page_handles.h"
 
 namespace zorva::services {
 namespace {
@@ -12,19 +11,13 @@ namespace {
 using ipc::Reply, ipc::Request;
 
 Result<std::string> keep(Request& request, shell::RgbaImage image) {
-  if (!request.context.resources) return fail("this page cannot hold resources");
-  auto held = std::make_unique<ImageResource>(std::move(image));
-  return std::to_string(request.context.resources->add(request.context.webview, std::move(held)));
+  ZORVA_TRY(const ipc::ResourceId rid, keep_for_page(request, std::make_unique<ImageResource>(std::move(image))));
+  return std::to_string(rid);
 }
 
 Result<std::shared_ptr<ImageResource>> held_image(Request& request) {
   ZORVA_TRY(const std::int64_t rid, request.args.integer("rid"));
-  if (!request.context.resources || rid < 0 || rid > std::numeric_limits<ipc::ResourceId>::max())
-    return fail(ipc::resource_not_open(rid));
-  ZORVA_TRY(auto resource, request.context.resources->get(request.context.webview, static_cast<ipc::ResourceId>(rid)));
-  auto image = std::dynamic_pointer_cast<ImageResource>(resource);
-  if (!image) return fail("resource id " + std::to_string(rid) + " is not an image");
-  return image;
+  return page_handle<ImageResource>(request, rid, "an image");
 }
 
 }  // namespace

@@ -40,6 +40,20 @@ std::string names_of(const Table& table) {
   return out;
 }
 
+// The value named `name` in a table of (value, name), or its name.
+template <typename Table>
+auto value_named(const Table& table, std::string_view name) -> std::optional<decltype(table[0].first)> {
+  for (const auto& [value, known] : table)
+    if (known == name) return value;
+  return std::nullopt;
+}
+template <typename Table, typename Value>
+std::string_view name_of(const Table& table, Value value) {
+  for (const auto& [known, name] : table)
+    if (known == value) return name;
+  return table[0].second;
+}
+
 bool contains(const MenuNode& tree, const MenuNode& node) {
   if (&tree == &node) return true;
   return std::ranges::any_of(tree.children, [&](const auto& child) { return contains(*child, node); });
@@ -54,28 +68,18 @@ std::string lower(std::string_view text) {
 }  // namespace
 
 Result<MenuKind> menu_kind(std::string_view name) {
-  for (const auto& [kind, known] : kKinds)
-    if (known == name) return kind;
+  if (const auto kind = value_named(kKinds, name)) return *kind;
   return fail("unknown menu item kind `" + std::string(name) + "`; expected one of " + names_of(kKinds));
 }
 
-std::string_view menu_kind_name(MenuKind kind) {
-  for (const auto& [known, name] : kKinds)
-    if (known == kind) return name;
-  return "MenuItem";
-}
+std::string_view menu_kind_name(MenuKind kind) { return name_of(kKinds, kind); }
 
 Result<Predefined> predefined_item(std::string_view name) {
-  for (const auto& [item, known] : kPredefined)
-    if (known == name) return item;
+  if (const auto item = value_named(kPredefined, name)) return *item;
   return fail("unknown predefined menu item `" + std::string(name) + "`; expected one of " + names_of(kPredefined));
 }
 
-std::string_view predefined_name(Predefined item) {
-  for (const auto& [known, name] : kPredefined)
-    if (known == item) return name;
-  return "Separator";
-}
+std::string_view predefined_name(Predefined item) { return name_of(kPredefined, item); }
 
 Result<void> check_insertion(const MenuNode& parent, const MenuNode& child) {
   if (!parent.holds_items()) return fail("only a menu or a submenu holds items");

@@ -8,6 +8,7 @@
 #include "services/app_link.h"
 #include "services/json_options.h"
 #include "services/menu_model.h"
+#include "services/page_handles.h"
 
 namespace zorva::services {
 namespace {
@@ -83,12 +84,15 @@ std::vector<shell::NativeMenuItem> native(const std::vector<std::shared_ptr<Menu
 
 Result<std::shared_ptr<MenuNode>> node_of(Request& request, std::string_view key = "rid") {
   ZORVA_TRY(const std::int64_t rid, request.args.integer(key));
-  if (!request.context.resources || rid < 0 || rid > std::numeric_limits<ipc::ResourceId>::max())
-    return fail(ipc::resource_not_open(rid));
-  ZORVA_TRY(auto resource, request.context.resources->get(request.context.webview, static_cast<ipc::ResourceId>(rid)));
-  auto menu = std::dynamic_pointer_cast<MenuResource>(resource);
-  if (!menu) return fail("resource id " + std::to_string(rid) + " is not a menu or menu item");
+  ZORVA_TRY(const auto menu, page_handle<MenuResource>(request, rid, "a menu or menu item"));
   return menu->node;
+}
+
+// A boolean argument; anything else is refused rather than guessed at.
+Result<bool> flag_argument(Request& request, std::string_view key) {
+  ZORVA_TRY(const auto value, request.args.json_value(key));
+  if (value == "true" || value == "false") return *value == "true";
+  return malformed(key, "a boolean");
 }
 
 std::string describe(const Menus& menus, const MenuNode& node) {
@@ -98,11 +102,8 @@ std::string describe(const Menus& menus, const MenuNode& node) {
 }
 
 Result<std::string> keep(Menus& menus, Request& request, std::shared_ptr<MenuNode> node) {
-  if (!request.context.resources) return fail("this page cannot hold resources");
   const MenuNode* raw = node.get();
-  const ipc::ResourceId rid =
-      request.context.resources->add(request.context.webview, std::make_unique<MenuResource>(std::move(node)));
-  menus.rids[raw] = rid;
+  ZORVA_TRY(menus.rids[raw], keep_for_page(request, std::make_unique<MenuResource>(std::move(node))));
   return describe(menus, *raw);
 }
 
@@ -120,7 +121,7 @@ void listen(Menus& menus, shell::App& app) {
   app.menus().on_activated([&menus, &app](std::string_view window, std::string_view id, std::optional<bool> checked) {
     std::string payload = "{\"id\":" + json::quoted(id);
     if (checked) {
-      payload += std::string(",\"checked\":") + (*checked ? "true" : "false");
+      payload += ",\"checked\":" + json_bool(*checked);
       for (const auto& [node, rid] : menus.rids)
         if (node->id == id) const_cast<MenuNode*>(node)->checked = *checked;
     }
@@ -207,6 +208,20 @@ ipc::Service menu_service(std::shared_ptr<const shell::AppLink> link) {
       return std::string("null");
     };
   };
+  // Shows the menu as the calling window's menu bar (`every_window`: all windows').
+  const auto menu_bar_of = [](bool every_window) {
+    return [every_window](Menus& menus, Request& request) -> Result<std::string> {
+      ZORVA_TRY(const auto menu, node_of(request));
+      ZORVA_TRY(shell::App * app, running_app(*menus.link));
+      listen(menus, *app);
+      if (!every_window) {
+        menus.window_menus[std::string(request.context.window)] = menu;
+      } else {
+        for (const std::string& window : app->window_labels()) menus.window_menus[window] = menu;
+      }
+      return std::string("null");
+    };
+  };
   const auto field = [](auto get) {
     return [get](Menus&, Request& request) -> Result<std::string> {
       ZORVA_TRY(const auto node, node_of(request));
@@ -276,8 +291,7 @@ ipc::Service menu_service(std::shared_ptr<const shell::AppLink> link) {
           command("set_enabled",
                   [](Menus&, Request& request) -> Result<std::string> {
                     ZORVA_TRY(const auto node, node_of(request));
-                    ZORVA_TRY(const auto value, request.args.json_value("enabled"));
-                    node->enabled = value != "false";
+                    ZORVA_TRY(node->enabled, flag_argument(request, "enabled"));
                     return std::string("null");
                   }),
           command("is_checked", field([](MenuNode& node) -> Result<std::string> { return json_bool(node.checked); })),
@@ -285,8 +299,7 @@ ipc::Service menu_service(std::shared_ptr<const shell::AppLink> link) {
                   [](Menus&, Request& request) -> Result<std::string> {
                     ZORVA_TRY(const auto node, node_of(request));
                     if (node->kind != MenuKind::check) return fail("only a check item can be checked");
-                    ZORVA_TRY(const auto value, request.args.json_value("checked"));
-                    node->checked = value == "true";
+                    ZORVA_TRY(node->checked, flag_argument(request, "checked"));
                     return std::string("null");
                   }),
           command("set_accelerator",
@@ -344,23 +357,9 @@ ipc::Service menu_service(std::shared_ptr<const shell::AppLink> link) {
                     ZORVA_TRY_VOID(app->menus().popup(request.context.window, native(menu->children), position));
                     return std::string("null");
                   }),
-          command("set_as_window_menu",
-                  [](Menus& menus, Request& request) -> Result<std::string> {
-                    ZORVA_TRY(const auto menu, node_of(request));
-                    ZORVA_TRY(shell::App * app, running_app(*menus.link));
-                    listen(menus, *app);
-                    menus.window_menus[std::string(request.context.window)] = menu;
-                    return std::string("null");
-                  }),
-          command("set_as_app_menu",
-                  [](Menus& menus, Request& request) -> Result<std::string> {
-                    // One window here: the application's menu is its window's menu bar.
-                    ZORVA_TRY(const auto menu, node_of(request));
-                    ZORVA_TRY(shell::App * app, running_app(*menus.link));
-                    listen(menus, *app);
-                    for (const std::string& window : app->window_labels()) menus.window_menus[window] = menu;
-                    return std::string("null");
-                  }),
+          command("set_as_window_menu", menu_bar_of(false)),
+          // One window here: the application's menu is its window's menu bar.
+          command("set_as_app_menu", menu_bar_of(true)),
           // macOS only: they succeed and do nothing on Linux.
           command("set_as_help_menu_for_nsapp",
                   [](Menus&, Request&) -> Result<std::string> { return std::string("null"); }),

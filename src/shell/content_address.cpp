@@ -11,48 +11,22 @@
 #include <utility>
 
 #include "common/paths.h"
+#include "common/text.h"
 
 namespace zorva::shell {
 namespace {
 
 Result<PageFile> not_found() { return fail("not found"); }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The path's text with %XX sequences decoded; none when one is malformed or
 // decodes to a separator or NUL, which a file name cannot hold.
 std::optional<std::string> decode_path(std::string_view encoded) {
-  std::string out;
-  out.reserve(encoded.size());
-  for (std::size_t i = 0; i < encoded.size(); ++i) {
-    if (encoded[i] != '%') {
-      out += encoded[i];
-      continue;
-    }
-    if (i + 2 >= encoded.size()) return std::nullopt;
-    const int high = hex_value(encoded[i + 1]), low = hex_value(encoded[i + 2]);
-    if (high < 0 || low < 0) return std::nullopt;
-    const char c = static_cast<char>(high * 16 + low);
-    if (c == '/' || c == '\\' || c == '\0') return std::nullopt;
-    out += c;
-    i += 2;
-  }
-  return out;
-}
-
-bool has_dot_dot_component(std::string_view path) {
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    const std::size_t end = std::min(path.find('/', start), path.size());
-    if (path.substr(start, end - start) == "..") return true;
-    start = end + 1;
-  }
-  return false;
+  auto decoded = percent_decode(encoded);
+  // A "/" that arrives decoded was one in the URL already; an encoded one was not.
+  if (!decoded || std::ranges::count(*decoded, '/') != std::ranges::count(encoded, '/') ||
+      decoded->find_first_of(std::string_view("\\\0", 2)) != std::string::npos)
+    return std::nullopt;
+  return decoded;
 }
 
 std::optional<std::string> real_path(const std::string& path) {

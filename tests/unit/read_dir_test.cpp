@@ -197,7 +197,7 @@ struct ScriptedDirectory {
   }
 };
 
-TEST(CollectEntries, EntryThatVanishesIsSkipped) {
+TEST(CollectEntries, EntryThatVanishesIsLeftOut) {
   ScriptedDirectory dir{{"a", "gone", "b"}, -1, {{"gone", ENOENT}}};
   auto reader = dir.reader();
   auto listed = collect_entries(reader, "d/");
