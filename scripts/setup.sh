@@ -8,7 +8,7 @@ packages=(
   libgtk-4-dev libwebkitgtk-6.0-dev libx11-dev
   libsimdjson-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth openbox xdotool x11-utils x11-xserver-utils xsettingsd
+  xvfb xauth openbox xdotool x11-utils x11-xserver-utils xsettingsd dbus-daemon
   python3
 )
 bench_packages=(nlohmann-json3-dev inotify-tools hyperfine)

@@ -16,6 +16,7 @@
 #include "services/fs_service.h"
 #include "services/image_service.h"
 #include "services/menu_service.h"
+#include "services/tray_service.h"
 #include "shell/builder.h"
 #include "shell/run.h"
 
@@ -79,7 +80,9 @@ void run_with(ContextFactory make_context, BuilderHook extend) {
   for (ipc::Service& service : services::core_services(builder)) builder.service(std::move(service));
   builder.service(services::fs_service(builder.app, builder.chosen_paths));
   builder.service(services::image_service(builder.chosen_paths));
-  builder.service(services::menu_service(builder.app));
+  const auto menu_changes = std::make_shared<services::MenuChanges>();
+  builder.service(services::menu_service(builder.app, menu_changes));
+  builder.service(services::tray_service(builder.app, menu_changes, builder.chosen_paths));
   builder.service(services::dialog_service(builder.app, builder.chosen_paths));
   builder.commands(bridge::own_commands()).setup_hook(setup);
   if (extend) extend(builder);

@@ -66,14 +66,14 @@ ipc::Service image_service(std::shared_ptr<const shell::ChosenPaths> scope) {
           {"rgba", Form::raw_bytes,
            [](Request& request) -> Reply {
              ZORVA_TRY(const auto image, held_image(request));
-             return image->image.rgba;
+             return image->image->rgba;
            },
            worker},
           {"size", Form::json,
            [](Request& request) -> Reply {
              ZORVA_TRY(const auto image, held_image(request));
-             return "{\"width\":" + std::to_string(image->image.width) +
-                    ",\"height\":" + std::to_string(image->image.height) + "}";
+             return "{\"width\":" + std::to_string(image->image->width) +
+                    ",\"height\":" + std::to_string(image->image->height) + "}";
            },
            worker},
       }};

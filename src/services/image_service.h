@@ -14,8 +14,10 @@ namespace zorva::services {
 
 // An image held for a page.
 struct ImageResource final : ipc::Resource {
-  explicit ImageResource(shell::RgbaImage image) : image(std::move(image)) {}
-  const shell::RgbaImage image;
+  explicit ImageResource(shell::RgbaImage image)
+      : image(std::make_shared<const shell::RgbaImage>(std::move(image))) {}
+  // Shared with the menus and tray icons that show it, which may outlive the handle.
+  const std::shared_ptr<const shell::RgbaImage> image;
 };
 
 ipc::Service image_service(std::shared_ptr<const shell::ChosenPaths> scope);

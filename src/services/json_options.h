@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/error.h"
+#include "ipc/command.h"
 #include "shell/dialogs.h"
 
 namespace zorva::services {
@@ -21,6 +22,14 @@ namespace zorva::services {
 using simdjson::dom::element, simdjson::dom::element_type;
 
 std::unexpected<Error> malformed(std::string_view member, std::string_view wanted);
+
+// A boolean argument of a call; anything else is refused rather than guessed at.
+inline Result<bool> flag_argument(ipc::Request& request, std::string_view key) {
+  auto value = request.args.json_value(key);
+  if (!value) return std::unexpected(value.error());
+  if (*value == "true" || *value == "false") return **value == "true";
+  return malformed(key, "a boolean");
+}
 Result<std::string> text_of(element value, std::string_view member);
 // A list of strings (of exactly `count`, when given).
 Result<std::vector<std::string>> texts_of(element value, std::string_view member, std::size_t count = 0);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/error.h"
+#include "shell/image_decoding.h"
 
 namespace zorva::services {
 
@@ -48,7 +49,7 @@ struct MenuNode {
   bool enabled = true;
   bool checked = false;                    // check items
   std::optional<std::string> accelerator;  // as the page wrote it, e.g. "CmdOrCtrl+O"
-  std::uint32_t icon = 0;                  // icon items: the image's handle, 0 for none
+  std::shared_ptr<const shell::RgbaImage> icon;  // icon items; none: no icon
   Predefined predefined = Predefined::separator;
   std::vector<std::shared_ptr<MenuNode>> children;  // menus and submenus
 

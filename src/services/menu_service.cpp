@@ -1,5 +1,6 @@
 #include "services/menu_service.h"
 
+#include <charconv>
 #include <limits>
 #include <map>
 
@@ -7,7 +8,8 @@
 #include "ipc/json_writer.h"
 #include "services/app_link.h"
 #include "services/json_options.h"
-#include "services/menu_model.h"
+#include "services/image_service.h"
+#include "services/menu_handles.h"
 #include "services/page_handles.h"
 
 namespace zorva::services {
@@ -15,85 +17,15 @@ namespace {
 
 using ipc::Reply, ipc::Request;
 
-struct MenuResource final : ipc::Resource {
-  explicit MenuResource(std::shared_ptr<MenuNode> node) : node(std::move(node)) {}
-  std::shared_ptr<MenuNode> node;
-};
-
 // What the service keeps beside the resource table. Main thread only.
 struct Menus {
   std::shared_ptr<const shell::AppLink> link;
+  std::shared_ptr<const MenuChanges> changes;
   std::map<const MenuNode*, ipc::ResourceId> rids;                // every node's handle
   std::map<std::string, std::shared_ptr<MenuNode>> window_menus;  // the menu bar of each window
   std::uint64_t next_id = 1;
   bool listening = false;
 };
-
-struct Standard {
-  std::string_view label, role, accelerator;
-};
-
-Standard standard(Predefined item) {
-  switch (item) {
-    case Predefined::copy: return {"Copy", "copy", "<Control>c"};
-    case Predefined::cut: return {"Cut", "cut", "<Control>x"};
-    case Predefined::paste: return {"Paste", "paste", "<Control>v"};
-    case Predefined::select_all: return {"Select All", "select_all", "<Control>a"};
-    case Predefined::undo: return {"Undo", "undo", "<Control>z"};
-    case Predefined::redo: return {"Redo", "redo", "<Control><Shift>z"};
-    case Predefined::minimize: return {"Minimize", "minimize", ""};
-    case Predefined::maximize: return {"Maximize", "maximize", ""};
-    case Predefined::fullscreen: return {"Fullscreen", "fullscreen", "F11"};
-    case Predefined::close_window: return {"Close Window", "close_window", "<Control>w"};
-    case Predefined::quit: return {"Quit", "quit", "<Control>q"};
-    case Predefined::about: return {"About", "about", ""};
-    case Predefined::separator: break;
-  }
-  return {"", "", ""};
-}
-
-std::vector<shell::NativeMenuItem> native(const std::vector<std::shared_ptr<MenuNode>>& nodes) {
-  using Type = shell::NativeMenuItem::Type;
-  std::vector<shell::NativeMenuItem> out;
-  for (const auto& node : nodes) {
-    shell::NativeMenuItem item{.id = node->id, .label = node->text, .enabled = node->enabled, .checked = node->checked};
-    if (node->accelerator) item.accelerator = gtk_accelerator(*node->accelerator).value_or("");
-    switch (node->kind) {
-      case MenuKind::submenu:
-        item.type = Type::submenu;
-        item.children = native(node->children);
-        break;
-      case MenuKind::check: item.type = Type::check; break;
-      case MenuKind::predefined: {
-        if (node->predefined == Predefined::separator) {
-          item.type = Type::separator;
-          break;
-        }
-        const Standard known = standard(node->predefined);
-        if (item.label.empty()) item.label = known.label;
-        item.role = known.role;
-        if (item.accelerator.empty()) item.accelerator = known.accelerator;
-        break;
-      }
-      default: break;  // icons are not shown beside labels in GTK 4's model menus
-    }
-    out.push_back(std::move(item));
-  }
-  return out;
-}
-
-Result<std::shared_ptr<MenuNode>> node_of(Request& request, std::string_view key = "rid") {
-  ZORVA_TRY(const std::int64_t rid, request.args.integer(key));
-  ZORVA_TRY(const auto menu, page_handle<MenuResource>(request, rid, "a menu or menu item"));
-  return menu->node;
-}
-
-// A boolean argument; anything else is refused rather than guessed at.
-Result<bool> flag_argument(Request& request, std::string_view key) {
-  ZORVA_TRY(const auto value, request.args.json_value(key));
-  if (value == "true" || value == "false") return *value == "true";
-  return malformed(key, "a boolean");
-}
 
 std::string describe(const Menus& menus, const MenuNode& node) {
   const auto rid = menus.rids.find(&node);
@@ -108,11 +40,10 @@ Result<std::string> keep(Menus& menus, Request& request, std::shared_ptr<MenuNod
 }
 
 // The window menus shown again after a change, so they stay current.
-Result<std::string> refreshed(Menus& menus, Result<std::string> answer) {
-  if (!menus.link->app) return answer;
+void show_window_menus(const Menus& menus) {
+  if (!menus.link->app) return;
   for (const auto& [window, menu] : menus.window_menus)
-    (void)menus.link->app->menus().set_menu_bar(window, native(menu->children));
-  return answer;
+    (void)menus.link->app->menus().set_menu_bar(window, native_menu(menu->children));
 }
 
 // Sends activations to the page (once, when the first menu is shown).
@@ -124,6 +55,7 @@ void listen(Menus& menus, shell::App& app) {
       payload += ",\"checked\":" + json_bool(*checked);
       for (const auto& [node, rid] : menus.rids)
         if (node->id == id) const_cast<MenuNode*>(node)->checked = *checked;
+      menus.changes->changed();
     }
     (void)app.handle().emit_to(window, kMenuEvent, payload + "}");
   });
@@ -152,6 +84,16 @@ Result<std::vector<std::shared_ptr<MenuNode>>> children_from(Request& request, c
   return out;
 }
 
+// The image handle in `json` (null: none).
+Result<std::shared_ptr<const shell::RgbaImage>> icon_argument(Request& request, std::string_view json) {
+  if (json == "null") return nullptr;
+  std::int64_t rid = -1;
+  const auto [end, error] = std::from_chars(json.data(), json.data() + json.size(), rid);
+  if (error != std::errc() || end != json.data() + json.size()) return malformed("icon", "an image handle");
+  ZORVA_TRY(const auto image, page_handle<ImageResource>(request, rid, "an image"));
+  return image->image;
+}
+
 Result<std::shared_ptr<MenuNode>> make_node(Menus& menus, Request& request, MenuKind kind, const JsonOptions& options) {
   auto node = std::make_shared<MenuNode>(MenuNode{.kind = kind});
   ZORVA_TRY(const auto id, options.text("id"));
@@ -164,6 +106,9 @@ Result<std::shared_ptr<MenuNode>> make_node(Menus& menus, Request& request, Menu
   if (accelerator) {
     ZORVA_TRY_VOID(gtk_accelerator(*accelerator));
     node->accelerator = accelerator;
+  }
+  if (const auto icon = options.member("icon"); icon && kind == MenuKind::icon) {
+    ZORVA_TRY(node->icon, icon_argument(request, std::string(simdjson::minify(*icon))));
   }
   ZORVA_TRY(const auto item, options.text("item"));
   if (kind == MenuKind::predefined) {
@@ -183,18 +128,24 @@ Result<std::vector<std::shared_ptr<MenuNode>>> items_for(Request& request, const
 
 }  // namespace
 
-ipc::Service menu_service(std::shared_ptr<const shell::AppLink> link) {
+ipc::Service menu_service(std::shared_ptr<const shell::AppLink> link, std::shared_ptr<MenuChanges> changes) {
   auto menus = std::make_shared<Menus>();
   menus->link = std::move(link);
+  menus->changes = changes;
+  changes->subscribe([weak = std::weak_ptr<Menus>(menus)] {
+    if (const auto held = weak.lock()) show_window_menus(*held);
+  });
   using Form = ipc::Answer::Form;
   const auto command = [menus](std::string_view name, std::function<Result<std::string>(Menus&, Request&)> run) {
     return ipc::Command{name, Form::json, [menus, run = std::move(run)](Request& request) -> Reply {
-                          return refreshed(*menus, run(*menus, request));
+                          auto answer = run(*menus, request);
+                          menus->changes->changed();
+                          return answer;
                         }};
   };
   const auto put = [](std::string_view where) {
     return [where](Menus&, Request& request) -> Result<std::string> {
-      ZORVA_TRY(const auto parent, node_of(request));
+      ZORVA_TRY(const auto parent, menu_argument(request));
       ZORVA_TRY(auto items, items_for(request, *parent));
       std::size_t at = where == "prepend" ? 0 : parent->children.size();
       if (where == "insert") {
@@ -211,7 +162,7 @@ ipc::Service menu_service(std::shared_ptr<const shell::AppLink> link) {
   // Shows the menu as the calling window's menu bar (`every_window`: all windows').
   const auto menu_bar_of = [](bool every_window) {
     return [every_window](Menus& menus, Request& request) -> Result<std::string> {
-      ZORVA_TRY(const auto menu, node_of(request));
+      ZORVA_TRY(const auto menu, menu_argument(request));
       ZORVA_TRY(shell::App * app, running_app(*menus.link));
       listen(menus, *app);
       if (!every_window) {
@@ -224,7 +175,7 @@ ipc::Service menu_service(std::shared_ptr<const shell::AppLink> link) {
   };
   const auto field = [](auto get) {
     return [get](Menus&, Request& request) -> Result<std::string> {
-      ZORVA_TRY(const auto node, node_of(request));
+      ZORVA_TRY(const auto node, menu_argument(request));
       return get(*node);
     };
   };
@@ -247,8 +198,8 @@ ipc::Service menu_service(std::shared_ptr<const shell::AppLink> link) {
           command("insert", put("insert")),
           command("remove",
                   [](Menus&, Request& request) -> Result<std::string> {
-                    ZORVA_TRY(const auto parent, node_of(request));
-                    ZORVA_TRY(const auto item, node_of(request, "item"));
+                    ZORVA_TRY(const auto parent, menu_argument(request));
+                    ZORVA_TRY(const auto item, menu_argument(request, "item"));
                     const auto found = std::ranges::find(parent->children, item);
                     if (found == parent->children.end()) return fail("the item is not in this menu");
                     parent->children.erase(found);
@@ -256,7 +207,7 @@ ipc::Service menu_service(std::shared_ptr<const shell::AppLink> link) {
                   }),
           command("remove_at",
                   [](Menus& menus, Request& request) -> Result<std::string> {
-                    ZORVA_TRY(const auto parent, node_of(request));
+                    ZORVA_TRY(const auto parent, menu_argument(request));
                     ZORVA_TRY(const std::int64_t position, request.args.integer("position"));
                     if (position < 0 || static_cast<std::size_t>(position) >= parent->children.size())
                       return std::string("null");
@@ -266,7 +217,7 @@ ipc::Service menu_service(std::shared_ptr<const shell::AppLink> link) {
                   }),
           command("items",
                   [](Menus& menus, Request& request) -> Result<std::string> {
-                    ZORVA_TRY(const auto parent, node_of(request));
+                    ZORVA_TRY(const auto parent, menu_argument(request));
                     std::string out = "[";
                     for (const auto& child : parent->children)
                       out += (out.size() > 1 ? "," : "") + describe(menus, *child);
@@ -274,7 +225,7 @@ ipc::Service menu_service(std::shared_ptr<const shell::AppLink> link) {
                   }),
           command("get",
                   [](Menus& menus, Request& request) -> Result<std::string> {
-                    ZORVA_TRY(const auto parent, node_of(request));
+                    ZORVA_TRY(const auto parent, menu_argument(request));
                     ZORVA_TRY(const std::string id, request.args.text("id", ipc::kWantedString));
                     for (const auto& child : parent->children)
                       if (auto found = find_by_id(child, id)) return describe(menus, *found);
@@ -283,28 +234,28 @@ ipc::Service menu_service(std::shared_ptr<const shell::AppLink> link) {
           command("text", field([](MenuNode& node) -> Result<std::string> { return json::quoted(node.text); })),
           command("set_text",
                   [](Menus&, Request& request) -> Result<std::string> {
-                    ZORVA_TRY(const auto node, node_of(request));
+                    ZORVA_TRY(const auto node, menu_argument(request));
                     ZORVA_TRY(node->text, request.args.text("text", ipc::kWantedString));
                     return std::string("null");
                   }),
           command("is_enabled", field([](MenuNode& node) -> Result<std::string> { return json_bool(node.enabled); })),
           command("set_enabled",
                   [](Menus&, Request& request) -> Result<std::string> {
-                    ZORVA_TRY(const auto node, node_of(request));
+                    ZORVA_TRY(const auto node, menu_argument(request));
                     ZORVA_TRY(node->enabled, flag_argument(request, "enabled"));
                     return std::string("null");
                   }),
           command("is_checked", field([](MenuNode& node) -> Result<std::string> { return json_bool(node.checked); })),
           command("set_checked",
                   [](Menus&, Request& request) -> Result<std::string> {
-                    ZORVA_TRY(const auto node, node_of(request));
+                    ZORVA_TRY(const auto node, menu_argument(request));
                     if (node->kind != MenuKind::check) return fail("only a check item can be checked");
                     ZORVA_TRY(node->checked, flag_argument(request, "checked"));
                     return std::string("null");
                   }),
           command("set_accelerator",
                   [](Menus&, Request& request) -> Result<std::string> {
-                    ZORVA_TRY(const auto node, node_of(request));
+                    ZORVA_TRY(const auto node, menu_argument(request));
                     ZORVA_TRY(const auto accelerator, request.args.optional_text("accelerator"));
                     if (accelerator) ZORVA_TRY_VOID(gtk_accelerator(*accelerator));
                     node->accelerator = accelerator;
@@ -312,10 +263,10 @@ ipc::Service menu_service(std::shared_ptr<const shell::AppLink> link) {
                   }),
           command("set_icon",
                   [](Menus&, Request& request) -> Result<std::string> {
-                    ZORVA_TRY(const auto node, node_of(request));
+                    ZORVA_TRY(const auto node, menu_argument(request));
                     if (node->kind != MenuKind::icon) return fail("only an icon item has an icon");
                     ZORVA_TRY(const auto icon, request.args.json_value("icon"));
-                    node->icon = icon && *icon != "null" ? static_cast<std::uint32_t>(std::stoul(*icon)) : 0;
+                    ZORVA_TRY(node->icon, icon_argument(request, icon.value_or("null")));
                     return std::string("null");
                   }),
           command("create_default",
@@ -342,7 +293,7 @@ ipc::Service menu_service(std::shared_ptr<const shell::AppLink> link) {
                   }),
           command("popup",
                   [](Menus& menus, Request& request) -> Result<std::string> {
-                    ZORVA_TRY(const auto menu, node_of(request));
+                    ZORVA_TRY(const auto menu, menu_argument(request));
                     ZORVA_TRY(shell::App * app, running_app(*menus.link));
                     listen(menus, *app);
                     ZORVA_TRY(const auto at, request.args.json_value("at"));
@@ -354,7 +305,7 @@ ipc::Service menu_service(std::shared_ptr<const shell::AppLink> link) {
                       if (!x || !y || !*x || !*y) return fail("`at` must be {x, y}");
                       position = shell::PhysicalPosition{**x, **y};
                     }
-                    ZORVA_TRY_VOID(app->menus().popup(request.context.window, native(menu->children), position));
+                    ZORVA_TRY_VOID(app->menus().popup(request.context.window, native_menu(menu->children), position));
                     return std::string("null");
                   }),
           command("set_as_window_menu", menu_bar_of(false)),

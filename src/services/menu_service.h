@@ -8,12 +8,12 @@
 #include <memory>
 
 #include "ipc/command.h"
+#include "services/menu_handles.h"
 #include "shell/app.h"
 
 namespace zorva::services {
 
-inline constexpr const char* kMenuEvent = "zorva://menu-event";
-
-ipc::Service menu_service(std::shared_ptr<const shell::AppLink> link);
+// `changes` tells every place that shows menus when one of them changes.
+ipc::Service menu_service(std::shared_ptr<const shell::AppLink> link, std::shared_ptr<MenuChanges> changes);
 
 }  // namespace zorva::services

@@ -13,6 +13,7 @@
 #include "shell/context.h"
 #include "shell/dialogs.h"
 #include "shell/native_menus.h"
+#include "shell/native_tray.h"
 #include "shell/system_folders.h"
 #include "shell/window_state.h"
 
@@ -70,6 +71,7 @@ class App {
   virtual SystemFolders folders() const = 0;
   virtual Dialogs& dialogs() = 0;
   virtual NativeMenus& menus() = 0;
+  virtual NativeTray& tray() = 0;
 };
 
 // Where services find the application once it runs: the builder makes the

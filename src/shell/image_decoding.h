@@ -22,4 +22,7 @@ struct RgbaImage {
 // with "invalid image data: <why>" or "image too large: W x H pixels".
 Result<RgbaImage> decode_image(std::string_view bytes);
 
+// The image as a PNG file's bytes (for icons that are handed over as files).
+Result<std::string> encode_png(const RgbaImage& image);
+
 }  // namespace zorva::shell

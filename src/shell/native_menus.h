@@ -5,12 +5,14 @@
 // Main thread only.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/error.h"
+#include "shell/image_decoding.h"
 #include "shell/window_state.h"
 
 namespace zorva::shell {
@@ -23,6 +25,7 @@ struct NativeMenuItem {
   bool enabled = true, checked = false;
   std::string accelerator;  // GTK form, e.g. "<Control>o"; empty for none
   std::string role;         // a standard job the platform does itself ("copy", "quit", …); empty for none
+  std::shared_ptr<const RgbaImage> icon;  // shown beside the label; none for most items
   std::vector<NativeMenuItem> children;  // submenus
 };
 

@@ -60,16 +60,11 @@ TEST_F(WindowTest, UnknownCommandsAreRejectedByName) {
     report([await zorva.invoke('Read_dir', { path: '/' }).catch((e) => e),
             await zorva.invoke('read_dir ', {}).catch((e) => e),
             await zorva.invoke('plugin:window|set_title', { title: 'x' }).catch((e) => e),
-            await zorva.invoke('plugin:fs|write_text_file', { path: '/tmp/x' }).catch((e) => e),
-            // Granted, but the services are still to come.
-            ...await Promise.all(['plugin:tray|new'].map(
-              (key) => zorva.invoke(key, {}).catch((e) => e)))]);
+            await zorva.invoke('plugin:fs|write_text_file', { path: '/tmp/x' }).catch((e) => e)]);
   )");
   EXPECT_EQ(report(), R"(["Command Read_dir not found","Command read_dir  not found",)"
                       R"("Command plugin:window|set_title not allowed by ACL",)"
-                      R"("Command plugin:fs|write_text_file not allowed by ACL",)"
-
-                      R"("Command plugin:tray|new not found"])");
+                      R"("Command plugin:fs|write_text_file not allowed by ACL"])");
 }
 
 TEST_F(WindowTest, PageEventsReachListenersAndStopWhenUnlistened) {

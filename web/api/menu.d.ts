@@ -1,3 +1,5 @@
+import type { Image } from './image.js';
+
 export interface MenuItemOptions {
   /** Reported when the item is activated; made up when not given. */
   id?: string;
@@ -18,7 +20,7 @@ declare class MenuNode {
   setAccelerator(accelerator: string | null): Promise<null>;
   close(): Promise<null>;
 }
-type Item = MenuItem | CheckMenuItem | PredefinedMenuItem | Submenu;
+type Item = MenuItem | CheckMenuItem | IconMenuItem | PredefinedMenuItem | Submenu;
 declare class Container extends MenuNode {
   append(...items: Item[]): Promise<null>;
   prepend(...items: Item[]): Promise<null>;
@@ -49,6 +51,11 @@ export declare class CheckMenuItem extends MenuNode {
   static new(options?: MenuItemOptions & { checked?: boolean }): Promise<CheckMenuItem>;
   isChecked(): Promise<boolean>;
   setChecked(checked: boolean): Promise<null>;
+}
+/** An item with an image beside its text. */
+export declare class IconMenuItem extends MenuNode {
+  static new(options?: MenuItemOptions & { icon?: Image }): Promise<IconMenuItem>;
+  setIcon(icon: Image | null): Promise<null>;
 }
 /** The standard entries do their own job (copy, quit, …) and send no event. */
 export declare class PredefinedMenuItem extends MenuNode {

@@ -17,7 +17,9 @@ class MenuNode {
   static async create(kind, options = {}) {
     const items = options.items ? options.items.map((item) => item.rid) : undefined;
     const { icon, ...rest } = options;
-    return new this(await call('new', { kind, options: { ...rest, ...(items ? { items } : {}) } }));
+    return new this(await call('new', {
+      kind, options: { ...rest, ...(items ? { items } : {}), ...(icon ? { icon: icon.rid } : {}) },
+    }));
   }
   text() { return call('text', { rid: this.rid }); }
   setText(text) { return call('set_text', { rid: this.rid, text }); }
@@ -56,6 +58,11 @@ export class CheckMenuItem extends MenuNode {
   static new(options) { return CheckMenuItem.create('Check', options); }
   isChecked() { return call('is_checked', { rid: this.rid }); }
   setChecked(checked) { return call('set_checked', { rid: this.rid, checked }); }
+}
+export class IconMenuItem extends MenuNode {
+  /** `options.icon` is an Image (see image.js), shown beside the text. */
+  static new(options) { return IconMenuItem.create('Icon', options); }
+  setIcon(icon) { return call('set_icon', { rid: this.rid, icon: icon ? icon.rid : null }); }
 }
 export class PredefinedMenuItem extends MenuNode {
   /** item: "Separator", "Copy", "Cut", "Paste", "SelectAll", "Undo", "Redo", "Minimize", "Maximize", "Fullscreen", "CloseWindow", "Quit", "About". */

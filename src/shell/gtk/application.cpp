@@ -12,7 +12,9 @@
 
 #include "shell/gtk/content_scheme.h"
 #include "shell/gtk/dialogs.h"
+#include "shell/gtk/menu_roles.h"
 #include "shell/gtk/menus.h"
+#include "shell/gtk/status_notifier.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/screen.h"
 #include "shell/gtk/system_folders.h"
@@ -31,7 +33,16 @@ namespace {
 
 class GtkApp final : public App {
  public:
-  explicit GtkApp(Context context) : context_(std::move(context)), icon_(context_.icon) {}
+  explicit GtkApp(Context context)
+      : context_(std::move(context)),
+        icon_(context_.icon),
+        tray_(std::string(g_get_user_runtime_dir()) + "/" + context_.identity.identifier + "-tray-" +
+                  std::to_string(getpid()),
+              [this](const std::string& role) {
+                // A tray menu's standard items act on the main window.
+                for (auto& window : windows_)
+                  if (window->view()) return gtk::do_role(*window, role);
+              }) {}
 
   WebviewWindow* get_webview_window(std::string_view label) override {
     for (auto& window : windows_)
@@ -53,9 +64,13 @@ class GtkApp final : public App {
   SystemFolders folders() const override { return gtk::system_folders(); }
   Dialogs& dialogs() override { return dialogs_; }
   NativeMenus& menus() override { return menus_; }
+  NativeTray& tray() override { return tray_; }
 
   Result<void> start(Builder builder);
-  void run_loop() { g_main_loop_run(loop_.get()); }
+  void run_loop() {
+    g_main_loop_run(loop_.get());
+    tray_.remove_all();  // the process ends without destructors: its icon files go now
+  }
 
  private:
   const std::string* label_of(WebKitWebView* view) const {
@@ -102,6 +117,7 @@ class GtkApp final : public App {
   }};
   std::shared_ptr<ChosenPaths> chosen_paths_;
   std::vector<std::unique_ptr<gtk::GtkWebviewWindow>> windows_;
+  gtk::StatusNotifierTray tray_;  // after the windows, which its standard menu items act on
   int open_windows_ = 0;
 };
 

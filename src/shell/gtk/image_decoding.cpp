@@ -60,4 +60,24 @@ Result<RgbaImage> decode_image(std::string_view bytes) {
   return image;
 }
 
+Result<std::string> encode_png(const RgbaImage& image) {
+  if (image.width == 0 || image.height == 0 || image.rgba.size() != std::size_t{image.width} * image.height * 4)
+    return fail("invalid image data: the pixels do not match the size");
+  const gtk::GLibPtr<GBytes, g_bytes_unref> pixels(g_bytes_new(image.rgba.data(), image.rgba.size()));
+  const gtk::GObjectPtr<GdkPixbuf> pixbuf(
+      gdk_pixbuf_new_from_bytes(pixels.get(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width),
+                                static_cast<int>(image.height), static_cast<int>(image.width * 4)));
+  gchar* buffer = nullptr;
+  gsize size = 0;
+  GError* error = nullptr;
+  if (!gdk_pixbuf_save_to_buffer(pixbuf.get(), &buffer, &size, "png", &error, nullptr)) {
+    const std::string why = error ? error->message : "unknown";
+    if (error) g_error_free(error);
+    return fail("unable to encode the image as PNG: " + why);
+  }
+  std::string png(buffer, size);
+  g_free(buffer);
+  return png;
+}
+
 }  // namespace zorva::shell

@@ -1,0 +1,255 @@
+#include "services/tray_service.h"
+
+#include <map>
+
+#include "common/try.h"
+#include "ipc/json_writer.h"
+#include "services/app_link.h"
+#include "services/fs_path.h"
+#include "services/image_service.h"
+#include "services/json_options.h"
+#include "services/page_handles.h"
+
+namespace zorva::services {
+namespace {
+
+using ipc::Reply, ipc::Request;
+
+// One icon as the page set it up. `serial` tells it apart from a later icon
+// with the same id.
+struct TrayState {
+  shell::TrayIcon shown;
+  std::shared_ptr<MenuNode> menu;
+  ipc::ResourceId rid = 0;
+  std::uint64_t serial = 0;
+};
+
+// What the service keeps. Main thread only.
+struct Trays {
+  std::shared_ptr<const shell::AppLink> link;
+  std::shared_ptr<MenuChanges> changes;
+  std::shared_ptr<const shell::ChosenPaths> scope;
+  std::map<std::string, TrayState, std::less<>> icons;
+  std::uint64_t next_serial = 1;
+  bool listening = false;
+};
+
+void forget(Trays& trays, const std::string& id, std::uint64_t serial) {
+  const auto found = trays.icons.find(id);
+  if (found == trays.icons.end() || found->second.serial != serial) return;
+  trays.icons.erase(found);
+  if (trays.link->app) trays.link->app->tray().remove(id);
+}
+
+// The icon goes with its handle (closed, or its page gone).
+struct TrayResource final : ipc::Resource {
+  TrayResource(std::weak_ptr<Trays> trays, std::string id, std::uint64_t serial)
+      : trays(std::move(trays)), id(std::move(id)), serial(serial) {}
+  ~TrayResource() override {
+    if (const auto held = trays.lock()) forget(*held, id, serial);
+  }
+  std::weak_ptr<Trays> trays;
+  const std::string id;
+  const std::uint64_t serial;
+};
+
+std::string describe(const TrayState& state) {
+  return "{\"rid\":" + std::to_string(state.rid) + ",\"id\":" + json::quoted(state.shown.id) + "}";
+}
+
+Result<void> show(Trays& trays, TrayState& state) {
+  ZORVA_TRY(shell::App * app, running_app(*trays.link));
+  state.shown.menu = state.menu ? native_menu(state.menu->children) : std::vector<shell::NativeMenuItem>{};
+  return app->tray().update(state.shown);
+}
+
+// The page's icon named by `rid`.
+Result<TrayState*> held_icon(Trays& trays, Request& request) {
+  ZORVA_TRY(const std::int64_t rid, request.args.integer("rid"));
+  ZORVA_TRY(const auto resource, page_handle<TrayResource>(request, rid, "a tray icon"));
+  const auto found = trays.icons.find(resource->id);
+  if (found == trays.icons.end() || found->second.serial != resource->serial)
+    return fail("the tray icon " + resource->id + " has been removed");
+  return &found->second;
+}
+
+Result<std::shared_ptr<const shell::RgbaImage>> image_of(Request& request, std::optional<std::int64_t> rid) {
+  if (!rid) return nullptr;
+  ZORVA_TRY(const auto image, page_handle<ImageResource>(request, *rid, "an image"));
+  return image->image;
+}
+
+Result<std::shared_ptr<MenuNode>> menu_of(Request& request, std::optional<std::int64_t> rid) {
+  if (!rid) return nullptr;
+  ZORVA_TRY(const auto menu, page_handle<MenuResource>(request, *rid, "a menu"));
+  if (!menu->node->holds_items()) return fail("resource id " + std::to_string(*rid) + " is not a menu");
+  return menu->node;
+}
+
+// A folder for icon files: one the user handed over, as any path the page writes to.
+Result<std::string> icon_folder_of(const Trays& trays, const std::optional<std::string>& text) {
+  if (!text) return std::string();
+  auto path = path_from_argument(*text);
+  if (!path) return fail("invalid args `path`: " + path.error().text);
+  ZORVA_TRY_VOID(trays.scope->check(*path));
+  return *path;
+}
+
+// An optional integer argument (a handle, or null for none).
+Result<std::optional<std::int64_t>> optional_handle(Request& request, std::string_view key) {
+  ZORVA_TRY(const auto value, request.args.json_value(key));
+  if (!value || *value == "null") return std::optional<std::int64_t>();
+  ZORVA_TRY(const std::int64_t rid, request.args.integer(key));
+  return std::optional(rid);
+}
+
+// Clicks and menu choices reach the page (set up with the first icon).
+void listen(const std::shared_ptr<Trays>& trays, shell::App& app) {
+  if (std::exchange(trays->listening, true)) return;
+  app.tray().on_click([&app](const shell::TrayClick& click) {
+    (void)app.handle().emit(kTrayEvent,
+                            "{\"id\":" + json::quoted(click.tray_id) +
+                                ",\"type\":\"Click\",\"button\":" + json::quoted(click.button) +
+                                ",\"buttonState\":\"Up\",\"position\":{\"x\":" + std::to_string(click.position.x) +
+                                ",\"y\":" + std::to_string(click.position.y) + "}}");
+  });
+  app.tray().on_menu_chosen([weak = std::weak_ptr<Trays>(trays), &app](std::string_view tray_id, std::string_view id,
+                                                                       std::optional<bool> checked) {
+    std::string payload = "{\"id\":" + json::quoted(id);
+    if (const auto held = weak.lock(); held && checked) {
+      payload += ",\"checked\":" + json_bool(*checked);
+      if (const auto found = held->icons.find(tray_id); found != held->icons.end() && found->second.menu)
+        record_check(*found->second.menu, id, *checked);
+      held->changes->changed();
+    }
+    (void)app.handle().emit(kMenuEvent, payload + "}");
+  });
+}
+
+Result<std::string> create(const std::shared_ptr<Trays>& trays, Request& request) {
+  ZORVA_TRY(shell::App * app, running_app(*trays->link));
+  ZORVA_TRY(const auto options_json, request.args.json_value("options"));
+  ZORVA_TRY(const JsonOptions options, JsonOptions::parse(options_json));
+  TrayState state{.serial = trays->next_serial++};
+  ZORVA_TRY(const auto id, options.text("id"));
+  state.shown.id = id ? *id : "tray-icon-" + std::to_string(state.serial);
+  if (trays->icons.contains(state.shown.id))
+    return fail("a tray icon with the id " + state.shown.id + " already exists");
+  ZORVA_TRY(const auto icon, options.integer("icon"));
+  ZORVA_TRY(state.shown.icon, image_of(request, icon));
+  ZORVA_TRY(const auto menu, options.integer("menu"));
+  ZORVA_TRY(state.menu, menu_of(request, menu));
+  ZORVA_TRY(const auto tooltip, options.text("tooltip"));
+  state.shown.tooltip = tooltip.value_or("");
+  ZORVA_TRY(const auto title, options.text("title"));
+  state.shown.title = title.value_or("");
+  ZORVA_TRY(state.shown.menu_on_left_click, options.flag("showMenuOnLeftClick", true));
+  ZORVA_TRY_VOID(options.flag("iconAsTemplate", false));
+  ZORVA_TRY(const auto folder, options.text("tempDirPath"));
+  ZORVA_TRY(state.shown.icon_folder, icon_folder_of(*trays, folder));
+  if (state.menu) state.shown.menu = native_menu(state.menu->children);
+
+  listen(trays, *app);
+  ZORVA_TRY_VOID(app->tray().add(state.shown));
+  auto kept = keep_for_page(request, std::make_unique<TrayResource>(trays, state.shown.id, state.serial));
+  if (!kept) {
+    app->tray().remove(state.shown.id);
+    return std::unexpected(kept.error());
+  }
+  state.rid = *kept;
+  const std::string answer = describe(state);
+  trays->icons.emplace(state.shown.id, std::move(state));
+  return answer;
+}
+
+}  // namespace
+
+ipc::Service tray_service(std::shared_ptr<const shell::AppLink> link, std::shared_ptr<MenuChanges> changes,
+                          std::shared_ptr<const shell::ChosenPaths> scope) {
+  auto trays = std::make_shared<Trays>(Trays{std::move(link), changes, std::move(scope)});
+  // A tray's menu stays current as its items change.
+  changes->subscribe([weak = std::weak_ptr<Trays>(trays)] {
+    if (const auto held = weak.lock())
+      for (auto& [id, state] : held->icons)
+        if (state.menu) (void)show(*held, state);
+  });
+  using Form = ipc::Answer::Form;
+  const auto command = [trays](std::string_view name, std::function<Result<std::string>(Trays&, Request&)> run) {
+    return ipc::Command{name, Form::json,
+                        [trays, run = std::move(run)](Request& request) -> Reply { return run(*trays, request); }};
+  };
+  // A setter: reads its argument into the icon, then shows the icon as it now is.
+  const auto setter = [command](std::string_view name, std::function<Result<void>(TrayState&, Request&)> set) {
+    return command(name, [set = std::move(set)](Trays& trays, Request& request) -> Result<std::string> {
+      ZORVA_TRY(TrayState * state, held_icon(trays, request));
+      ZORVA_TRY_VOID(set(*state, request));
+      ZORVA_TRY_VOID(show(trays, *state));
+      return std::string("null");
+    });
+  };
+  return {"tray",
+          {
+              ipc::Command{"new", Form::json, [trays](Request& request) -> Reply { return create(trays, request); }},
+              command("get_by_id",
+                      [](Trays& trays, Request& request) -> Result<std::string> {
+                        ZORVA_TRY(const std::string id, request.args.text("id", ipc::kWantedString));
+                        const auto found = trays.icons.find(id);
+                        return found == trays.icons.end() ? std::string("null") : describe(found->second);
+                      }),
+              command("remove_by_id",
+                      [](Trays& trays, Request& request) -> Result<std::string> {
+                        ZORVA_TRY(const std::string id, request.args.text("id", ipc::kWantedString));
+                        if (const auto found = trays.icons.find(id); found != trays.icons.end())
+                          forget(trays, id, found->second.serial);
+                        return std::string("null");
+                      }),
+              setter("set_icon",
+                     [](TrayState& state, Request& request) -> Result<void> {
+                       ZORVA_TRY(const auto icon, optional_handle(request, "icon"));
+                       ZORVA_TRY(state.shown.icon, image_of(request, icon));
+                       return {};
+                     }),
+              setter("set_menu",
+                     [](TrayState& state, Request& request) -> Result<void> {
+                       ZORVA_TRY(const auto menu, optional_handle(request, "menu"));
+                       ZORVA_TRY(state.menu, menu_of(request, menu));
+                       return {};
+                     }),
+              setter("set_tooltip",
+                     [](TrayState& state, Request& request) -> Result<void> {
+                       ZORVA_TRY(const auto tooltip, request.args.optional_text("tooltip"));
+                       state.shown.tooltip = tooltip.value_or("");
+                       return {};
+                     }),
+              setter("set_title",
+                     [](TrayState& state, Request& request) -> Result<void> {
+                       ZORVA_TRY(const auto title, request.args.optional_text("title"));
+                       state.shown.title = title.value_or("");
+                       return {};
+                     }),
+              setter("set_visible",
+                     [](TrayState& state, Request& request) -> Result<void> {
+                       ZORVA_TRY(state.shown.visible, flag_argument(request, "visible"));
+                       return {};
+                     }),
+              setter("set_show_menu_on_left_click",
+                     [](TrayState& state, Request& request) -> Result<void> {
+                       ZORVA_TRY(state.shown.menu_on_left_click, flag_argument(request, "onLeft"));
+                       return {};
+                     }),
+              setter("set_temp_dir_path",
+                     [trays](TrayState& state, Request& request) -> Result<void> {
+                       ZORVA_TRY(const auto path, request.args.optional_text("path"));
+                       ZORVA_TRY(state.shown.icon_folder, icon_folder_of(*trays, path));
+                       return {};
+                     }),
+              // Template icons are macOS's; the argument is still checked.
+              setter("set_icon_as_template",
+                     [](TrayState&, Request& request) -> Result<void> {
+                       ZORVA_TRY_VOID(flag_argument(request, "asTemplate"));
+                       return {};
+                     }),
+          }};
+}
+
+}  // namespace zorva::services

@@ -1,0 +1,27 @@
+#pragma once
+// The tray service: tray icons as handles of the page, each with an id, an
+// image, a tooltip, a title and a menu (a menu handle, kept current as its
+// items change). A click on the icon sends the page "zorva://tray-event" with
+// {id, type: "Click", button, buttonState, position}; choosing an item of its
+// menu sends "zorva://menu-event" as the menu service's menus do. An icon
+// goes when its handle is closed or its page goes away. Without a tray host
+// on the session bus, `new` fails with a clear text.
+//
+// On Linux `set_icon_as_template` has no effect (template icons are macOS's).
+
+#include <memory>
+
+#include "ipc/command.h"
+#include "services/menu_handles.h"
+#include "shell/app.h"
+#include "shell/chosen_paths.h"
+
+namespace zorva::services {
+
+inline constexpr const char* kTrayEvent = "zorva://tray-event";
+
+// `scope` admits the folders a page may have icon files written to.
+ipc::Service tray_service(std::shared_ptr<const shell::AppLink> link, std::shared_ptr<MenuChanges> changes,
+                          std::shared_ptr<const shell::ChosenPaths> scope);
+
+}  // namespace zorva::services

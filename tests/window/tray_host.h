@@ -1,0 +1,59 @@
+#pragma once
+// A private session bus (its own dbus-daemon) and, on it, a small tray host:
+// a StatusNotifierWatcher that records the icons registering with it, and
+// the calls a real host makes to read an icon and its menu and to click them.
+// The app started while it exists talks to that bus.
+
+#include <gio/gio.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace zorva::test {
+
+class TrayHost {
+ public:
+  // `with_watcher`: whether a watcher is on the bus from the start.
+  explicit TrayHost(bool with_watcher);
+  ~TrayHost();
+  TrayHost(const TrayHost&) = delete;
+  TrayHost& operator=(const TrayHost&) = delete;
+
+  // The bus name of the `count`th icon that registered, once it has.
+  std::optional<std::string> registered(std::size_t count,
+                                        std::chrono::milliseconds deadline = std::chrono::seconds(10));
+  // The watcher leaves the bus and comes back, as a restarted host does.
+  void restart_watcher();
+
+  // An item property, printed as GVariant text ("'Workspace'", "[(2, 1, [byte 0x04, …])]").
+  std::string property(const std::string& item, const char* name);
+  void call(const std::string& item, const char* method, GVariant* parameters);
+  // The item's menu, an entry a line: "<id> <label>" with "[checkmark=0|1]",
+  // "(separator)", "(disabled)", "{shortcut}" and two spaces of indent a level.
+  std::string menu(const std::string& item);
+  void click_menu(const std::string& item, int id);
+  bool on_bus(const std::string& name);
+
+ private:
+  void own_watcher();
+  GDBusConnection* connection() const { return connection_; }
+
+  std::string config_path_;
+  pid_t daemon_ = -1;
+  std::string address_, previous_address_;
+  bool had_address_ = false;
+  GMainContext* context_ = nullptr;
+  GMainLoop* loop_ = nullptr;
+  std::thread thread_;
+  GDBusConnection* connection_ = nullptr;
+  guint owner_ = 0, registration_ = 0;
+  std::mutex mutex_;
+  std::vector<std::string> items_;
+};
+
+}  // namespace zorva::test

@@ -1,0 +1,118 @@
+// The tray service in the real window, on a private session bus with a small
+// tray host: what the host reads off the icon and its menu, clicks and menu
+// choices reaching the page, a host that restarts, and no host at all.
+
+#include <filesystem>
+
+#include "window/tray_host.h"
+#include "window/window_fixture.h"
+
+namespace zorva::test {
+namespace {
+
+constexpr const char* kTrayHelpers = R"(
+  const tray = (command, args) => zorva.invoke('plugin:tray|' + command, args).catch((e) => ({ error: e }));
+  const menu = async (kind, options) => (await zorva.invoke('plugin:menu|new', { kind, options })).rid;
+  const clicks = [], chosen = [];
+  await zorva.listen('zorva://tray-event', ({ payload }) => clicks.push(payload));
+  await zorva.listen('zorva://menu-event', ({ payload }) => chosen.push(payload));
+  const wait = async (list, n) => { for (let i = 0; i < 400 && list.length < n; ++i) await new Promise((r) => setTimeout(r, 25)); return list.slice(); };
+)";
+
+TEST_F(WindowTest, ATrayIconShowsWhatThePageSetAndReportsClicksAndMenuChoices) {
+  TrayHost host(/*with_watcher=*/true);
+  start(std::string(kAwaitMarkers) + kTrayHelpers + R"(
+    const icon = await zorva.invoke('plugin:image|new', { rgba: [255, 0, 0, 255, 0, 0, 255, 128], width: 2, height: 1 });
+    const show = await menu('MenuItem', { id: 'show', text: 'Show window', accelerator: 'CmdOrCtrl+Shift+W' });
+    const mute = await menu('Check', { id: 'mute', text: 'Mute' });
+    const line = await menu('Predefined', { item: 'Separator' });
+    const later = await menu('MenuItem', { id: 'later', text: 'Later', enabled: false });
+    const more = await menu('Submenu', { text: 'More', items: [later] });
+    const iconItem = await menu('Icon', { id: 'pic', text: 'Picture', icon });
+    const root = await menu('Menu', { items: [show, mute, line, more, iconItem] });
+    const made = await tray('new', { options: { id: 'main-tray', icon, menu: root, tooltip: 'ZORVA', title: 'Workspace' } });
+    report({ made: made.id, twice: await tray('new', { options: { id: 'main-tray' } }),
+             found: (await tray('get_by_id', { id: 'main-tray' })).rid === made.rid,
+             missing: await tray('get_by_id', { id: 'nope' }) });
+    report({ clicks: await wait(clicks, 1) });
+    report({ chosen: await wait(chosen, 1) });
+    await zorva.invoke('plugin:menu|set_text', { rid: show, text: 'Focus window' });
+    await tray('set_tooltip', { rid: made.rid, tooltip: 'Busy' });
+    await tray('set_title', { rid: made.rid, title: 'Workspace 2' });
+    await tray('set_visible', { rid: made.rid, visible: false });
+    await tray('set_show_menu_on_left_click', { rid: made.rid, onLeft: false });
+    report({ updated: await tray('set_icon_as_template', { rid: made.rid, asTemplate: true }),
+             badFlag: await tray('set_visible', { rid: made.rid, visible: 'yes' }),
+             outside: await tray('set_temp_dir_path', { rid: made.rid, path: '/etc' }) });
+    report({ more: await wait(clicks, 2) });
+    await zorva.invoke('plugin:resources|close', { rid: made.rid });
+    report({ afterClose: await tray('get_by_id', { id: 'main-tray' }) });
+  )");
+  EXPECT_EQ(report(), R"({"made":"main-tray","twice":{"error":"a tray icon with the id main-tray already exists"},)"
+                      R"("found":true,"missing":null})");
+  const auto item = host.registered(1);
+  ASSERT_TRUE(item) << "the icon never registered with the watcher";
+  EXPECT_EQ(host.property(*item, "Id"), "'main-tray'");
+  EXPECT_EQ(host.property(*item, "Title"), "'Workspace'");
+  EXPECT_EQ(host.property(*item, "Status"), "'Active'");
+  EXPECT_EQ(host.property(*item, "ToolTip"), "('', [], 'ZORVA', '')");
+  EXPECT_EQ(host.property(*item, "ItemIsMenu"), "true");
+  EXPECT_EQ(host.property(*item, "Menu"), "'/MenuBar'");
+  // ARGB in network order: opaque red, then half-transparent blue.
+  EXPECT_EQ(host.property(*item, "IconPixmap"), "[(2, 1, [0xff, 0xff, 0x00, 0x00, 0x80, 0x00, 0x00, 0xff])]");
+  // The same icon as a file, for hosts that read icons from files.
+  const std::string folder = host.property(*item, "IconThemePath");
+  const std::string name = host.property(*item, "IconName");
+  const std::filesystem::path icon_file =
+      std::filesystem::path(folder.substr(1, folder.size() - 2)) / (name.substr(1, name.size() - 2) + ".png");
+  EXPECT_TRUE(std::filesystem::exists(icon_file)) << icon_file;
+  EXPECT_EQ(host.menu(*item),
+            "1 Show window {[['Control', 'Shift', 'w']]}\n"
+            "2 Mute[checkmark=0]\n"
+            "3 (separator)\n"
+            "4 More\n"
+            "  5 Later (disabled)\n"
+            "6 Picture (icon " +
+                std::to_string(std::filesystem::file_size(icon_file)) + " bytes)\n");
+
+  host.call(*item, "Activate", g_variant_new("(ii)", 10, 20));
+  EXPECT_EQ(report(), R"({"clicks":[{"id":"main-tray","type":"Click","button":"Left","buttonState":"Up",)"
+                      R"("position":{"x":10,"y":20}}]})");
+  host.click_menu(*item, 2);
+  EXPECT_EQ(report(), R"({"chosen":[{"id":"mute","checked":true}]})");
+  EXPECT_EQ(report(), R"({"updated":null,"badFlag":{"error":"`visible` must be a boolean"},)"
+                      R"("outside":{"error":"forbidden path: /etc"}})");
+  EXPECT_EQ(host.property(*item, "Status"), "'Passive'");
+  EXPECT_EQ(host.property(*item, "ToolTip"), "('', [], 'Busy', '')");
+  EXPECT_EQ(host.property(*item, "Title"), "'Workspace 2'");
+  EXPECT_EQ(host.property(*item, "ItemIsMenu"), "false");
+  // The menu follows its items: a new text, and the check item's new state.
+  const std::string menu = host.menu(*item);
+  EXPECT_NE(menu.find("1 Focus window"), std::string::npos) << menu;
+  EXPECT_NE(menu.find("2 Mute[checkmark=1]"), std::string::npos) << menu;
+
+  // A host that restarts gets the icon again.
+  host.restart_watcher();
+  EXPECT_EQ(host.registered(2), item);
+  host.call(*item, "ContextMenu", g_variant_new("(ii)", 5, 6));
+  EXPECT_EQ(report(), R"({"more":[{"id":"main-tray","type":"Click","button":"Left","buttonState":"Up",)"
+                      R"("position":{"x":10,"y":20}},{"id":"main-tray","type":"Click","button":"Right",)"
+                      R"("buttonState":"Up","position":{"x":5,"y":6}}]})");
+  // Closing the handle takes the icon off the bus and its file off the disk.
+  EXPECT_EQ(report(), R"({"afterClose":null})");
+  EXPECT_FALSE(host.on_bus(*item));
+  EXPECT_FALSE(std::filesystem::exists(icon_file));
+}
+
+TEST_F(WindowTest, WithoutATrayHostANewTrayIconFailsClearly) {
+  TrayHost host(/*with_watcher=*/false);
+  start(std::string(kAwaitMarkers) + kTrayHelpers + R"(
+    report({ made: await tray('new', { options: { id: 'lonely', tooltip: 'x' } }),
+             found: await tray('get_by_id', { id: 'lonely' }) });
+  )");
+  EXPECT_EQ(report(), R"({"made":{"error":"no tray host is running: nothing on the session bus answers as )"
+                      R"(org.kde.StatusNotifierWatcher"},"found":null})");
+}
+
+}  // namespace
+}  // namespace zorva::test
