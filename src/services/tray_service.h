@@ -2,7 +2,8 @@
 // The tray service: tray icons as handles of the page, each with an id, an
 // image, a tooltip, a title and a menu (a menu handle, kept current as its
 // items change). A click on the icon sends the page "zorva://tray-event" with
-// {id, type: "Click", button, buttonState, position}; choosing an item of its
+// {id, type: "Click", button, buttonState, position} (a left click that does
+// not open the menu also brings the window to the front); choosing an item of its
 // menu sends "zorva://menu-event" as the menu service's menus do. An icon
 // goes when its handle is closed or its page goes away. Without a tray host
 // on the session bus, `new` fails with a clear text.

@@ -23,7 +23,7 @@ struct TrayIcon {
   std::shared_ptr<const RgbaImage> icon;  // none: the host shows its placeholder
   std::string tooltip, title;
   bool visible = true;
-  bool menu_on_left_click = true;    // otherwise a left click is reported as a click
+  bool menu_on_left_click = true;    // otherwise a left click brings the window to the front and is reported
   std::vector<NativeMenuItem> menu;  // empty: an empty menu (some hosts show nothing without one)
   std::string icon_folder;           // where icon files go for hosts that read icons from files
 };

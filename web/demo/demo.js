@@ -6,7 +6,9 @@ import { toggleDevtools } from '../api/webview.js';
 import * as dialog from '../api/dialog.js';
 import { onFileDrop } from '../api/drop.js';
 import * as fs from '../api/fs.js';
-import { Menu, Submenu, MenuItem, PredefinedMenuItem, onMenuEvent } from '../api/menu.js';
+import { Menu, Submenu, MenuItem, IconMenuItem, PredefinedMenuItem, onMenuEvent } from '../api/menu.js';
+import { Image } from '../api/image.js';
+import { TrayIcon, onTrayEvent } from '../api/tray.js';
 
 const $ = (id) => document.getElementById(id);
 let folder = '';
@@ -190,6 +192,32 @@ async function showApp() {
   $('devtools').addEventListener('click', () => attempt(() => toggleDevtools()));
 }
 
+// The app's icon drawn in the page: a folder glyph in the accent colour.
+async function appIcon(size = 32) {
+  const canvas = new OffscreenCanvas(size, size);
+  const g = canvas.getContext('2d');
+  g.fillStyle = '#2f6fde';
+  g.fillRect(size * 0.1, size * 0.25, size * 0.35, size * 0.15);
+  g.fillRect(size * 0.1, size * 0.35, size * 0.8, size * 0.5);
+  return Image.new(g.getImageData(0, 0, size, size).data, size, size);
+}
+
+// An optional tray icon: a left click brings the window to the front, its
+// menu opens a folder or quits.
+let trayIcon = null;
+async function setTray(wanted) {
+  if (!wanted) {
+    await trayIcon?.close();
+    trayIcon = null;
+    return;
+  }
+  const menu = await Menu.new({ items: [
+    await MenuItem.new({ id: 'open-folder', text: 'Open folder…' }),
+    await PredefinedMenuItem.new('Separator'), await PredefinedMenuItem.new('Quit')] });
+  trayIcon = await TrayIcon.new({ id: 'zorva-workspace', icon: await appIcon(), menu, tooltip: 'ZORVA Workspace',
+    title: 'ZORVA Workspace', showMenuOnLeftClick: false });
+}
+
 // A menu bar with accelerators, and a context menu on the listed entries.
 let contextMenu = null;
 async function setUpMenus() {
@@ -202,7 +230,8 @@ async function setUpMenus() {
     await PredefinedMenuItem.new('Separator'), await PredefinedMenuItem.new('Cut'), await PredefinedMenuItem.new('Copy'),
     await PredefinedMenuItem.new('Paste'), await PredefinedMenuItem.new('SelectAll')] });
   await (await Menu.new({ items: [file, edit] })).setAsWindowMenu();
-  contextMenu = await Menu.new({ items: [await item('entry-open', 'Open'), await item('entry-rename', 'Rename…'),
+  contextMenu = await Menu.new({ items: [
+    await IconMenuItem.new({ id: 'entry-open', text: 'Open', icon: await appIcon(16) }), await item('entry-rename', 'Rename…'),
     await item('entry-delete', 'Delete')] });
   const actions = {
     'open-folder': openFolder, save: () => openFile && save(), 'save-as': () => openFile && saveAs(),
@@ -210,6 +239,10 @@ async function setUpMenus() {
     'entry-rename': () => selected && rename(), 'entry-delete': () => selected && remove(),
   };
   await onMenuEvent(({ id }) => actions[id]?.());
+  await onTrayEvent(({ button }) => button === 'Left' && status('Back from the tray.'));
+  $('tray').addEventListener('change', (e) => attempt(() => setTray(e.target.checked)).then(() => {
+    e.target.checked = trayIcon !== null;  // no tray host: the failure is shown and the box unticked
+  }));
   $('entries').addEventListener('contextmenu', (e) => {
     const row = e.target.closest('tr');
     if (!row || !row.parentElement.matches('tbody')) return;

@@ -16,6 +16,7 @@ void do_role(GtkWebviewWindow& window, const std::string& role) {
   if (role == "select_all") return webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_SELECT_ALL);
   if (role == "undo") return webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_UNDO);
   if (role == "redo") return webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_REDO);
+  if (role == "present") return gtk_window_present(toplevel);
   if (role == "minimize") return gtk_window_minimize(toplevel);
   if (role == "maximize") return window.toggle_maximize();
   if (role == "fullscreen")

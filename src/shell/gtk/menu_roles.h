@@ -1,7 +1,8 @@
 #pragma once
 // The standard jobs of predefined menu items ("copy", "quit", …), done by the
 // shell itself on a window, wherever the item was chosen (a window's menus or
-// a tray icon's menu).
+// a tray icon's menu), and "present", which brings the window to the front
+// (a click on a tray icon).
 
 #include <string>
 

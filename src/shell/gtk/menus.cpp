@@ -11,6 +11,13 @@ struct GtkNativeMenus::Build {
   GObjectPtr<GMenu> model{g_menu_new()};
   GObjectPtr<GSimpleActionGroup> actions{g_simple_action_group_new()};
   std::vector<std::pair<std::string, std::string>> accelerators;  // (GTK accelerator, "group.action")
+  // Items with an icon: GTK 4's model menus show no icon beside a label, so
+  // these are widgets of our own in the model's "custom" places.
+  struct IconRow {
+    std::string place, label, action;
+    std::shared_ptr<const RgbaImage> icon;
+  };
+  std::vector<IconRow> icon_rows;
 };
 
 namespace {
@@ -76,6 +83,11 @@ void add_items(GMenu* into, const std::vector<NativeMenuItem>& items, GtkNativeM
     g_object_unref(action);
     const std::string detailed = group + "." + action_name;
     GObjectPtr<GMenuItem> entry(g_menu_item_new(item.label.c_str(), detailed.c_str()));
+    if (item.icon && !check) {
+      const std::string place = "icon-" + action_name;
+      g_menu_item_set_attribute(entry.get(), "custom", "s", place.c_str());
+      build.icon_rows.push_back({place, item.label, detailed, item.icon});
+    }
     if (!item.accelerator.empty()) {
       g_menu_item_set_attribute(entry.get(), "accel", "s", item.accelerator.c_str());
       build.accelerators.emplace_back(item.accelerator, detailed);
@@ -85,6 +97,33 @@ void add_items(GMenu* into, const std::vector<NativeMenuItem>& items, GtkNativeM
     g_menu_append_item(section.get(), entry.get());
   }
   close_section();
+}
+
+// A menu row with the icon beside the label, which runs the item's action
+// and closes its menu as a model item does.
+GtkWidget* icon_row(const GtkNativeMenus::Build::IconRow& row) {
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+  const GLibPtr<GBytes, g_bytes_unref> pixels(g_bytes_new(row.icon->rgba.data(), row.icon->rgba.size()));
+  const GObjectPtr<GdkTexture> texture(gdk_memory_texture_new(static_cast<int>(row.icon->width),
+                                                              static_cast<int>(row.icon->height), GDK_MEMORY_R8G8B8A8,
+                                                              pixels.get(), row.icon->width * 4));
+  GtkWidget* image = gtk_image_new_from_paintable(GDK_PAINTABLE(texture.get()));
+  gtk_image_set_pixel_size(GTK_IMAGE(image), 16);
+  gtk_box_append(GTK_BOX(box), image);
+  GtkWidget* label = gtk_label_new_with_mnemonic(row.label.c_str());
+  gtk_widget_set_halign(label, GTK_ALIGN_START);
+  gtk_box_append(GTK_BOX(box), label);
+  GtkWidget* button = gtk_button_new();
+  gtk_button_set_child(GTK_BUTTON(button), box);
+  gtk_widget_add_css_class(button, "flat");
+  gtk_actionable_set_action_name(GTK_ACTIONABLE(button), row.action.c_str());
+  g_signal_connect(button, "clicked", G_CALLBACK(+[](GtkWidget* clicked) {
+                     // Every popover up the chain closes, as after a model item.
+                     for (GtkWidget* at = clicked; at; at = gtk_widget_get_parent(at))
+                       if (GTK_IS_POPOVER(at)) gtk_popover_popdown(GTK_POPOVER(at));
+                   }),
+                   nullptr);
+  return button;
 }
 
 }  // namespace
@@ -104,6 +143,8 @@ Result<void> GtkNativeMenus::popup(std::string_view label, const std::vector<Nat
   GtkWidget* view = GTK_WIDGET(window->view());
   gtk_widget_insert_action_group(GTK_WIDGET(window->window()), "zorva-popup", G_ACTION_GROUP(made->actions.get()));
   GtkWidget* popover = gtk_popover_menu_new_from_model(G_MENU_MODEL(made->model.get()));
+  for (const auto& row : made->icon_rows)
+    gtk_popover_menu_add_child(GTK_POPOVER_MENU(popover), icon_row(row), row.place.c_str());
   gtk_widget_set_parent(popover, view);
   gtk_popover_set_has_arrow(GTK_POPOVER(popover), FALSE);
   double x = 0, y = 0;
@@ -146,7 +187,10 @@ Result<void> GtkNativeMenus::set_menu_bar(std::string_view label, std::optional<
   }
   std::unique_ptr<Build> made(build(key, "zorva-bar", *items));
   gtk_widget_insert_action_group(toplevel, "zorva-bar", G_ACTION_GROUP(made->actions.get()));
-  window->set_menu_bar(gtk_popover_menu_bar_new_from_model(G_MENU_MODEL(made->model.get())));
+  GtkWidget* bar = gtk_popover_menu_bar_new_from_model(G_MENU_MODEL(made->model.get()));
+  for (const auto& row : made->icon_rows)
+    gtk_popover_menu_bar_add_child(GTK_POPOVER_MENU_BAR(bar), icon_row(row), row.place.c_str());
+  window->set_menu_bar(bar);
   // Accelerators work whether or not the menu is open.
   GtkEventController* shortcuts = gtk_shortcut_controller_new();
   gtk_shortcut_controller_set_scope(GTK_SHORTCUT_CONTROLLER(shortcuts), GTK_SHORTCUT_SCOPE_GLOBAL);

@@ -159,6 +159,8 @@ struct StatusNotifierTray::Item {
     gint32 x = 0, y = 0;
     if (button) g_variant_get(parameters, "(ii)", &x, &y);
     g_dbus_method_invocation_return_value(invocation, nullptr);  // Scroll is answered and otherwise ignored
+    // What a click on a tray icon means everywhere: the app's window comes to the front.
+    if (button && std::strcmp(button, "Left") == 0 && owner->do_role_) owner->do_role_("present");
     if (button && owner->clicked_) owner->clicked_(TrayClick{icon.id, button, PhysicalPosition{x, y}});
   }
 
