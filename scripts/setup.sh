@@ -11,16 +11,32 @@ packages=(
   xvfb xauth openbox xdotool x11-utils x11-xserver-utils xsettingsd dbus-daemon
   python3
 )
+# Packaging and its checks.
+package_packages=(dpkg-dev lintian desktop-file-utils appstream)
+# The tests beyond the build: the package's, WebDriver's end to end, the page API's type check.
+test_packages=("${package_packages[@]}" python3-selenium webkit2gtk-driver npm)
+# The README's screenshots.
+docs_packages=(imagemagick)
 bench_packages=(nlohmann-json3-dev inotify-tools hyperfine)
 # libFuzzer comes with clang; 16 is the first that compiles the code (C++23).
 fuzz_packages=(clang-16 libclang-rt-16-dev)
 
 wanted=("${packages[@]}")
-if [[ "${1:-}" == "--bench" ]]; then wanted+=("${bench_packages[@]}"); fi
-if [[ "${1:-}" == "--fuzz" ]]; then wanted+=("${fuzz_packages[@]}"); fi
+for set in "$@"; do
+  case "$set" in
+    --package) wanted+=("${package_packages[@]}") ;;
+    --test) wanted+=("${test_packages[@]}") ;;
+    --docs) wanted+=("${docs_packages[@]}") ;;
+    --bench) wanted+=("${bench_packages[@]}") ;;
+    --fuzz) wanted+=("${fuzz_packages[@]}") ;;
+    *) echo "setup: unknown set $set" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${wanted[@]}"; do
+  # A Node.js that brings its own npm (as some installs do) serves as well.
+  if [[ "$p" == npm ]] && command -v npm >/dev/null; then continue; fi
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed"; then
     missing+=("$p")
   fi

@@ -3,8 +3,10 @@
 # one (Xvfb) with a window manager (openbox), which the window tests need.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh --test
 scripts/build.sh -DZORVA_BUILD_TESTS=ON -DZORVA_PRODUCTION=OFF -DZORVA_WARNINGS_AS_ERRORS=ON
+# The page-side tools (TypeScript, TypeDoc) at the versions locked in web/package-lock.json.
+(cd web && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
 
 cleanup=()
 trap 'for pid in "${cleanup[@]}"; do kill "$pid" 2>/dev/null || true; done' EXIT

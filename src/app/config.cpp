@@ -1,7 +1,6 @@
 #include "app/config.h"
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <system_error>
 
@@ -14,20 +13,18 @@
 namespace zorva {
 namespace {
 
+constexpr const char* kPackagedBinary = "/usr/bin/zorva-workspace";
+
 std::filesystem::path running_binary() {
   std::error_code error;
   std::filesystem::path binary = std::filesystem::read_symlink("/proc/self/exe", error);
   return error ? std::filesystem::path() : binary;
 }
 
-// "deb" when the running binary is one the Debian package installed (it is
-// in the package's file list); none for a build tree.
+// "deb" when the running binary is the one the Debian package installs;
+// none for a build tree.
 std::optional<std::string> installed_bundle_type() {
-  const std::filesystem::path binary = running_binary();
-  if (binary.empty()) return std::nullopt;
-  std::ifstream files("/var/lib/dpkg/info/zorva-workspace.list");
-  for (std::string line; std::getline(files, line);)
-    if (line == binary.string()) return "deb";
+  if (running_binary() == kPackagedBinary) return "deb";
   return std::nullopt;
 }
 
@@ -90,6 +87,7 @@ Result<shell::Context> build_context(const ConfigSource& source) {
   context.shell_version = ZORVA_VERSION;
   context.bundle_type = installed_bundle_type();
   context.development = !source.production;
+  context.automation = source.automation;
   context.start_url = source.production ? *production : *development;
   context.content_folder = source.content_folder;
   if (source.offline) context.start_url = offline_start_url();
@@ -99,6 +97,12 @@ Result<shell::Context> build_context(const ConfigSource& source) {
                                                               context.start_url.origin(), context.custom_protocols});
   context.fs_require_literal_leading_dot = false;
   return context;
+}
+
+bool automation_requested(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::string_view(argv[i]) == "--automation") return true;
+  return false;
 }
 
 }  // namespace zorva

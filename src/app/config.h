@@ -18,7 +18,13 @@ struct ConfigSource {
   // page, so the app runs without any server.
   bool offline = false;
   std::string content_folder;  // the packaged pages
+  // Started by a WebDriver server (--automation): the window is the driver's.
+  bool automation = false;
 };
+
+// Whether the command line asks for WebDriver automation ("--automation", as
+// WebKit's driver starts a browser).
+bool automation_requested(int argc, char** argv);
 
 // This build's values.
 ConfigSource compiled_config_source();

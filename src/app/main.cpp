@@ -1,6 +1,6 @@
 #include "app/run.h"
 
-int main() {
-  zorva::run();
+int main(int argc, char** argv) {
+  zorva::run(argc, argv);
   return 0;
 }

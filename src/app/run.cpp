@@ -68,8 +68,10 @@ std::string desktop_marker_script(std::string_view platform) {
          json::quoted(platform) + ";";
 }
 
-void run() {
-  run_with([] { return build_context(compiled_config_source()); });
+void run(int argc, char** argv) {
+  ConfigSource source = compiled_config_source();
+  source.automation = automation_requested(argc, argv);
+  run_with([source] { return build_context(source); });
 }
 
 void run_with(ContextFactory make_context, BuilderHook extend) {

@@ -14,7 +14,7 @@ namespace zorva {
 // Starts the application and hands the process to the shell's event loop.
 // Every start-up failure ends the process with status 101 and one message on
 // standard error.
-void run();
+void run(int argc, char** argv);
 
 // run() with another context builder, and a hook that adds commands or
 // services of its own to the assembled application (it sees the builder's

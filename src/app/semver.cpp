@@ -14,8 +14,7 @@ bool is_identifier_list(std::string_view text, bool numeric_no_leading_zero) {
     const auto dot = text.find('.', start);
     const std::string_view part = text.substr(start, dot - start);
     if (part.empty()) return false;
-    if (!std::ranges::all_of(part, [](unsigned char c) { return std::isalnum(c) || c == '-'; }))
-      return false;
+    if (!std::ranges::all_of(part, [](unsigned char c) { return std::isalnum(c) || c == '-'; })) return false;
     const bool numeric = std::ranges::all_of(part, [](unsigned char c) { return std::isdigit(c); });
     if (numeric_no_leading_zero && numeric && part.size() > 1 && part[0] == '0') return false;
     if (dot == std::string_view::npos) return true;

@@ -15,11 +15,13 @@ using ipc::Reply, ipc::Request;
 
 // Replaces the page's alert (returns at once) and confirm (a Promise of the
 // answer) with the native dialogs; a page the grant refuses gets no dialog.
+// Under WebDriver (the engine sets navigator.webdriver) the engine's own
+// dialogs stay, which the driver sees and answers.
 constexpr const char* kPageScript = R"js(
 (() => {
   'use strict';
   const hook = window[Symbol.for('zorva.ipc')];
-  if (!hook) return;
+  if (!hook || navigator.webdriver) return;
   window.alert = (message) => { hook.invoke('plugin:dialog|message', { message: String(message) }).catch(() => {}); };
   window.confirm = (message) => hook.invoke('plugin:dialog|confirm', { message: String(message) });
 })();

@@ -73,6 +73,9 @@ struct Context {
   // as local. None in this program.
   std::vector<std::string> custom_protocols;
   bool development = true;  // development build: web inspector available
+  // A WebDriver session drives the app: the `main` window is made when the
+  // session asks for a browsing context, controlled by automation.
+  bool automation = false;
   Icon icon;
   // The permission grant, as the router asks it; fixed for the run.
   std::shared_ptr<const AccessPolicy> access;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <stdexcept>
 
 #include "support/temp_dir.h"
 
@@ -57,9 +58,9 @@ class Scope : public ::testing::Test {
     for (const char* file : {"A/sub/deeper/f", "A/sub/.hidden/f", "A/.git/config", "A/top", "B/direct", "B/.env",
                              "B/inner/deep", "outside/secret", "T/f", "glob/a[1]*.txt", "glob/a1x.txt", "Case.txt"})
       test::write_text(root + "/" + file, "");
-    ::symlink((root + "/outside").c_str(), (root + "/A/to-outside").c_str());
-    ::symlink((root + "/outside/new.txt").c_str(), (root + "/A/dangling-out").c_str());
-    ::symlink((root + "/T").c_str(), (root + "/L").c_str());
+    for (const auto& [target, link] : {std::pair{"/outside", "/A/to-outside"},
+                                       std::pair{"/outside/new.txt", "/A/dangling-out"}, std::pair{"/T", "/L"}})
+      if (::symlink((root + target).c_str(), (root + link).c_str()) != 0) throw std::runtime_error("symlink failed");
   }
   test::TempDir dir;
   std::string root;

@@ -66,7 +66,7 @@ TEST_F(WindowTest, PackagedPagesOnTheContentAddressAreLocalAndCannotLeaveTheirFo
   make_dirs(root / "pages");
   write_text(root / "secret.txt", "outside");
   write_text(root / "pages/style.css", "body{}");
-  ::symlink((root / "secret.txt").c_str(), (root / "pages/link.txt").c_str());
+  ASSERT_EQ(::symlink((root / "secret.txt").c_str(), (root / "pages/link.txt").c_str()), 0);
   write_text(root / "big.bin", std::string(3 << 20, 'z'));  // a large answer travels on the loopback side path
   const std::string fetches = "const big = " + js(root / "big.bin") + ";\n" + R"(
 results.big = await window[Symbol.for('zorva.ipc')].invoke('read_file', { path: big }).then((a) => a.length, (e) => String(e));

@@ -64,10 +64,12 @@ Reply describe_dialogs(Request&) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const bool automation = zorva::automation_requested(argc, argv);
   zorva::run_with(
-      [] {
+      [automation] {
         zorva::ConfigSource source = zorva::compiled_config_source();
+        source.automation = automation;
         if (const char* url = std::getenv("ZORVA_TEST_START_URL")) source.development_start_url = url;
         if (const char* folder = std::getenv("ZORVA_TEST_CONTENT_FOLDER")) source.content_folder = folder;
         auto context = zorva::build_context(source);

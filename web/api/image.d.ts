@@ -6,9 +6,9 @@
 export declare class Image {
   readonly rid: number;
   /** From RGBA pixels, rows from the top: exactly width * height * 4 bytes. */
-  static new(rgba: Uint8Array | number[], width: number, height: number): Promise<Image>;
+  static new(rgba: ArrayLike<number> | ArrayBuffer, width: number, height: number): Promise<Image>;
   /** From an encoded image: PNG, JPEG, ICO, SVG and the other formats gdk-pixbuf knows. */
-  static fromBytes(bytes: Uint8Array | ArrayBuffer | number[]): Promise<Image>;
+  static fromBytes(bytes: ArrayLike<number> | ArrayBuffer): Promise<Image>;
   /**
    * From a file the user chose or dropped; any other path fails with
    * "forbidden path: <path>", as in the file-system service.

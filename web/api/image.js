@@ -7,7 +7,7 @@
 
 import { invoke } from './zorva.js';
 
-const byteList = (data) => Array.from(data instanceof Uint8Array ? data : new Uint8Array(data));
+const byteList = (data) => Array.from(data instanceof ArrayBuffer ? new Uint8Array(data) : data);
 
 export class Image {
   constructor(rid) { this.rid = rid; }

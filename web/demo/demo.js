@@ -10,6 +10,7 @@ import { Menu, Submenu, MenuItem, IconMenuItem, PredefinedMenuItem, onMenuEvent 
 import { Image } from '../api/image.js';
 import { TrayIcon, onTrayEvent } from '../api/tray.js';
 
+/** The page's own elements, by id (typed loosely: each is a known kind of element). @type {(id: string) => any} */
 const $ = (id) => document.getElementById(id);
 let folder = '';
 let selected = null;
@@ -42,6 +43,7 @@ const fileService = {
   rename: (from, to) => fs.rename(from, to),
   remove: (path) => fs.remove(path, { recursive: true }),
 };
+/** @type {typeof ownCommands | typeof fileService} */
 let files = ownCommands;
 const watched = new Set();
 
@@ -240,10 +242,10 @@ async function setUpMenus() {
   };
   await onMenuEvent(({ id }) => actions[id]?.());
   await onTrayEvent(({ button }) => button === 'Left' && status('Back from the tray.'));
-  $('tray').addEventListener('change', (e) => attempt(() => setTray(e.target.checked)).then(() => {
-    e.target.checked = trayIcon !== null;  // no tray host: the failure is shown and the box unticked
+  $('tray').addEventListener('change', () => attempt(() => setTray($('tray').checked)).then(() => {
+    $('tray').checked = trayIcon !== null;  // no tray host: the failure is shown and the box unticked
   }));
-  $('entries').addEventListener('contextmenu', (e) => {
+  $('entries').addEventListener('contextmenu', (/** @type {MouseEvent & {target: Element}} */ e) => {
     const row = e.target.closest('tr');
     if (!row || !row.parentElement.matches('tbody')) return;
     e.preventDefault();

@@ -67,6 +67,8 @@ class GtkApp final : public App {
   NativeTray& tray() override { return tray_; }
 
   Result<void> start(Builder builder);
+  Result<void> open_windows();
+  void await_automation();
   void run_loop() {
     g_main_loop_run(loop_.get());
     tray_.remove_all();  // the process ends without destructors: its icon files go now
@@ -119,6 +121,10 @@ class GtkApp final : public App {
   std::vector<std::unique_ptr<gtk::GtkWebviewWindow>> windows_;
   gtk::StatusNotifierTray tray_;  // after the windows, which its standard menu items act on
   int open_windows_ = 0;
+  gtk::GObjectPtr<WebKitUserContentManager> scripts_{webkit_user_content_manager_new()};
+  gtk::WebviewSetup window_setup_;
+  gtk::GtkWebviewWindow::Events window_events_;
+  SetupHook setup_hook_;
 };
 
 Result<void> GtkApp::start(Builder builder) {
@@ -137,12 +143,11 @@ Result<void> GtkApp::start(Builder builder) {
   theme_ = std::make_unique<gtk::SystemTheme>(
       [this](Theme theme) { (void)events_->emit(kThemeChangedEvent, json::quoted(theme_name(theme))); });
 
-  const gtk::GObjectPtr<WebKitUserContentManager> scripts(webkit_user_content_manager_new());
   const std::string page_script = document_start_script(builder.services);
   const gtk::GLibPtr<WebKitUserScript, webkit_user_script_unref> script(
       webkit_user_script_new(page_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
-  webkit_user_content_manager_add_script(scripts.get(), script.get());
+  webkit_user_content_manager_add_script(scripts_.get(), script.get());
 
   resources_ = builder.resources;
   router_ = std::make_unique<Router>(context_.access, std::move(builder.own_commands), std::move(builder.services),
@@ -153,9 +158,12 @@ Result<void> GtkApp::start(Builder builder) {
     content_ = std::make_unique<gtk::ContentScheme>(webkit_web_context_get_default(), context_.content_folder);
 
   chosen_paths_ = builder.chosen_paths;
-  const gtk::WebviewSetup setup{
-      .scripts = scripts.get(), .development = context_.development, .icon = &icon_, .dialogs = &dialogs_};
-  const gtk::GtkWebviewWindow::Events events{
+  window_setup_ = {.scripts = scripts_.get(),
+                   .development = context_.development,
+                   .icon = &icon_,
+                   .dialogs = &dialogs_,
+                   .automation = context_.automation};
+  window_events_ = {
       // A new document replaces the old one's listeners, and what it held goes.
       .committed =
           [this](gtk::GtkWebviewWindow& window) {
@@ -169,17 +177,56 @@ Result<void> GtkApp::start(Builder builder) {
           },
       .dragged = [this](gtk::GtkWebviewWindow& window, const DragEvent& event) { dragged(window, event); },
   };
+  setup_hook_ = std::move(builder.setup);
+  if (context_.automation) {
+    await_automation();
+    return {};
+  }
+  return open_windows();
+}
+
+Result<void> GtkApp::open_windows() {
   for (const WindowConfig& config : context_.windows) {
     if (!config.create) continue;
     ++open_windows_;
     windows_.push_back(std::make_unique<gtk::GtkWebviewWindow>(
-        config, setup, resolve_page_url(context_.start_url, config.url).text(), events));
+        config, window_setup_, resolve_page_url(context_.start_url, config.url).text(), window_events_));
   }
-
-  if (builder.setup) {
-    if (auto ok = builder.setup(*this); !ok) return fail("setup hook failed: " + ok.error().text);
+  if (setup_hook_) {
+    if (auto ok = setup_hook_(*this); !ok) return fail("setup hook failed: " + ok.error().text);
   }
   return {};
+}
+
+// Under WebDriver the windows wait for the session: the driver asks for a
+// browsing context, and gets the `main` window's view, made for automation.
+void GtkApp::await_automation() {
+  WebKitWebContext* web = webkit_web_context_get_default();
+  webkit_web_context_set_automation_allowed(web, TRUE);
+  g_signal_connect(web, "automation-started",
+                   G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, GtkApp* self) {
+                     // The driver matches the session's browserName against this name.
+                     WebKitApplicationInfo* info = webkit_application_info_new();
+                     const Identity& identity = self->context_.identity;
+                     webkit_application_info_set_name(info, identity.product_name.c_str());
+                     webkit_application_info_set_version(info, static_cast<guint64>(identity.version.major),
+                                                         static_cast<guint64>(identity.version.minor),
+                                                         static_cast<guint64>(identity.version.patch));
+                     webkit_automation_session_set_application_info(session, info);
+                     webkit_application_info_unref(info);
+                     g_signal_connect(session, "create-web-view",
+                                      G_CALLBACK(+[](WebKitAutomationSession*, GtkApp* self) -> WebKitWebView* {
+                                        if (self->windows_.empty()) {
+                                          if (auto opened = self->open_windows(); !opened)
+                                            std::fprintf(stderr, "%s\n", opened.error().text.c_str());
+                                        }
+                                        for (const auto& window : self->windows_)
+                                          if (window->label() == "main" && window->view()) return window->view();
+                                        return nullptr;  // one window only
+                                      }),
+                                      self);
+                   }),
+                   this);
 }
 
 }  // namespace

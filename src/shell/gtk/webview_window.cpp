@@ -28,8 +28,11 @@ GtkWebviewWindow::GtkWebviewWindow(const WindowConfig& config, const WebviewSetu
   // An incognito view gets a session of its own that keeps nothing on disk.
   const GObjectPtr<WebKitNetworkSession> ephemeral(config.incognito ? webkit_network_session_new_ephemeral() : nullptr);
   WebKitNetworkSession* session = ephemeral ? ephemeral.get() : webkit_network_session_get_default();
+  if (setup.automation)
+    session = webkit_web_context_get_network_session_for_automation(webkit_web_context_get_default());
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings.get(), "user-content-manager",
-                                       setup.scripts, "network-session", session, nullptr));
+                                       setup.scripts, "network-session", session, "is-controlled-by-automation",
+                                       setup.automation, nullptr));
   if (config.background_color) {
     GdkRGBA color;
     if (gdk_rgba_parse(&color, config.background_color->c_str())) webkit_web_view_set_background_color(view_, &color);

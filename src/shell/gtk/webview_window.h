@@ -23,6 +23,7 @@ struct WebviewSetup {
   bool development = true;                      // web inspector on unless the entry says
   const WindowIcon* icon = nullptr;
   Dialogs* dialogs = nullptr;  // asks before leaving a page that wants to be asked
+  bool automation = false;     // the view is a WebDriver session's
 };
 
 class GtkWebviewWindow final : public WebviewWindow {

@@ -1,0 +1,110 @@
+#!/usr/bin/python3
+"""Takes the README's screenshots of the demo workspace: the app built for
+tests, driven through WebKit's driver on the demo page served on a loopback
+port, a sample folder listed, a file open in the editor, the delete question
+(a native dialog) and the context menu on a file (a native menu). Each is a
+capture of the whole window, native parts included, into docs/.
+
+  scripts/screenshots.py APP WEB_FOLDER OUT_FOLDER   (scripts/screenshots.sh runs it)
+"""
+import functools
+import http.server
+import os
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+import socket
+
+from selenium import webdriver
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.ui import WebDriverWait
+
+app, web, out = sys.argv[1:4]
+
+
+class Quiet(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+def sample_folder():
+    root = tempfile.mkdtemp(prefix="workspace-")
+    os.makedirs(os.path.join(root, "designs"))
+    os.makedirs(os.path.join(root, "notes"))
+    files = {
+        "README.md": "# Launch plan\n\nShip the desktop app to the pilot teams on Monday.\n",
+        "todo.txt": "- review the onboarding copy\n- record the demo\n- send the release notes\n",
+        "budget.csv": "item,amount\nlicences,1200\nhosting,340\n",
+        "notes/meeting.md": "Decisions: keep the tray icon optional.\n",
+    }
+    for name, text in files.items():
+        with open(os.path.join(root, name), "w") as file:
+            file.write(text)
+    return root
+
+
+def main():
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Quiet, directory=web))
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        port = probe.getsockname()[1]
+    driver_process = subprocess.Popen(
+        ["WebKitWebDriver", f"--port={port}"],
+        env={**os.environ, "ZORVA_TEST_START_URL": f"http://127.0.0.1:{server.server_address[1]}/"},
+        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    options = webdriver.WebKitGTKOptions()
+    options.binary_location = app
+    options.add_argument("--automation")
+    options.set_capability("browserName", "ZORVA Workspace")
+    for _ in range(100):
+        try:
+            browser = webdriver.Remote(command_executor=f"http://127.0.0.1:{port}", options=options)
+            break
+        except Exception:
+            time.sleep(0.2)
+    try:
+        wait = WebDriverWait(browser, 20)
+        wait.until(lambda b: b.execute_script("return window.__ZORVA_DESKTOP__ === true"))
+        window = subprocess.run(["xdotool", "search", "--sync", "--name", "^ZORVA Workspace$"],
+                                capture_output=True, text=True, check=True).stdout.split()[0]
+
+        def shot(name):
+            time.sleep(0.6)  # let the window settle (menus and dialogs animate in)
+            geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window],
+                                      capture_output=True, text=True, check=True).stdout
+            g = dict(line.split("=") for line in geometry.split())
+            crop = f"{g['WIDTH']}x{g['HEIGHT']}+{g['X']}+{g['Y']}"
+            subprocess.run(["import", "-window", "root", "-crop", crop, "+repage",
+                            os.path.join(out, f"{name}.png")], check=True)
+
+        folder = sample_folder()
+        path = browser.find_element(By.ID, "path")
+        path.clear()
+        path.send_keys(folder, Keys.RETURN)
+        wait.until(lambda b: "todo.txt" in b.find_element(By.ID, "entries").text)
+        shot("files")
+        row = browser.find_element(By.XPATH, "//table[@id='entries']//td[text()='todo.txt']")
+        ActionChains(browser).double_click(row).perform()
+        wait.until(lambda b: "onboarding" in b.find_element(By.ID, "content").get_property("value"))
+        shot("editor")
+        browser.find_element(By.ID, "delete").click()
+        subprocess.run(["xdotool", "search", "--sync", "--name", "^Delete"], capture_output=True, timeout=10)
+        shot("dialog")
+        subprocess.run(["xdotool", "key", "Escape"], check=True)
+        time.sleep(0.5)
+        ActionChains(browser).context_click(
+            browser.find_element(By.XPATH, "//table[@id='entries']//td[text()='README.md']")).perform()
+        shot("context-menu")
+        subprocess.run(["xdotool", "key", "Escape"], check=True)
+    finally:
+        browser.quit()
+        driver_process.terminate()
+
+
+main()
