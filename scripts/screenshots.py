@@ -19,9 +19,7 @@ import time
 import socket
 
 from selenium import webdriver
-from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
-from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
 
 app, web, out = sys.argv[1:4]
@@ -76,30 +74,39 @@ def main():
 
         def shot(name):
             time.sleep(0.6)  # let the window settle (menus and dialogs animate in)
-            geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window],
-                                      capture_output=True, text=True, check=True).stdout
-            g = dict(line.split("=") for line in geometry.split())
-            crop = f"{g['WIDTH']}x{g['HEIGHT']}+{g['X']}+{g['Y']}"
+            info = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True, check=True).stdout
+            g = {key.strip(): value.strip() for key, value in
+                 (line.split(":", 1) for line in info.splitlines() if ":" in line)}
+            crop = (f"{g['Width']}x{g['Height']}+{g['Absolute upper-left X']}+{g['Absolute upper-left Y']}")
             subprocess.run(["import", "-window", "root", "-crop", crop, "+repage",
                             os.path.join(out, f"{name}.png")], check=True)
 
+        # The page is driven through scripts firing the events a person's input
+        # would: this WebKit's driver cannot simulate input (see tests/e2e).
+        def fire(xpath, script):
+            browser.execute_script(script, browser.find_element(By.XPATH, xpath))
+
+        def row(name):
+            return f"//table[@id='entries']//td[text()='{name}']"
+
         folder = sample_folder()
-        path = browser.find_element(By.ID, "path")
-        path.clear()
-        path.send_keys(folder, Keys.RETURN)
+        wait.until(lambda b: " entries in " in b.find_element(By.ID, "status").text)
+        browser.execute_script("document.getElementById('path').value = arguments[0];"
+                               "document.getElementById('location').requestSubmit()", folder)
         wait.until(lambda b: "todo.txt" in b.find_element(By.ID, "entries").text)
         shot("files")
-        row = browser.find_element(By.XPATH, "//table[@id='entries']//td[text()='todo.txt']")
-        ActionChains(browser).double_click(row).perform()
+        fire(row("todo.txt"), "arguments[0].dispatchEvent(new MouseEvent('dblclick', { bubbles: true }))")
         wait.until(lambda b: "onboarding" in b.find_element(By.ID, "content").get_property("value"))
         shot("editor")
-        browser.find_element(By.ID, "delete").click()
-        subprocess.run(["xdotool", "search", "--sync", "--name", "^Delete"], capture_output=True, timeout=10)
+        fire(row("todo.txt"), "arguments[0].click()")
+        fire("//button[@id='delete']", "setTimeout(() => arguments[0].click())")
+        subprocess.run(["xdotool", "search", "--sync", "--name", "^Delete$"], capture_output=True, timeout=10)
         shot("dialog")
         subprocess.run(["xdotool", "key", "Escape"], check=True)
         time.sleep(0.5)
-        ActionChains(browser).context_click(
-            browser.find_element(By.XPATH, "//table[@id='entries']//td[text()='README.md']")).perform()
+        fire(row("README.md"), "const r = arguments[0].getBoundingClientRect();"
+             "arguments[0].dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true,"
+             " clientX: r.left + 40, clientY: r.bottom }))")
         shot("context-menu")
         subprocess.run(["xdotool", "key", "Escape"], check=True)
     finally:

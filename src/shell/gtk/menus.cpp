@@ -147,6 +147,9 @@ Result<void> GtkNativeMenus::popup(std::string_view label, const std::vector<Nat
     gtk_popover_menu_add_child(GTK_POPOVER_MENU(popover), icon_row(row), row.place.c_str());
   gtk_widget_set_parent(popover, view);
   gtk_popover_set_has_arrow(GTK_POPOVER(popover), FALSE);
+  // As context menus do: below and to the right of the pointer, not centred on it.
+  gtk_popover_set_position(GTK_POPOVER(popover), GTK_POS_BOTTOM);
+  gtk_widget_set_halign(popover, GTK_ALIGN_START);
   double x = 0, y = 0;
   if (at) {
     const double scale = window->scale_factor();
