@@ -8,19 +8,25 @@
 //   checks bypassed, and "cost", which times both checks in this process
 //   (nanoseconds per call's worth, over 10,000 rounds);
 // - the folder named by ZORVA_BENCH_CHOSEN is in the file scope from the
-//   start, as if the user had chosen it, for the file-system service figures.
+//   start, as if the user had chosen it, for the file-system service figures;
+// - "bench_events" emits `count` fs-change events from a thread of its own,
+//   as a watcher does, and "bench_events_floor" hands the page the same
+//   events in one evaluated script: the engine's coalesced floor.
 // Never part of the product.
 
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 #include "app/config.h"
 #include "app/run.h"
 #include "common/try.h"
 #include "permissions/access_check.h"
 #include "permissions/file_scope.h"
+#include "ipc/json_writer.h"
 #include "shell/content_address.h"
+#include "shell/event_hub.h"
 
 namespace {
 
@@ -82,6 +88,10 @@ zorva::ipc::Service bench_service(std::shared_ptr<std::shared_ptr<BenchPolicy>> 
           }};
 }
 
+std::string change_payload(std::int64_t i) {
+  return R"json({"kind":"Create(File)","paths":["/tmp/bench/burst/f)json" + std::to_string(i) + R"json("]})json";
+}
+
 }  // namespace
 
 int main() {
@@ -98,6 +108,26 @@ int main() {
             {"bench_echo", Answer::Form::json,
              [](Request& request) -> Reply { return zorva::ipc::json_string(request.args.text("path")); }},
             {"bench_sink", Answer::Form::json, [](Request&) -> Reply { return std::string("null"); }},
+            {"bench_events", Answer::Form::json,
+             [](Request& request) -> Reply {
+               ZORVA_TRY(const std::int64_t count, request.args.integer("count"));
+               std::thread([app = request.context.app, count] {
+                 for (std::int64_t i = 0; i < count; ++i) (void)app.emit("fs-change", change_payload(i));
+               }).detach();
+               return std::string("null");
+             }},
+            {"bench_events_floor", Answer::Form::json,
+             [link = builder.app](Request& request) -> Reply {
+               ZORVA_TRY(const std::int64_t count, request.args.integer("count"));
+               std::string batch = "[";
+               for (std::int64_t i = 0; i < count; ++i)
+                 batch += (i ? ",[\"fs-change\"," : "[\"fs-change\",") + change_payload(i) + "]";
+               batch += "]";
+               std::string script = std::string(zorva::shell::kPageHook) + ".deliver(";
+               zorva::json::append_string(script, batch);
+               ZORVA_TRY_VOID(link->app->get_webview_window("main")->eval(script + ");"));
+               return std::string("null");
+             }},
         });
         builder.service(bench_service(policy));
       });

@@ -156,14 +156,16 @@ int main() {
   const double write_ms = ms_since(burst_start);
   {
     std::unique_lock lock(counter.mutex);
-    counter.changed.wait_for(lock, std::chrono::seconds(30), [&] { return counter.creates >= 100000 || counter.others > 0; });
+    counter.changed.wait_for(lock, std::chrono::seconds(30),
+                             [&] { return counter.creates >= 100000 || counter.others > 0; });
     // Let stragglers arrive after an overflow record.
     counter.changed.wait_for(lock, std::chrono::seconds(2), [&] { return counter.creates >= 100000; });
   }
   const double delivered_ms = ms_since(burst_start);
-  std::printf("burst of 100000 creations: %zu Create(File) delivered, %zu Other (overflow) records; writer %.0f ms, "
-              "all delivered after %.0f ms (%.0f records/s)\n",
-              counter.creates, counter.others, write_ms, delivered_ms, counter.creates / (delivered_ms / 1000.0));
+  std::printf(
+      "burst of 100000 creations: %zu Create(File) delivered, %zu Other (overflow) records; writer %.0f ms, "
+      "all delivered after %.0f ms (%.0f records/s)\n",
+      counter.creates, counter.others, write_ms, delivered_ms, counter.creates / (delivered_ms / 1000.0));
 
   // 3. Native latency: from the write returning to the record reaching the handler.
   const std::string latency_dir = base + "/latency";

@@ -1,8 +1,10 @@
 // Benchmarks in the real window, each against a baseline measured in the
-// same run: start-up and memory of the shipped binary against the engine's
-// MiniBrowser; then, in the app with the benchmark's baseline commands, small
-// calls against a raw echo over the same transport, read_file against a plain
-// fetch, write_file against a raw upload, and event latency to the page.
+// same run: start-up and memory of the shipped binary against the smallest
+// GTK 4 + WebKitGTK 6.0 window (bench/minimal_window); small calls against
+// the engine's raw script-message echo in that window; then, in the app with
+// the benchmark's baseline commands, read_file against a plain fetch (and
+// the fastest Array build), write_file against a raw upload, and event
+// latency to the page.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,11 +19,13 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
 
+#include "shell/event_hub.h"
 #include "support/temp_dir.h"
 #include "window/app_process.h"
 #include "window/test_server.h"
@@ -32,7 +36,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr const char* kMiniBrowser = "/usr/lib/x86_64-linux-gnu/webkitgtk-6.0/MiniBrowser";
+constexpr const char* kFloor = ZORVA_MINIMAL_WINDOW;
 
 std::string read_file_text(const std::string& path) {
   std::ifstream in(path);
@@ -71,12 +75,12 @@ long tree_pss_kib(pid_t root) {
 
 // Started like the app under test: its own process group and an empty home
 // (cache, data and configuration), so both start equally cold.
-std::vector<std::string> minibrowser_homes;
+std::vector<std::string> floor_homes;
 
-pid_t spawn_minibrowser(const std::string& url) {
-  std::string home = temp_base() + "/zorva-minibrowser-home-XXXXXX";
+pid_t spawn_floor(const std::string& url, bool echo = false) {
+  std::string home = temp_base() + "/zorva-floor-home-XXXXXX";
   if (!::mkdtemp(home.data())) throw std::runtime_error("mkdtemp failed");
-  minibrowser_homes.push_back(home);
+  floor_homes.push_back(home);
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::setpgid(0, 0);
@@ -87,7 +91,7 @@ pid_t spawn_minibrowser(const std::string& url) {
     const int null = ::open("/dev/null", O_WRONLY);
     ::dup2(null, 1);
     ::dup2(null, 2);
-    ::execl(kMiniBrowser, kMiniBrowser, url.c_str(), static_cast<char*>(nullptr));
+    ::execl(kFloor, kFloor, url.c_str(), echo ? "--echo" : static_cast<char*>(nullptr), static_cast<char*>(nullptr));
     std::_Exit(127);
   }
   return pid;
@@ -130,17 +134,17 @@ void startup_and_memory(TestServer& server) {
     }
     server.clear_reports();
     start = Clock::now();
-    const pid_t browser = spawn_minibrowser("http://127.0.0.1:3000/?baseline");
-    if (!server.next_report(30s)) return std::puts("startup: MiniBrowser page never reported"), void();
+    const pid_t browser = spawn_floor("http://127.0.0.1:3000/?baseline");
+    if (!server.next_report(30s)) return std::puts("startup: the minimal window's page never reported"), void();
     theirs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     stop_group(browser);
   }
-  std::printf("startup to page seeing markers (median of 5): ours %.0f ms, MiniBrowser %.0f ms, ratio %.2f\n",
+  std::printf("startup to page seeing markers (median of 5): ours %.0f ms, minimal window %.0f ms, ratio %.2f\n",
               median(ours), median(theirs), median(ours) / median(theirs));
 
-  // Memory, idle: on the demo page (which in MiniBrowser only says it is not
-  // in the desktop app, so it lists nothing), and on a static page that both
-  // render alike, which shows the shell's own cost.
+  // Memory, idle: on the demo page (which in the minimal window only says it
+  // is not in the desktop app, so it lists nothing), and on a static page
+  // that both render alike, which shows the shell's own cost.
   const std::string web = ZORVA_PAGE_API_DIR "/..";
   const auto measure = [&](const char* what) {
     long ours_kib, theirs_kib;
@@ -149,11 +153,11 @@ void startup_and_memory(TestServer& server) {
       std::this_thread::sleep_for(4s);
       ours_kib = tree_pss_kib(app.pid());
     }
-    const pid_t browser = spawn_minibrowser("http://127.0.0.1:3000/");
+    const pid_t browser = spawn_floor("http://127.0.0.1:3000/");
     std::this_thread::sleep_for(4s);
     theirs_kib = tree_pss_kib(browser);
     stop_group(browser);
-    std::printf("memory, %s idle (PSS over all processes): ours %.1f MiB, MiniBrowser %.1f MiB, ratio %.2f\n", what,
+    std::printf("memory, %s idle (PSS over all processes): ours %.1f MiB, minimal window %.1f MiB, ratio %.2f\n", what,
                 ours_kib / 1024.0, theirs_kib / 1024.0, double(ours_kib) / double(theirs_kib));
   };
   server.set_file("/", read_file_text(web + "/index.html"));
@@ -162,6 +166,50 @@ void startup_and_memory(TestServer& server) {
   measure("demo page");
   server.set_file("/", "<!doctype html><title>idle</title><p>idle</p>");
   measure("static page");
+}
+
+// Small calls in the app against the engine's raw path in the minimal window:
+// the same script-message handler with reply in a world of its own,
+// answering each message with itself. Three rounds, alternating, best of
+// each: the machine's drift falls on both alike.
+void small_calls(TestServer& server) {
+  const std::string page = R"(
+    const time = async (body) => { const t0 = performance.now(); await body(); return performance.now() - t0; };
+    const best = async (n, body) => { let b = Infinity; for (let i = 0; i < n; ++i) b = Math.min(b, await time(body)); return b; };
+    const calls = 3000;
+    const loop = (command) => async () => { for (let i = 0; i < calls; ++i) await zorva.invoke(command, { path: '/tmp' }); };
+    const echoMs = await best(3, loop('bench_echo'));
+    const urlMs = await best(3, loop('get_file_url'));
+    const concurrentMs = await best(3, () => Promise.all(Array.from({ length: calls }, () => zorva.invoke('bench_echo', { path: '/tmp' }))));
+    report({ echoPerSec: calls / echoMs * 1000, urlPerSec: calls / urlMs * 1000, concurrentPerSec: calls / concurrentMs * 1000 });
+  )";
+  double echo = 0, url = 0, concurrent = 0, raw = 0, raw_concurrent = 0;
+  for (int round = 0; round < 3; ++round) {
+    server.set_page(page);
+    server.clear_reports();
+    std::optional<std::string> ours;
+    {
+      AppProcess app;
+      ours = server.next_report(120s);
+    }
+    server.set_file("/", "<!doctype html><title>floor</title><p>floor");
+    server.clear_reports();
+    const pid_t floor = spawn_floor(server.url(), true);
+    const auto theirs = server.next_report(120s);
+    stop_group(floor);
+    if (!ours || !theirs) return std::puts("small calls: no report"), void();
+    echo = std::max(echo, number_after(*ours, "echoPerSec"));
+    url = std::max(url, number_after(*ours, "urlPerSec"));
+    concurrent = std::max(concurrent, number_after(*ours, "concurrentPerSec"));
+    raw = std::max(raw, number_after(*theirs, "rawPerSec"));
+    raw_concurrent = std::max(raw_concurrent, number_after(*theirs, "rawConcurrentPerSec"));
+  }
+  std::printf(
+      "small calls, one at a time: bench_echo %.0f calls/s (get_file_url %.0f); the engine's raw echo in the "
+      "minimal window %.0f calls/s; ratio %.2f\n",
+      echo, url, raw, echo / raw);
+  std::printf("small calls, 3000 at once: bench_echo %.0f calls/s; the engine's raw echo %.0f calls/s; ratio %.2f\n",
+              concurrent, raw_concurrent, concurrent / raw_concurrent);
 }
 
 void page_benchmarks(TestServer& server, const std::string& dir) {
@@ -175,29 +223,34 @@ void page_benchmarks(TestServer& server, const std::string& dir) {
   server.set_page("const dir = '" + dir + "';\n" + R"(
     const time = async (body) => { const t0 = performance.now(); await body(); return performance.now() - t0; };
     const best = async (n, body) => { let b = Infinity; for (let i = 0; i < n; ++i) b = Math.min(b, await time(body)); return b; };
-    const calls = 3000;
-    const loop = (command) => async () => { for (let i = 0; i < calls; ++i) await zorva.invoke(command, { path: '/tmp' }); };
-    const echoMs = await best(3, loop('bench_echo'));
-    const urlMs = await best(3, loop('get_file_url'));
     const fetchMs = await best(5, async () => { const b = await (await fetch('/ten.bin')).arrayBuffer(); if (b.byteLength !== 10000000) throw 'size'; });
+    // The Array floor: the same fetch, then the fastest known packed Array build.
+    const arrayFloorMs = await best(5, async () => {
+      const bytes = new Uint8Array(await (await fetch('/ten.bin')).arrayBuffer());
+      const list = new Array(bytes.length).fill(0);
+      for (let i = 0; i < bytes.length; ++i) list[i] = bytes[i];
+      if (list.length !== 10000000) throw 'size';
+    });
     const readMs = await best(5, async () => { const a = await zorva.invoke('read_file', { path: dir + '/ten.bin' }); if (a.length !== 10000000) throw 'size'; });
     const bytes = new Uint8Array(10000000).map((_, i) => (i * 31) & 255);
     const content = Array.from(bytes);
     const uploadMs = await best(5, () => zorva.invoke('bench_sink', bytes));
     const writeMs = await best(5, () => zorva.invoke('write_file', { path: dir + '/out.bin', content }));
-    report({ echoPerSec: calls / echoMs * 1000, urlPerSec: calls / urlMs * 1000, fetchMs, readMs, uploadMs, writeMs });
+    report({ fetchMs, arrayFloorMs, readMs, uploadMs, writeMs });
   )");
   server.clear_reports();
-  AppProcess app;
-  const auto got = server.next_report(300s);
+  std::optional<std::string> got;
+  {
+    AppProcess app;
+    got = server.next_report(300s);
+  }
   if (!got) return std::puts("page benchmarks: no report"), void();
   const std::string& r = *got;
-  std::printf("small calls: get_file_url %.0f calls/s, raw echo %.0f calls/s, ratio %.2f\n",
-              number_after(r, "urlPerSec"), number_after(r, "echoPerSec"),
-              number_after(r, "urlPerSec") / number_after(r, "echoPerSec"));
-  std::printf("read_file 10 MB to a page array: %.0f ms, fetch of the same file %.0f ms, ratio %.2f\n",
-              number_after(r, "readMs"), number_after(r, "fetchMs"),
-              number_after(r, "readMs") / number_after(r, "fetchMs"));
+  std::printf(
+      "read_file 10 MB to a page Array: %.0f ms; fetch of the same file %.0f ms (ratio %.2f); fetch plus the "
+      "fastest Array build %.0f ms, ratio %.2f\n",
+      number_after(r, "readMs"), number_after(r, "fetchMs"), number_after(r, "readMs") / number_after(r, "fetchMs"),
+      number_after(r, "arrayFloorMs"), number_after(r, "readMs") / number_after(r, "arrayFloorMs"));
   std::printf("write_file 10 MB from the page: %.0f ms, raw 10 MB upload %.0f ms, ratio %.2f\n",
               number_after(r, "writeMs"), number_after(r, "uploadMs"),
               number_after(r, "writeMs") / number_after(r, "uploadMs"));
@@ -279,6 +332,11 @@ void file_service(TestServer& server, const std::string& dir) {
     out << ten_mb;
   }
   server.set_file("/ten.txt", ten_mb);
+  for (const auto& [name, size] : {std::pair{"one.bin", 1000 * 1000}, std::pair{"hundred.bin", 100 * 1000 * 1000}}) {
+    std::string bytes(static_cast<std::size_t>(size), 'y');
+    std::ofstream(dir + "/" + name, std::ios::binary) << bytes;
+    server.set_file(std::string("/") + name, std::move(bytes));
+  }
   const std::string tree = dir + "/tree";
   for (int folder = 0; folder < 100; ++folder) {
     const std::string sub = tree + "/d" + std::to_string(folder);
@@ -294,6 +352,13 @@ void file_service(TestServer& server, const std::string& dir) {
       const a = new Uint8Array(await zorva.invoke('plugin:fs|read_file', { path: dir + '/ten.txt' }));
       if (a.length !== 10000000) throw 'size';
     });
+    // Reads of 1 and 100 MB against fetches of the same files.
+    const sizes = {};
+    for (const [name, size] of [['one.bin', 1000000], ['hundred.bin', 100000000]]) {
+      const fetchSize = await best(3, async () => { const b = await (await fetch('/' + name)).arrayBuffer(); if (b.byteLength !== size) throw 'size'; });
+      const readSize = await best(3, async () => { const b = await zorva.invoke('plugin:fs|read_file', { path: dir + '/' + name }); if (b.byteLength !== size) throw 'size'; });
+      sizes[name] = [readSize, fetchSize];
+    }
     const bytes = new Uint8Array(10000000).fill(120);
     const uploadMs = await best(5, () => zorva.invoke('bench_sink', bytes));
     const writeMs = await best(5, () => zorva.invoke('plugin:fs|write_file', bytes, { headers: { path: encodeURIComponent(dir + '/out.bin') } }));
@@ -314,7 +379,8 @@ void file_service(TestServer& server, const std::string& dir) {
     const deleteMs = await time(() => zorva.invoke('delete_path', { path: dir + '/tree' }));
     deleting = false;
     gaps.sort((a, b) => a - b);
-    report({ fetchMs, readMs, uploadMs, writeMs, linesPerSec: lines / linesMs * 1000, callsPerSec: lines / callsMs * 1000,
+    report({ fetchMs, readMs, oneRead: sizes['one.bin'][0], oneFetch: sizes['one.bin'][1],
+             hundredRead: sizes['hundred.bin'][0], hundredFetch: sizes['hundred.bin'][1], uploadMs, writeMs, linesPerSec: lines / linesMs * 1000, callsPerSec: lines / callsMs * 1000,
              deleteMs, frames: gaps.length, p99: gaps[Math.floor(gaps.length * 0.99)] || 0, maxGap: gaps[gaps.length - 1] || 0 });
   )");
   server.clear_reports();
@@ -326,12 +392,84 @@ void file_service(TestServer& server, const std::string& dir) {
   const auto n = [&](const char* key) { return number_after(r, key); };
   std::printf("plugin:fs|read_file 10 MB to a Uint8Array %.0f ms, fetch to an ArrayBuffer %.0f ms, ratio %.2f\n",
               n("readMs"), n("fetchMs"), n("readMs") / n("fetchMs"));
+  std::printf(
+      "plugin:fs|read_file 1 MB %.1f ms, fetch %.1f ms, ratio %.2f; 100 MB %.0f ms, fetch %.0f ms, ratio %.2f\n",
+      n("oneRead"), n("oneFetch"), n("oneRead") / n("oneFetch"), n("hundredRead"), n("hundredFetch"),
+      n("hundredRead") / n("hundredFetch"));
   std::printf("plugin:fs|write_file 10 MB raw body %.0f ms, raw upload %.0f ms, ratio %.2f\n", n("writeMs"),
               n("uploadMs"), n("writeMs") / n("uploadMs"));
   std::printf("line reader %.0f lines/s, small calls %.0f calls/s, ratio %.2f\n", n("linesPerSec"), n("callsPerSec"),
               n("linesPerSec") / n("callsPerSec"));
   std::printf("frames while deleting 100,000 files (%.0f ms): %.0f frames, gap p99 %.1f ms, max %.1f ms\n",
               n("deleteMs"), n("frames"), n("p99"), n("maxGap"));
+}
+
+long status_kib(pid_t pid, const std::string& field) {
+  std::istringstream status(read_file_text("/proc/" + std::to_string(pid) + "/status"));
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+  return -1;
+}
+
+// fs-change events into a page listener: 100,000 from a thread, as a watcher
+// emits them, against the same events handed over in one evaluated script
+// (the engine's coalesced floor); then the same burst into a page that is
+// busy for two seconds, with the UI process's memory before and after.
+void event_delivery(TestServer& server) {
+  server.set_page(R"(
+    let got = 0, target = 0, overflowed = false, done = () => {};
+    await zorva.listen('fs-change', ({ payload }) => {
+      if (payload.kind === 'Other') overflowed = true;
+      if (++got === target || overflowed) done();
+    });
+    const run = async (command, n) => {
+      got = 0; target = n; overflowed = false;
+      const arrived = new Promise((r) => (done = r));
+      const t0 = performance.now();
+      await zorva.invoke(command, { count: n });
+      await arrived;
+      return performance.now() - t0;
+    };
+    const n = 100000;
+    let floorMs = Infinity, oursMs = Infinity;
+    for (let round = 0; round < 3; ++round) {
+      floorMs = Math.min(floorMs, await run('bench_events_floor', n));
+      oursMs = Math.min(oursMs, await run('bench_events', n));
+    }
+    report({ floorPerSec: n / floorMs * 1000, oursPerSec: n / oursMs * 1000, allArrived: got === n && !overflowed });
+    await new Promise((r) => setTimeout(r, 200));
+    report('busy');
+    // A page busy for two seconds as the burst starts.
+    got = 0; target = n; overflowed = false;
+    const arrived = new Promise((r) => (done = r));
+    await zorva.invoke('bench_events', { count: n });
+    const t0 = performance.now();
+    while (performance.now() - t0 < 2000);
+    await arrived;
+    report({ got, overflowed });
+  )");
+  server.clear_reports();
+  AppProcess app;
+  const auto rates = server.next_report(300s);
+  if (!rates) return std::puts("event delivery: no report"), void();
+  std::printf(
+      "fs-change into a page listener: %.0f events/s; one evaluated script of the same events %.0f events/s; "
+      "ratio %.2f (all arrived: %s)\n",
+      number_after(*rates, "oursPerSec"), number_after(*rates, "floorPerSec"),
+      number_after(*rates, "oursPerSec") / number_after(*rates, "floorPerSec"),
+      rates->find("\"allArrived\":true") != std::string::npos ? "yes" : "no");
+  if (!server.next_report(30s)) return std::puts("event delivery: no busy round"), void();
+  const long before = status_kib(app.pid(), "VmRSS");
+  long peak = before;
+  std::optional<std::string> busy;
+  for (int i = 0; i < 600 && !(busy = server.next_report(50ms)); ++i)
+    peak = std::max(peak, status_kib(app.pid(), "VmRSS"));
+  if (!busy) return std::puts("event delivery: the busy page never reported"), void();
+  std::printf(
+      "100,000 changes into a page busy for 2 s: UI process RSS %.1f MiB before, peak %.1f MiB (+%.1f MiB; the "
+      "queue's bound is %zu MiB); page got %s\n",
+      before / 1024.0, peak / 1024.0, (peak - before) / 1024.0, zorva::shell::EventHub::kMaxQueuedBytes >> 20,
+      busy->c_str());
 }
 
 }  // namespace
@@ -342,10 +480,12 @@ int main(int argc, char** argv) {
   if (!::mkdtemp(dir.data())) return 1;
   const std::string only = argc > 1 ? argv[1] : "";
   if (only.empty() || only == "startup") startup_and_memory(server);
+  if (only.empty() || only == "calls") small_calls(server);
   if (only.empty() || only == "page") page_benchmarks(server, dir);
   if (only.empty() || only == "events") page_event_latency(server, dir);
+  if (only.empty() || only == "delivery") event_delivery(server);
   if (only.empty() || only == "access") access_check_cost(server, dir);
   if (only.empty() || only == "fs") file_service(server, dir);
   std::filesystem::remove_all(dir);
-  for (const auto& home : minibrowser_homes) std::filesystem::remove_all(home);
+  for (const auto& home : floor_homes) std::filesystem::remove_all(home);
 }

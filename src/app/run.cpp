@@ -19,6 +19,8 @@
 #include "services/tray_service.h"
 #include "shell/builder.h"
 #include "shell/run.h"
+#include "watch/change.h"
+#include "watch/watch_directory.h"
 
 namespace zorva {
 namespace {
@@ -87,6 +89,11 @@ void run_with(ContextFactory make_context, BuilderHook extend) {
   builder.service(services::tray_service(builder.app, menu_changes, builder.chosen_paths));
   builder.service(services::dialog_service(builder.app, builder.chosen_paths));
   builder.commands(bridge::own_commands()).setup_hook(setup);
+  // A page that falls behind a burst of changes gets one "Other" change with
+  // no paths in place of what it missed, as the kernel reports its own
+  // overflow: rescan what you watch.
+  builder.events->set_overflow_record(std::string(watch::kFsChangeEvent),
+                                      watch::fs_change_payload({watch::ChangeKind::other(), {}}));
   if (extend) extend(builder);
 
   ContextJob job{std::move(make_context), std::nullopt};

@@ -190,6 +190,42 @@ bool is_plain_byte(std::string_view token) {
 }
 
 // A member that must be a JSON array, as one; else the detail of the error.
+// The bytes of a plain JSON list of integers 0..255 (no leading zeros, no
+// fractions or exponents) whose text starts at `at` ('['), scanned directly:
+// the common case, many times faster than walking the values. Anything else
+// (including every malformed list) is left to the general walk, which judges
+// and describes it; then none.
+std::optional<std::vector<std::uint8_t>> scan_byte_list(const char* at, const char* end, std::size_t capacity) {
+  const auto space = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; };
+  if (at >= end || *at != '[') return std::nullopt;
+  ++at;
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(capacity);
+  prefer_huge_pages(bytes.data(), bytes.capacity());
+  while (at < end && space(*at)) ++at;
+  if (at < end && *at == ']') return bytes;
+  while (at < end) {
+    while (at < end && space(*at)) ++at;
+    if (at >= end || *at < '0' || *at > '9') return std::nullopt;
+    unsigned byte = unsigned(*at++ - '0');
+    if (byte != 0) {  // a leading zero stands alone
+      if (at < end && *at >= '0' && *at <= '9') byte = byte * 10 + unsigned(*at++ - '0');
+      if (at < end && *at >= '0' && *at <= '9') byte = byte * 10 + unsigned(*at++ - '0');
+    }
+    if (byte > 255) return std::nullopt;
+    bytes.push_back(static_cast<std::uint8_t>(byte));
+    while (at < end && space(*at)) ++at;
+    if (at >= end) return std::nullopt;
+    if (*at == ',') {
+      ++at;
+      continue;
+    }
+    if (*at == ']') return bytes;
+    return std::nullopt;  // a fourth digit, a fraction, an exponent, anything else
+  }
+  return std::nullopt;
+}
+
 std::expected<ondemand::array, std::string> as_sequence(ondemand::value& value, ondemand::json_type type) {
   if (type != ondemand::json_type::array)
     return std::unexpected("invalid type: " + describe(value, type) + ", expected a sequence");
@@ -419,6 +455,13 @@ Result<std::vector<std::uint8_t>> Arguments::bytes(std::string_view key) {
   }
   auto member = reader_->find(key, command_);
   if (!member) return error(member.error());
+  if (member->type == ondemand::json_type::array) {
+    const std::string_view json = payload_.json();
+    const char* start = member->value.raw_json_token().data();
+    // A byte takes at least two characters of JSON ("0,"): a cheap upper bound.
+    if (auto scanned = scan_byte_list(start, json.data() + json.size(), (json.data() + json.size() - start) / 2 + 1))
+      return std::move(*scanned);
+  }
   auto array = as_sequence(member->value, member->type);
   if (!array) return error(array.error());
 

@@ -2,6 +2,14 @@
 // Named events to the page. Any thread may emit; the main loop hands every
 // pending event to the pages that listen for it, in order, one script per page
 // per wake-up (one evaluate call per event is ~8x slower under bursts).
+//
+// Flow control: a page has at most one delivery in flight; what comes
+// meanwhile waits in the page's queue and goes as the next script once the
+// page has run the last one. A queue holds at most kMaxQueuedBytes of
+// payloads: past that, an event with an overflow record (fs-change: an
+// "Other" change, as the kernel reports its own overflow) is not queued, and
+// the queue gets that record once instead, so a page that cannot keep up
+// learns that it missed events rather than the shell's memory growing.
 
 #include <functional>
 #include <map>
@@ -22,8 +30,7 @@ class EventHub final : public ipc::EventSink {
   void set_wake(std::function<void()> wake);
 
   Result<void> emit(std::string_view event, std::string payload_json) override;
-  Result<void> emit_to(std::string_view target, std::string_view event,
-                       std::string payload_json) override;
+  Result<void> emit_to(std::string_view target, std::string_view event, std::string payload_json) override;
 
   // Main thread only: the listeners each page has registered.
   void listen(const std::string& webview, const std::string& event);
@@ -31,9 +38,17 @@ class EventHub final : public ipc::EventSink {
   // A new document replaces the old one's listeners.
   void forget_webview(const std::string& webview);
 
-  // Main thread only: takes every pending event and returns, per web view with
-  // a listener, the one script that delivers that web view's share.
+  // Main thread only: takes every pending event into the queues of the web
+  // views that listen for it, and returns, per web view with no delivery in
+  // flight and a non-empty queue, the one script that delivers its queue. The
+  // platform calls delivered() once the page has run it.
   std::vector<std::pair<std::string, std::string>> drain();
+  void delivered(const std::string& webview);
+
+  static constexpr std::size_t kMaxQueuedBytes = 16u << 20;
+  // Main thread only: `event` may be dropped from a full queue, which then
+  // gets `payload_json` once in its place.
+  void set_overflow_record(std::string event, std::string payload_json);
 
  private:
   struct Pending {
@@ -41,11 +56,19 @@ class EventHub final : public ipc::EventSink {
     std::string event;
     std::string payload_json;
   };
+  struct Page {
+    std::map<std::string, int, std::less<>> listeners;
+    std::string batch;  // the queued events, as the JSON list's members
+    bool in_flight = false;
+    std::map<std::string, bool, std::less<>> overflowed;  // an overflow record is queued
+  };
+  void enqueue(Page& page, const Pending& item);
 
   std::mutex mutex_;
   std::function<void()> wake_;    // guarded by mutex_
   std::vector<Pending> pending_;  // guarded by mutex_
-  std::map<std::string, std::map<std::string, int, std::less<>>, std::less<>> listeners_;
+  std::map<std::string, Page, std::less<>> pages_;
+  std::map<std::string, std::string, std::less<>> overflow_records_;
 };
 
 // Event names are limited to letters, digits, '-', '/', ':' and '_'.

@@ -12,6 +12,13 @@ namespace zorva::shell {
 // The page side of the call transport (page/transport.js), compiled in.
 extern const std::string_view kTransportScript;
 
+// The shell's side of small calls in every frame (page/call_world.js), run in
+// the script world kCallWorld, which page scripts cannot reach; it sends calls
+// as script messages to the handler kCallHandler.
+extern const std::string_view kCallWorldScript;
+inline constexpr const char* kCallWorld = "zorva-calls";
+inline constexpr const char* kCallHandler = "zorva";
+
 // The transport, then each service's own page script, in service order.
 std::string document_start_script(const std::vector<ipc::Service>& services);
 

@@ -61,6 +61,44 @@ TEST(Arguments, ByteListAcceptsWhitespaceAndTheEmptyArray) {
   EXPECT_TRUE(b.bytes("content").value().empty());
 }
 
+// Plain lists are scanned directly; every other list goes the general way,
+// so the two must agree on what is a byte list.
+TEST(Arguments, ByteListsAreTheSameWhicheverWayTheyAreRead) {
+  const std::vector<std::pair<std::string, std::optional<std::vector<std::uint8_t>>>> cases = {
+      {"[0,10,255]", std::vector<std::uint8_t>{0, 10, 255}},
+      {"[ 0 ]", std::vector<std::uint8_t>{0}},
+      {"[\n9,\t99 ,199]", std::vector<std::uint8_t>{9, 99, 199}},
+      {"[01]", std::nullopt},
+      {"[256]", std::nullopt},
+      {"[2555]", std::nullopt},
+      {"[-1]", std::nullopt},
+      {"[1.5]", std::nullopt},
+      {"[1e2]", std::nullopt},
+      {"[1,]", std::nullopt},
+      {"[,1]", std::nullopt},
+      {"[1 2]", std::nullopt},
+      {"[1,\"2\"]", std::nullopt},
+      {"[1,null]", std::nullopt},
+      {"[1", std::nullopt},
+  };
+  for (const auto& [list, expected] : cases) {
+    const Payload payload = json(R"({"content":)" + list + R"(,"path":"/after"})");
+    Arguments args(payload, "write_file");
+    auto bytes = args.bytes("content");
+    if (expected) {
+      ASSERT_TRUE(bytes) << list << ": " << bytes.error().text;
+      EXPECT_EQ(*bytes, *expected) << list;
+      EXPECT_EQ(args.text("path").value_or(""), "/after") << list;  // the rest still reads after a scanned list
+    } else {
+      EXPECT_FALSE(bytes) << list;
+    }
+  }
+  // A value that is not a byte is still named in the error.
+  const Payload big = json(R"({"content":[1,256]})");
+  Arguments args(big, "write_file");
+  EXPECT_NE(args.bytes("content").error().text.find("256"), std::string::npos);
+}
+
 TEST(Arguments, MalformedJsonIsAnArgumentErrorNotACrash) {
   const std::string deep = "{\"path\":" + std::string(5000, '[') + std::string(5000, ']') + "}";
   // Deep enough to exhaust the stack of a walk that recursed without a limit.

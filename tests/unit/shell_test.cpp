@@ -92,7 +92,7 @@ TEST_F(RouterTest, OwnCommandsOnlyFromTheApplicationsOrigin) {
                                       "failed " + json::quoted("Command plugin:window|set_title not allowed by ACL"),
                                       "failed " + json::quoted("Command plugin:fs|read_dir not found"), "ok 7",
                                       "failed " + json::quoted("Command plugin:event|listen not allowed by ACL"),
-                              "failed " + json::quoted("Command read\uFFFD\uFFFD not found")}));
+                                      "failed " + json::quoted("Command read\uFFFD\uFFFD not found")}));
 }
 
 TEST_F(RouterTest, EveryCallIsAnsweredWhateverTheCommandDoes) {
@@ -159,8 +159,8 @@ TEST_F(RouterTest, EventServiceArguments) {
   r.route(out.call("plugin:event|emit", local, R"({"event":"ping","payload":{"a" : [1, "x\u2028"]}})"));
   const auto scripts = hub->drain();
   ASSERT_EQ(scripts.size(), 1u);
-  EXPECT_EQ(scripts[0].second,
-            std::string(kPageHook) + ".deliver(" + json::quoted("[[\"ping\",1],[\"ping\",{\"a\":[1,\"x\u2028\"]}]]") + ");");
+  EXPECT_EQ(scripts[0].second, std::string(kPageHook) + ".deliver(" +
+                                   json::quoted("[[\"ping\",1],[\"ping\",{\"a\":[1,\"x\u2028\"]}]]") + ");");
 }
 
 TEST(EventHub, DeliversToListenersInOrderOneScriptPerPage) {
@@ -185,6 +185,59 @@ TEST(EventHub, DeliversToListenersInOrderOneScriptPerPage) {
   hub.forget_webview("main");
   ASSERT_TRUE(hub.emit("fs-change", "4"));
   EXPECT_TRUE(hub.drain().empty());
+}
+
+TEST(EventHub, APageHasOneDeliveryInFlightAndWhatComesMeanwhileGoesNext) {
+  int wakes = 0;
+  EventHub hub;
+  hub.set_wake([&] { ++wakes; });
+  hub.listen("main", "ping");
+  ASSERT_TRUE(hub.emit("ping", "1"));
+  ASSERT_EQ(hub.drain().size(), 1u);
+  ASSERT_TRUE(hub.emit("ping", "2"));
+  ASSERT_TRUE(hub.emit("ping", "3"));
+  EXPECT_TRUE(hub.drain().empty()) << "the page has not run the first script yet";
+  const int before = wakes;
+  hub.delivered("main");
+  EXPECT_EQ(wakes, before + 1) << "what waited is delivered on the next wake-up";
+  const auto next = hub.drain();
+  ASSERT_EQ(next.size(), 1u);
+  EXPECT_EQ(next[0].second, std::string(kPageHook) + ".deliver(" + json::quoted(R"([["ping",2],["ping",3]])") + ");");
+  hub.delivered("main");
+  EXPECT_TRUE(hub.drain().empty());
+}
+
+// A page that stops running its scripts: the queue stays bounded, the events
+// with an overflow record are replaced by it once, other events are all kept.
+TEST(EventHub, APageThatFallsBehindGetsAnOverflowRecordAndTheQueueStaysBounded) {
+  EventHub hub;
+  hub.set_wake([] {});
+  hub.set_overflow_record("fs-change", R"({"kind":"Other","paths":[]})");
+  hub.listen("main", "fs-change");
+  hub.listen("main", "ping");
+  ASSERT_TRUE(hub.emit("fs-change", "0"));
+  ASSERT_EQ(hub.drain().size(), 1u);  // in flight, never answered
+  const std::string payload = "{\"kind\":\"Create(File)\",\"paths\":[\"/w/" + std::string(200, 'f') + "\"]}";
+  const std::size_t burst = 3 * EventHub::kMaxQueuedBytes / payload.size();
+  for (std::size_t i = 0; i < burst; ++i) {
+    ASSERT_TRUE(hub.emit("fs-change", payload));
+    if (i % 1000 == 0) {
+      EXPECT_TRUE(hub.drain().empty());
+    }
+  }
+  ASSERT_TRUE(hub.emit("ping", "\"kept\""));
+  EXPECT_TRUE(hub.drain().empty());
+  hub.delivered("main");
+  const auto scripts = hub.drain();
+  ASSERT_EQ(scripts.size(), 1u);
+  const std::string& script = scripts[0].second;
+  EXPECT_LT(script.size(), EventHub::kMaxQueuedBytes * 2 + 4096) << "bounded, not the whole burst";
+  const std::string record = json::quoted(R"(["fs-change",{"kind":"Other","paths":[]}])");
+  const std::string quoted_record = record.substr(1, record.size() - 2);
+  EXPECT_EQ(script.find(quoted_record), script.rfind(quoted_record)) << "one overflow record";
+  EXPECT_NE(script.find(quoted_record), std::string::npos);
+  EXPECT_NE(script.find("kept"), std::string::npos) << "events without a record are never dropped";
+  EXPECT_LT(script.find(quoted_record), script.find("kept")) << "in emission order";
 }
 
 TEST(EventHub, EventsBeforeTheWakeIsSetAreNotStranded) {
@@ -213,7 +266,8 @@ TEST(ResourceTable, APageClosesOnlyItsOwnAndLosesAllWhenItGoes) {
   const ResourceId a = table.add("main", std::make_unique<Counted>(alive));
   table.add("main", std::make_unique<Counted>(alive));
   const ResourceId other = table.add("other", std::make_unique<Counted>(alive));
-  EXPECT_EQ(table.close("main", other).error().text, "resource id " + std::to_string(other) + " is not open in this page");
+  EXPECT_EQ(table.close("main", other).error().text,
+            "resource id " + std::to_string(other) + " is not open in this page");
   EXPECT_TRUE(table.close("main", a));
   EXPECT_FALSE(table.close("main", a)) << "closed already";
   EXPECT_EQ(alive, 2);

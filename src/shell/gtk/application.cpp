@@ -14,6 +14,7 @@
 #include "shell/gtk/dialogs.h"
 #include "shell/gtk/menu_roles.h"
 #include "shell/gtk/menus.h"
+#include "shell/gtk/message_transport.h"
 #include "shell/gtk/status_notifier.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/screen.h"
@@ -94,8 +95,15 @@ class GtkApp final : public App {
     return url && context_.access->is_local(url->origin());
   }
   void deliver_events() {
-    for (auto& [label, script] : events_->drain())
-      if (auto* window = get_webview_window(label)) (void)window->eval(std::move(script));
+    for (auto& [label, script] : events_->drain()) {
+      auto* window = static_cast<gtk::GtkWebviewWindow*>(get_webview_window(label));
+      if (!window) {
+        events_->delivered(label);
+        continue;
+      }
+      // The page's next batch waits until it has run this one.
+      (void)window->eval_then(std::move(script), [events = events_, label] { events->delivered(label); });
+    }
   }
 
   Context context_;
@@ -121,7 +129,8 @@ class GtkApp final : public App {
   std::vector<std::unique_ptr<gtk::GtkWebviewWindow>> windows_;
   gtk::StatusNotifierTray tray_;  // after the windows, which its standard menu items act on
   int open_windows_ = 0;
-  gtk::GObjectPtr<WebKitUserContentManager> scripts_{webkit_user_content_manager_new()};
+  gtk::GLibPtr<WebKitUserScript, webkit_user_script_unref> page_script_;  // every window's, at document start
+  std::unique_ptr<gtk::MessageTransport> messages_;
   gtk::WebviewSetup window_setup_;
   gtk::GtkWebviewWindow::Events window_events_;
   SetupHook setup_hook_;
@@ -143,22 +152,21 @@ Result<void> GtkApp::start(Builder builder) {
   theme_ = std::make_unique<gtk::SystemTheme>(
       [this](Theme theme) { (void)events_->emit(kThemeChangedEvent, json::quoted(theme_name(theme))); });
 
-  const std::string page_script = document_start_script(builder.services);
-  const gtk::GLibPtr<WebKitUserScript, webkit_user_script_unref> script(
-      webkit_user_script_new(page_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
-  webkit_user_content_manager_add_script(scripts_.get(), script.get());
+  page_script_.reset(webkit_user_script_new(document_start_script(builder.services).c_str(),
+                                            WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
 
   resources_ = builder.resources;
   router_ = std::make_unique<Router>(context_.access, std::move(builder.own_commands), std::move(builder.services),
                                      handle(), resources_.get());
   transport_ = std::make_unique<gtk::SchemeTransport>(webkit_web_context_get_default(), *router_,
                                                       [this](WebKitWebView* view) { return label_of(view); });
+  messages_ = std::make_unique<gtk::MessageTransport>(*router_, transport_->bulk());
   if (!context_.content_folder.empty())
     content_ = std::make_unique<gtk::ContentScheme>(webkit_web_context_get_default(), context_.content_folder);
 
   chosen_paths_ = builder.chosen_paths;
-  window_setup_ = {.scripts = scripts_.get(),
+  window_setup_ = {.scripts = nullptr,  // each window's own, made with it
                    .development = context_.development,
                    .icon = &icon_,
                    .dialogs = &dialogs_,
@@ -189,8 +197,14 @@ Result<void> GtkApp::open_windows() {
   for (const WindowConfig& config : context_.windows) {
     if (!config.create) continue;
     ++open_windows_;
+    // A content manager per window: a script message names no web view, its manager does.
+    const gtk::GObjectPtr<WebKitUserContentManager> scripts(webkit_user_content_manager_new());
+    webkit_user_content_manager_add_script(scripts.get(), page_script_.get());
+    messages_->attach(scripts.get(), config.label);
+    gtk::WebviewSetup setup = window_setup_;
+    setup.scripts = scripts.get();
     windows_.push_back(std::make_unique<gtk::GtkWebviewWindow>(
-        config, window_setup_, resolve_page_url(context_.start_url, config.url).text(), window_events_));
+        config, setup, resolve_page_url(context_.start_url, config.url).text(), window_events_));
   }
   if (setup_hook_) {
     if (auto ok = setup_hook_(*this); !ok) return fail("setup hook failed: " + ok.error().text);

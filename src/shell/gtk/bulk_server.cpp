@@ -5,6 +5,8 @@
 
 #include <condition_variable>
 
+#include "ipc/json_writer.h"
+
 namespace zorva::shell::gtk {
 namespace {
 
@@ -119,6 +121,16 @@ std::string BulkServer::park(std::string bytes, const std::string& origin) {
   std::erase_if(state_->parked, [now](const auto& entry) { return entry.second.until < now; });
   state_->parked[token] = {std::move(bytes), origin, now + kLifetime};
   return "http://127.0.0.1:" + std::to_string(state_->port) + "/" + token;
+}
+
+bool park_if_large(BulkServer* bulk, const std::string& origin, ipc::Answer& answer, std::size_t threshold) {
+  const bool bytes = answer.form == ipc::Answer::Form::raw_bytes || answer.form == ipc::Answer::Form::byte_list;
+  if (!bulk || !answer.ok || !bytes || origin.empty() || answer.body.size() < threshold) return false;
+  const bool list = answer.form == ipc::Answer::Form::byte_list;
+  const std::string url = bulk->park(std::move(answer.body), origin);
+  answer.body = "{\"url\":" + json::quoted(url) + ",\"list\":" + (list ? "true" : "false") + "}";
+  answer.form = ipc::Answer::Form::json;
+  return true;
 }
 
 }  // namespace zorva::shell::gtk

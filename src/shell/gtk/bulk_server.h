@@ -15,6 +15,8 @@
 #include <string>
 #include <thread>
 
+#include "ipc/call.h"
+
 namespace zorva::shell::gtk {
 
 class BulkServer {
@@ -40,5 +42,11 @@ class BulkServer {
   State* state_ = nullptr;
   std::thread thread_;
 };
+
+// A large byte answer's bytes are parked on `bulk` (when there is one and the
+// caller has an origin); the answer then only tells the page where to fetch
+// them, as JSON {url, list}. Whether it was parked.
+bool park_if_large(BulkServer* bulk, const std::string& origin, ipc::Answer& answer,
+                   std::size_t threshold = BulkServer::kThreshold);
 
 }  // namespace zorva::shell::gtk

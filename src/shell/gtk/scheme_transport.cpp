@@ -19,19 +19,6 @@ const char* content_type(ipc::Answer::Form form) {
   return "application/json";
 }
 
-// A large answer's bytes are parked on the bulk server; the response then
-// only tells the page where to fetch them (see page/transport.js).
-// Whether it was parked.
-bool park_if_large(BulkServer* bulk, const std::string& origin, ipc::Answer& answer) {
-  const bool bytes = answer.form == ipc::Answer::Form::raw_bytes || answer.form == ipc::Answer::Form::byte_list;
-  if (!bulk || !answer.ok || !bytes || origin.empty() || answer.body.size() < BulkServer::kThreshold) return false;
-  const bool list = answer.form == ipc::Answer::Form::byte_list;
-  const std::string url = bulk->park(std::move(answer.body), origin);
-  answer.body = "{\"url\":" + json::quoted(url) + ",\"list\":" + (list ? "true" : "false") + "}";
-  answer.form = ipc::Answer::Form::json;
-  return true;
-}
-
 constexpr const char* kBulkType = "application/x-zorva-bulk";
 
 void finish(WebKitURISchemeRequest* request, const std::string& origin, ipc::Answer answer, bool parked = false) {

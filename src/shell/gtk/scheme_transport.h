@@ -27,6 +27,9 @@ class SchemeTransport {
   // until the process ends: answers may come after the loop has stopped.
   SchemeTransport(WebKitWebContext* context, Router& router, WindowOf window_of);
 
+  // Where large answers are parked (null when no loopback port could be had).
+  BulkServer* bulk() const { return bulk_.get(); }
+
  private:
   static void on_request(WebKitURISchemeRequest* request, gpointer self);
   void handle(WebKitURISchemeRequest* request);

@@ -78,6 +78,28 @@ GtkWebviewWindow::GtkWebviewWindow(const WindowConfig& config, const WebviewSetu
   if (config.visible) gtk_window_present(window);
 }
 
+Result<void> GtkWebviewWindow::eval_then(std::string script, std::function<void()> ran) {
+  if (!view_ || !committed_) {
+    auto held = eval(std::move(script));
+    ran();
+    return held;
+  }
+  webkit_web_view_evaluate_javascript(
+      view_, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+      [](GObject* view, GAsyncResult* result, gpointer data) {
+        const std::unique_ptr<std::function<void()>> ran(static_cast<std::function<void()>*>(data));
+        GError* error = nullptr;
+        if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error)) {
+          g_object_unref(value);
+        } else if (error) {
+          g_error_free(error);
+        }
+        guarded([&] { (*ran)(); });
+      },
+      new std::function<void()>(std::move(ran)));
+  return {};
+}
+
 Result<void> GtkWebviewWindow::eval(std::string script) {
   if (!view_) return fail("the window is closed");
   // WebKit runs a script handed over before the first commit in the initial

@@ -28,12 +28,11 @@
   // are. Anything that is not a plain byte array stays JSON, so the native
   // side answers it exactly as before.
   function encodeCall(command, args) {
-    const url = endpoint + encodeURIComponent(command);
     if (args instanceof ArrayBuffer || ArrayBuffer.isView(args))
-      return { url, body: args, type: 'application/octet-stream' };
+      return { body: args, type: 'application/octet-stream', query: '' };
     const byteKeys = command.startsWith('plugin:') || args === null || typeof args !== 'object'
       ? [] : Object.keys(args).filter((key) => isByteArray(args[key]));
-    if (byteKeys.length === 0) return { url, body: JSON.stringify(args), type: 'text/plain' };
+    if (byteKeys.length === 0) return { body: JSON.stringify(args), type: 'text/plain', query: '' };
     const json = new TextEncoder().encode(JSON.stringify({ ...args, ...Object.fromEntries(byteKeys.map((k) => [k, null])) }));
     const sizes = byteKeys.map((key) => args[key].length);
     const body = new Uint8Array(json.length + 1 + sizes.reduce((a, b) => a + b, 0));
@@ -44,7 +43,7 @@
       offset += args[key].length;
     }
     const descriptor = JSON.stringify(byteKeys.map((key, i) => [key, sizes[i]]));
-    return { url: url + '?bytes=' + encodeURIComponent(descriptor), body, type: 'application/x-zorva-call' };
+    return { body, type: 'application/x-zorva-call', query: '?bytes=' + encodeURIComponent(descriptor) };
   }
 
   function toList(buffer) {
@@ -56,22 +55,71 @@
     return list;
   }
 
+  // A large answer waits on the shell's loopback server, once, for this page.
+  async function fetchParked({ url, list }) {
+    const bulk = await fetch(url, { cache: 'no-store' });
+    if (!bulk.ok) throw 'the answer could not be fetched';
+    const buffer = await bulk.arrayBuffer();
+    return list ? toList(buffer) : buffer;
+  }
+
   async function decodeAnswer(response) {
     switch (response.headers.get('Content-Type')) {
       case 'application/octet-stream':
         return response.arrayBuffer();
       case 'application/x-zorva-byte-list':
         return toList(await response.arrayBuffer());
-      case 'application/x-zorva-bulk': {
-        // A large answer waits on the shell's loopback server, once, for this page.
-        const { url, list } = await response.json();
-        const bulk = await fetch(url, { cache: 'no-store' });
-        if (!bulk.ok) throw 'the answer could not be fetched';
-        const buffer = await bulk.arrayBuffer();
-        return list ? toList(buffer) : buffer;
-      }
+      case 'application/x-zorva-bulk':
+        return fetchParked(await response.json());
       default:
         return response.json();
+    }
+  }
+
+  function fromBase64(text) {
+    const binary = atob(text);
+    const bytes = new Uint8Array(binary.length);
+    for (let i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
+    return bytes;
+  }
+
+  // Small calls go as script messages through the shell's call world (see
+  // call_world.js), much faster than a fetch: the call is handed over as a
+  // 'zorva:call' event, the answer comes back as a 'zorva:answer' event with
+  // a kind letter before its body.
+  const waiting = new Map();
+  let nextCall = 1;
+  window.addEventListener('zorva:answer', (event) => {
+    const detail = event.detail;
+    if (typeof detail !== 'string') return;
+    const cut = detail.indexOf('\n');
+    const settle = waiting.get(detail.slice(0, cut));
+    if (!settle) return;
+    waiting.delete(detail.slice(0, cut));
+    settle(detail.slice(cut + 1));
+  });
+
+  // The answer's text, or null when no call world took the call (then it goes by fetch).
+  function sendMessage(command, json) {
+    const id = String(nextCall++);
+    const answered = new Promise((resolve) => waiting.set(id, resolve));
+    const call = new CustomEvent('zorva:call', { detail: id + '\n' + command + '\n' + json, cancelable: true });
+    if (window.dispatchEvent(call)) {
+      waiting.delete(id);
+      return null;
+    }
+    return answered;
+  }
+
+  // {ok, value}, or a Promise of it for an answer fetched from the bulk server.
+  function decodeMessage(text) {
+    const body = text.slice(1);
+    switch (text[0]) {
+      case 'j': return { ok: true, value: JSON.parse(body) };
+      case 'b': return { ok: true, value: fromBase64(body).buffer };
+      case 'l': return { ok: true, value: toList(fromBase64(body)) };
+      case 'p': return fetchParked(JSON.parse(body)).then((value) => ({ ok: true, value }));
+      default: return { ok: false, value: JSON.parse(body) };
     }
   }
 
@@ -79,16 +127,39 @@
   // does not let a later answer overtake it (one page's file calls answer in
   // call order).
   let delivered = Promise.resolve();
+  let settling = 0;  // answers still being read; when none, an answer settles at once
+
+  // Settles `decode()` after every answer that arrived before it.
+  function inOrder(decode) {
+    let decoded;
+    if (settling === 0) {
+      decoded = decode();  // a plain value, or a Promise for a body still being read
+      if (!(decoded instanceof Promise)) return decoded;
+    } else {
+      decoded = delivered.then(decode);
+    }
+    ++settling;
+    delivered = decoded.catch(() => {}).then(() => { --settling; });
+    return decoded;
+  }
 
   // `options.headers`: request headers a command reads beside a raw body
   // (the file-system service's whole-file write takes its path so).
   async function invoke(command, args = {}, options = {}) {
     const call = encodeCall(command, args);
+    if (call.type === 'text/plain' && !options.headers) {
+      const sent = sendMessage(command, call.body);
+      if (sent) {
+        const text = await sent;
+        const { ok, value } = await inOrder(() => decodeMessage(text));
+        if (ok) return value;
+        throw value;
+      }
+    }
     const headers = { ...(options.headers || {}), 'Content-Type': call.type };
-    const response = await fetch(call.url, { method: 'POST', body: call.body, headers });
-    const decoded = delivered.then(() => decodeAnswer(response));
-    delivered = decoded.catch(() => {});
-    const value = await decoded;
+    const url = endpoint + encodeURIComponent(command) + call.query;
+    const response = await fetch(url, { method: 'POST', body: call.body, headers });
+    const value = await inOrder(() => decodeAnswer(response));
     if (response.ok) return value;
     throw value;
   }

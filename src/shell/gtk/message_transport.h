@@ -1,0 +1,41 @@
+#pragma once
+// The fast path for small calls: script messages with reply. Each window's
+// content manager gets the shell's call world (page/call_world.js, in every
+// frame) and a handler that only that world can reach; a message carries the
+// frame's origin as that world reads it, the command and its JSON arguments,
+// and becomes an ipc::Call for the router. The answer goes back as the
+// message's reply (text: a kind letter, then the body); a large byte answer
+// is parked on the bulk server as on the scheme transport. Calls with raw
+// bodies, byte arrays or headers keep the scheme transport.
+
+#include <webkit/webkit.h>
+
+#include <string>
+
+#include "shell/gtk/bulk_server.h"
+#include "shell/router.h"
+
+namespace zorva::shell::gtk {
+
+class MessageTransport {
+ public:
+  // Byte answers of at least this size are parked rather than sent inline.
+  static constexpr std::size_t kInlineBytes = 64 * 1024;
+
+  // `router` and `bulk` (which may be null) must live until the process ends.
+  MessageTransport(Router& router, BulkServer* bulk) : router_(router), bulk_(bulk) {}
+
+  // Adds the call world to `scripts`, the content manager of window `label`.
+  void attach(WebKitUserContentManager* scripts, const std::string& label);
+
+ private:
+  struct Window;
+  static gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                             gpointer window);
+  void handle(const std::string& label, JSCValue* message, WebKitScriptMessageReply* reply);
+
+  Router& router_;
+  BulkServer* bulk_;
+};
+
+}  // namespace zorva::shell::gtk

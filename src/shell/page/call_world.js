@@ -1,0 +1,31 @@
+// The shell's side of small calls in every frame, in a script world of the
+// shell's own that page scripts cannot reach. The page's transport (in the
+// page's world) hands a call over as a cancelable 'zorva:call' event on
+// window; this script takes it (cancelling the event tells the page it was
+// taken), adds the frame's origin as this world reads it — page scripts can
+// neither change nor see what this world reads — and sends it to the shell
+// as a script message. The answer goes back as a 'zorva:answer' event.
+//
+// Event details are text, which passes between worlds as it is:
+//   call:    "<id>\n<command>\n<JSON arguments>"
+//   message: "<origin>\n<command>\n<JSON arguments>"
+//   answer:  "<id>\n<kind><body>" (see page/transport.js for the kinds)
+(() => {
+  'use strict';
+  const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.zorva;
+  if (!handler) return;
+  // A document's origin never changes; a new document gets this script anew.
+  const origin = location.origin + '\n';
+  const answer = (id, text) => window.dispatchEvent(new CustomEvent('zorva:answer', { detail: id + '\n' + text }));
+  window.addEventListener('zorva:call', (event) => {
+    const detail = event.detail;
+    if (typeof detail !== 'string') return;
+    const cut = detail.indexOf('\n');
+    if (cut < 0) return;
+    event.preventDefault();
+    const id = detail.slice(0, cut);
+    handler.postMessage(origin + detail.slice(cut + 1)).then(
+      (text) => answer(id, text),
+      (error) => answer(id, 'e' + JSON.stringify(String(error && error.message ? error.message : error))));
+  });
+})();
