@@ -190,40 +190,34 @@ bool is_plain_byte(std::string_view token) {
 }
 
 // A member that must be a JSON array, as one; else the detail of the error.
-// The bytes of a plain JSON list of integers 0..255 (no leading zeros, no
-// fractions or exponents) whose text starts at `at` ('['), scanned directly:
-// the common case, many times faster than walking the values. Anything else
-// (including every malformed list) is left to the general walk, which judges
-// and describes it; then none.
-std::optional<std::vector<std::uint8_t>> scan_byte_list(const char* at, const char* end, std::size_t capacity) {
+// A plain JSON list of integers 0..255 (no leading zeros, no fractions or
+// exponents) whose text starts at `at` ('['), scanned directly: the common
+// case, many times faster than walking the values. `byte` gets each value;
+// the end of the list, or null when the text is anything else (including
+// every malformed list), which the general walk then judges and describes.
+template <typename Sink>
+const char* scan_byte_list(const char* at, const char* end, Sink&& byte) {
   const auto space = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; };
-  if (at >= end || *at != '[') return std::nullopt;
+  if (at >= end || *at != '[') return nullptr;
   ++at;
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(capacity);
-  prefer_huge_pages(bytes.data(), bytes.capacity());
   while (at < end && space(*at)) ++at;
-  if (at < end && *at == ']') return bytes;
+  if (at < end && *at == ']') return at + 1;
   while (at < end) {
     while (at < end && space(*at)) ++at;
-    if (at >= end || *at < '0' || *at > '9') return std::nullopt;
-    unsigned byte = unsigned(*at++ - '0');
-    if (byte != 0) {  // a leading zero stands alone
-      if (at < end && *at >= '0' && *at <= '9') byte = byte * 10 + unsigned(*at++ - '0');
-      if (at < end && *at >= '0' && *at <= '9') byte = byte * 10 + unsigned(*at++ - '0');
+    if (at >= end || *at < '0' || *at > '9') return nullptr;
+    unsigned value = unsigned(*at++ - '0');
+    if (value != 0) {  // a leading zero stands alone
+      if (at < end && *at >= '0' && *at <= '9') value = value * 10 + unsigned(*at++ - '0');
+      if (at < end && *at >= '0' && *at <= '9') value = value * 10 + unsigned(*at++ - '0');
     }
-    if (byte > 255) return std::nullopt;
-    bytes.push_back(static_cast<std::uint8_t>(byte));
+    if (value > 255) return nullptr;
+    byte(static_cast<std::uint8_t>(value));
     while (at < end && space(*at)) ++at;
-    if (at >= end) return std::nullopt;
-    if (*at == ',') {
-      ++at;
-      continue;
-    }
-    if (*at == ']') return bytes;
-    return std::nullopt;  // a fourth digit, a fraction, an exponent, anything else
+    if (at >= end) return nullptr;
+    if (*at == ']') return at + 1;
+    if (*at++ != ',') return nullptr;  // a fourth digit, a fraction, an exponent, anything else
   }
-  return std::nullopt;
+  return nullptr;
 }
 
 std::expected<ondemand::array, std::string> as_sequence(ondemand::value& value, ondemand::json_type type) {
@@ -238,7 +232,7 @@ std::expected<ondemand::array, std::string> as_sequence(ondemand::value& value, 
 // and a page could otherwise nest deep enough to exhaust the stack.
 constexpr int kMaxDepth = 1024;
 
-simdjson::error_code validate(ondemand::value value, int depth);
+simdjson::error_code validate(ondemand::value value, int depth, const char* end);
 
 simdjson::error_code is_null_atom(simdjson::simdjson_result<bool> result) {
   bool null = false;
@@ -269,25 +263,27 @@ simdjson::error_code validate_scalar(ondemand::value& value, ondemand::json_type
   }
 }
 
-simdjson::error_code validate_elements(ondemand::array& array, int depth) {
+simdjson::error_code validate_elements(ondemand::array& array, int depth, const char* end) {
   for (auto item : array) {
     ondemand::value element;
     if (auto e = item.get(element)) return e;
-    if (auto e = validate(element, depth)) return e;
+    if (auto e = validate(element, depth, end)) return e;
   }
   return simdjson::SUCCESS;
 }
 
 // Walks every value, so that anything that is not JSON is found before a
 // command runs: the on-demand reader alone skips what nobody asks for.
-simdjson::error_code validate(ondemand::value value, int depth) {
+simdjson::error_code validate(ondemand::value value, int depth, const char* end) {
   if (depth > kMaxDepth) return simdjson::DEPTH_ERROR;
   ondemand::json_type type;
   if (auto e = value.type().get(type)) return e;
   if (type == ondemand::json_type::array) {
+    // A plain byte list is valid as it stands; left unread, the walk skips it whole.
+    if (scan_byte_list(value.raw_json_token().data(), end, [](std::uint8_t) {})) return simdjson::SUCCESS;
     ondemand::array array;
     if (auto e = value.get_array().get(array)) return e;
-    return validate_elements(array, depth + 1);
+    return validate_elements(array, depth + 1, end);
   }
   if (type == ondemand::json_type::object) {
     ondemand::object object;
@@ -297,7 +293,7 @@ simdjson::error_code validate(ondemand::value value, int depth) {
       std::string_view key;
       if (auto e = std::move(item).get(field)) return e;
       if (auto e = field.unescaped_key().get(key)) return e;
-      if (auto e = validate(field.value(), depth + 1)) return e;
+      if (auto e = validate(field.value(), depth + 1, end)) return e;
     }
     return simdjson::SUCCESS;
   }
@@ -333,12 +329,12 @@ struct Arguments::Reader {
         } else if (std::ranges::find(duplicated, key) == duplicated.end()) {
           duplicated.emplace_back(key);
         }
-        if (auto e = validate(field.value(), 1)) return e;
+        if (auto e = validate(field.value(), 1, json.data() + json.size())) return e;
       }
     } else if (type == ondemand::json_type::array) {
       ondemand::array array;
       if (auto e = document.get_array().get(array)) return e;
-      if (auto e = validate_elements(array, 1)) return e;
+      if (auto e = validate_elements(array, 1, json.data() + json.size())) return e;
     } else {
       return check_lone_scalar(json);
     }
@@ -458,9 +454,12 @@ Result<std::vector<std::uint8_t>> Arguments::bytes(std::string_view key) {
   if (member->type == ondemand::json_type::array) {
     const std::string_view json = payload_.json();
     const char* start = member->value.raw_json_token().data();
+    std::vector<std::uint8_t> bytes;
     // A byte takes at least two characters of JSON ("0,"): a cheap upper bound.
-    if (auto scanned = scan_byte_list(start, json.data() + json.size(), (json.data() + json.size() - start) / 2 + 1))
-      return std::move(*scanned);
+    bytes.reserve(static_cast<std::size_t>(json.data() + json.size() - start) / 2 + 1);
+    prefer_huge_pages(bytes.data(), bytes.capacity());
+    if (scan_byte_list(start, json.data() + json.size(), [&](std::uint8_t byte) { bytes.push_back(byte); }))
+      return bytes;
   }
   auto array = as_sequence(member->value, member->type);
   if (!array) return error(array.error());
