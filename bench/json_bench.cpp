@@ -1,5 +1,7 @@
-// Byte-list encoding (read_file answers) and parsing (write_file content),
+// Byte-list encoding (read_file answers) and parsing (write_file content, as
+// a command receives it: the payload's byte lists carved out, then read),
 // ours against nlohmann::json doing the same work in the same binary.
+// Encoding counts bytes; parsing counts characters of JSON text.
 
 #include <benchmark/benchmark.h>
 
@@ -8,6 +10,7 @@
 
 #include "ipc/arguments.h"
 #include "ipc/json_writer.h"
+#include "ipc/payload.h"
 
 namespace {
 
@@ -52,15 +55,19 @@ std::string content_payload(std::size_t megabytes) {
 }
 
 void ParseOurs(benchmark::State& state) {
-  zorva::ipc::Payload payload{zorva::ipc::Payload::Kind::json, content_payload(state.range(0))};
-  payload.data.reserve(payload.data.size() + 64);
+  zorva::ipc::Payload sent{zorva::ipc::Payload::Kind::json, content_payload(state.range(0))};
+  sent.data.reserve(sent.data.size() + 64);
   for (auto _ : state) {
+    state.PauseTiming();
+    zorva::ipc::Payload payload = sent;  // each call's own, as dispatch gets it (not timed)
+    state.ResumeTiming();
+    zorva::ipc::carve_byte_lists(payload);
     zorva::ipc::Arguments args(payload, "write_file");
     auto content = args.bytes("content");
     if (!content || content->size() != bytes_of(state.range(0)).size()) state.SkipWithError("bad parse");
     benchmark::DoNotOptimize(content->data());
   }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes_of(state.range(0)).size()));
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(sent.data.size()));
 }
 
 void ParseNlohmann(benchmark::State& state) {
@@ -69,7 +76,7 @@ void ParseNlohmann(benchmark::State& state) {
     auto content = nlohmann::json::parse(payload).at("content").get<std::vector<std::uint8_t>>();
     benchmark::DoNotOptimize(content.data());
   }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes_of(state.range(0)).size()));
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(payload.size()));
 }
 
 }  // namespace

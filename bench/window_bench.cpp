@@ -121,10 +121,11 @@ const char* kStartupPage = R"(
   report('seen');
 )";
 
-void startup_and_memory(TestServer& server) {
+// Exec until the page reports, ours against the minimal window, median of
+// seven runs, alternating.
+void startup(TestServer& server, const char* what, const std::string& floor_url) {
   std::vector<double> ours, theirs;
-  server.set_page(kStartupPage);
-  for (int run = 0; run < 5; ++run) {
+  for (int run = 0; run < 7; ++run) {
     server.clear_reports();
     auto start = Clock::now();
     {
@@ -134,13 +135,28 @@ void startup_and_memory(TestServer& server) {
     }
     server.clear_reports();
     start = Clock::now();
-    const pid_t browser = spawn_floor("http://127.0.0.1:3000/?baseline");
+    const pid_t browser = spawn_floor(floor_url);
     if (!server.next_report(30s)) return std::puts("startup: the minimal window's page never reported"), void();
     theirs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     stop_group(browser);
   }
-  std::printf("startup to page seeing markers (median of 5): ours %.0f ms, minimal window %.0f ms, ratio %.2f\n",
-              median(ours), median(theirs), median(ours) / median(theirs));
+  std::printf("startup, %s (median of 7): ours %.0f ms, minimal window %.0f ms, ratio %.2f\n", what, median(ours),
+              median(theirs), median(ours) / median(theirs));
+}
+
+void startup_and_memory(TestServer& server) {
+  server.set_page(kStartupPage);
+  startup(server, "static page, until it sees the markers", "http://127.0.0.1:3000/?baseline");
+  // The demo page, reporting once loaded (in the minimal window it only says
+  // it is not in the desktop app).
+  const std::string demo_folder = ZORVA_PAGE_API_DIR "/..";
+  std::string demo = read_file_text(demo_folder + "/index.html");
+  demo.insert(demo.rfind("</body>"),
+              "<script>addEventListener('load', () => fetch('/report', { method: 'POST', body: '1' }));</script>");
+  server.set_file("/", demo);
+  server.set_file("/demo/demo.js", read_file_text(demo_folder + "/demo/demo.js"));
+  server.set_file("/demo/demo.css", read_file_text(demo_folder + "/demo/demo.css"));
+  startup(server, "demo page, until loaded", "http://127.0.0.1:3000/");
 
   // Memory, idle: on the demo page (which in the minimal window only says it
   // is not in the desktop app, so it lists nothing), and on a static page

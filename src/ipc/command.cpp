@@ -4,6 +4,7 @@
 #include <new>
 
 #include "ipc/failures.h"
+#include "ipc/payload.h"
 #include "ipc/json_writer.h"
 
 namespace zorva::ipc {
@@ -28,6 +29,7 @@ void dispatch(const Command& command, Call& call, const CommandContext& context)
   // Whatever a command throws is answered here: it must never unwind into the
   // platform's C frames, and the page must never wait forever.
   try {
+    carve_byte_lists(call.payload);
     Arguments args(call.payload, command.name);
     if (auto malformed = args.payload_error()) return call.responder.fail_text(malformed->text);
     Request request(args, context, call.responder, command.form);

@@ -12,4 +12,11 @@ namespace zorva::ipc {
 // as it was, when the two do not fit together.
 Result<void> attach_byte_members(Payload& payload, std::string_view descriptor);
 
+// Moves the large plain byte lists among a JSON object's members out of the
+// JSON into byte members, as the page's transport sends them, so the JSON
+// reader need not index millions of numbers. Payloads it cannot read plainly
+// (not one object, escaped or repeated member names, anything unexpected)
+// stay as they are, for the reader to judge.
+void carve_byte_lists(Payload& payload);
+
 }  // namespace zorva::ipc

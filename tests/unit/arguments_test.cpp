@@ -1,4 +1,5 @@
 #include "ipc/arguments.h"
+#include "ipc/payload.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,50 @@ TEST(Arguments, ByteListsAreTheSameWhicheverWayTheyAreRead) {
   const Payload big = json(R"({"content":[1,256]})");
   Arguments args(big, "write_file");
   EXPECT_NE(args.bytes("content").error().text.find("256"), std::string::npos);
+}
+
+// Large byte lists among an object's members leave the JSON before it is
+// read; the arguments read exactly as before, and anything unusual is left
+// for the reader to judge as it always did.
+TEST(Arguments, LargeByteListsAreCarvedOutAndReadTheSame) {
+  std::string list = "[";
+  std::vector<std::uint8_t> expected;
+  for (int i = 0; i < 40000; ++i) {
+    expected.push_back(static_cast<std::uint8_t>(i * 13));
+    list += (i ? "," : "") + std::to_string(expected.back());
+  }
+  list += "]";
+  struct Case {
+    std::string json;
+    bool carved;
+  };
+  const std::vector<Case> cases = {
+      {R"({"path":"/x","content":)" + list + R"(,"options":{"a":[1,"]"]}})", true},
+      {"{ \"content\" : " + list + " , \"path\" : \"/x\" }", true},
+      {R"({"path":"/x","cont\u0065nt":)" + list + "}", false},                             // an escaped name
+      {R"({"path":"/x","content":)" + list + R"(,"content":[1]})", false},                 // a repeated name
+      {R"({"path":"/x","content":)" + list + "} trailing", false},                         // not one value
+      {R"({"path":"/x","content":)" + list.substr(0, list.size() - 1) + ",256]}", false},  // not all bytes
+  };
+  for (const auto& [text, carved] : cases) {
+    Payload plain = json(text);
+    Payload cut = json(text);
+    carve_byte_lists(cut);
+    EXPECT_EQ(!cut.byte_members.empty(), carved) << text.substr(0, 40);
+    Arguments before(plain, "write_file"), after(cut, "write_file");
+    EXPECT_EQ(before.payload_error().has_value(), after.payload_error().has_value());
+    if (before.payload_error()) continue;
+    const auto old_bytes = before.bytes("content");
+    const auto new_bytes = after.bytes("content");
+    ASSERT_EQ(old_bytes.has_value(), new_bytes.has_value()) << text.substr(0, 40);
+    if (old_bytes) {
+      EXPECT_EQ(*new_bytes, expected);
+    } else {
+      EXPECT_EQ(new_bytes.error().text, old_bytes.error().text);
+    }
+    EXPECT_EQ(after.text("path").value_or(""), "/x");
+    EXPECT_EQ(after.json_value("content").value_or(std::nullopt), before.json_value("content").value_or(std::nullopt));
+  }
 }
 
 TEST(Arguments, MalformedJsonIsAnArgumentErrorNotACrash) {
