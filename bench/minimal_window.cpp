@@ -4,7 +4,10 @@
 // that the shell's small calls ride on: a script-message handler with reply,
 // reachable only from a script world of its own, which answers each message
 // with itself; a loop injected into that world times sequential and
-// concurrent calls and posts the rates to the page's /report.
+// concurrent calls and posts the rates to the page's /report. Then the same
+// echo is timed from the page's own world through the hop the shell's
+// transport makes (a cancelable event to the script world, an event back),
+// which shows what that hop costs apart from the shell's own work.
 //
 //   minimal_window URL [--echo]
 
@@ -29,7 +32,40 @@ constexpr const char* kEchoLoop = R"js(
   const concurrentMs = await best(3, () => Promise.all(Array.from({ length: calls }, () => echo.postMessage(message))));
   await fetch('/report', { method: 'POST', body: JSON.stringify({
     rawPerSec: calls / sequentialMs * 1000, rawConcurrentPerSec: calls / concurrentMs * 1000 }) });
+  // The hop, as the shell's call world does it.
+  window.addEventListener('floor:call', (event) => {
+    const detail = event.detail;
+    const cut = detail.indexOf('\n');
+    event.preventDefault();
+    echo.postMessage(detail.slice(cut + 1)).then((text) =>
+      window.dispatchEvent(new CustomEvent('floor:answer', { detail: detail.slice(0, cut) + '\n' + text })));
+  });
+  window.dispatchEvent(new CustomEvent('floor:start'));
 })();
+)js";
+
+// The page's side of the hop, in the page's own world.
+constexpr const char* kHopLoop = R"js(
+window.addEventListener('floor:start', async () => {
+  const waiting = new Map();
+  let next = 1;
+  window.addEventListener('floor:answer', (event) => {
+    const cut = event.detail.indexOf('\n');
+    const id = event.detail.slice(0, cut);
+    waiting.get(id)(event.detail.slice(cut + 1));
+    waiting.delete(id);
+  });
+  const call = (json) => new Promise((resolve) => {
+    const id = String(next++);
+    waiting.set(id, resolve);
+    window.dispatchEvent(new CustomEvent('floor:call', { detail: id + '\n' + json, cancelable: true }));
+  });
+  const calls = 3000;
+  const time = async (body) => { const t0 = performance.now(); await body(); return performance.now() - t0; };
+  const best = async (n, body) => { let b = Infinity; for (let i = 0; i < n; ++i) b = Math.min(b, await time(body)); return b; };
+  const ms = await best(3, async () => { for (let i = 0; i < calls; ++i) JSON.parse(await call(JSON.stringify({ path: '/tmp' }))); });
+  await fetch('/report', { method: 'POST', body: JSON.stringify({ hopPerSec: calls / ms * 1000 }) });
+});
 )js";
 
 gboolean on_echo(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer) {
@@ -52,6 +88,10 @@ int main(int argc, char** argv) {
                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, kWorld, nullptr, nullptr);
     webkit_user_content_manager_add_script(scripts, loop);
     webkit_user_script_unref(loop);
+    WebKitUserScript* hop = webkit_user_script_new(kHopLoop, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(scripts, hop);
+    webkit_user_script_unref(hop);
   }
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", scripts, nullptr));
   GtkWidget* window = gtk_window_new();

@@ -199,7 +199,7 @@ void small_calls(TestServer& server) {
     const concurrentMs = await best(3, () => Promise.all(Array.from({ length: calls }, () => zorva.invoke('bench_echo', { path: '/tmp' }))));
     report({ echoPerSec: calls / echoMs * 1000, urlPerSec: calls / urlMs * 1000, concurrentPerSec: calls / concurrentMs * 1000 });
   )";
-  double echo = 0, url = 0, concurrent = 0, raw = 0, raw_concurrent = 0;
+  double echo = 0, url = 0, concurrent = 0, raw = 0, raw_concurrent = 0, hop = 0;
   for (int round = 0; round < 3; ++round) {
     server.set_page(page);
     server.clear_reports();
@@ -212,8 +212,10 @@ void small_calls(TestServer& server) {
     server.clear_reports();
     const pid_t floor = spawn_floor(server.url(), true);
     const auto theirs = server.next_report(120s);
+    const auto hopped = server.next_report(120s);
     stop_group(floor);
-    if (!ours || !theirs) return std::puts("small calls: no report"), void();
+    if (!ours || !theirs || !hopped) return std::puts("small calls: no report"), void();
+    hop = std::max(hop, number_after(*hopped, "hopPerSec"));
     echo = std::max(echo, number_after(*ours, "echoPerSec"));
     url = std::max(url, number_after(*ours, "urlPerSec"));
     concurrent = std::max(concurrent, number_after(*ours, "concurrentPerSec"));
@@ -224,6 +226,11 @@ void small_calls(TestServer& server) {
       "small calls, one at a time: bench_echo %.0f calls/s (get_file_url %.0f); the engine's raw echo in the "
       "minimal window %.0f calls/s; ratio %.2f\n",
       echo, url, raw, echo / raw);
+  std::printf(
+      "the raw echo through the hop between worlds our transport makes (page world -> event -> script "
+      "world -> message -> event back), in the minimal window: %.0f calls/s, %.2f of the raw echo; ours is "
+      "%.2f of that\n",
+      hop, hop / raw, echo / hop);
   std::printf("small calls, 3000 at once: bench_echo %.0f calls/s; the engine's raw echo %.0f calls/s; ratio %.2f\n",
               concurrent, raw_concurrent, concurrent / raw_concurrent);
 }

@@ -8,18 +8,7 @@ scripts/build.sh -DZORVA_BUILD_TESTS=ON -DZORVA_PRODUCTION=OFF -DZORVA_WARNINGS_
 # The page-side tools (TypeScript, TypeDoc) at the versions locked in web/package-lock.json.
 (cd web && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
 
-cleanup=()
-trap 'for pid in "${cleanup[@]}"; do kill "$pid" 2>/dev/null || true; done' EXIT
-if [[ -z "${DISPLAY:-}" ]]; then
-  display=:$((90 + RANDOM % 100))
-  Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-  cleanup+=($!)
-  export DISPLAY=$display
-  for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
-  openbox >/dev/null 2>&1 &
-  cleanup+=($!)
-fi
-export GTK_A11Y=none GSETTINGS_BACKEND=memory
+source scripts/virtual_display.sh
 
 # One run of every test, so that its log (build/Testing/Temporary/LastTest.log)
 # covers them all: unit tests two at a time, window tests (RUN_SERIAL) alone.
