@@ -147,6 +147,10 @@ void startup(TestServer& server, const char* what, const std::string& floor_url)
 void startup_and_memory(TestServer& server) {
   server.set_page(kStartupPage);
   startup(server, "static page, until it sees the markers", "http://127.0.0.1:3000/?baseline");
+  // The same page reporting at once in both: what the wait for the markers
+  // costs, apart from the shell's own start.
+  server.set_page("report('seen');");
+  startup(server, "static page, reporting at once", "http://127.0.0.1:3000/");
   // The demo page, reporting once loaded (in the minimal window it only says
   // it is not in the desktop app).
   const std::string demo_folder = ZORVA_PAGE_API_DIR "/..";
