@@ -422,16 +422,8 @@ Result<std::vector<std::uint8_t>> Arguments::bytes(std::string_view key) {
   }
   auto member = reader_->find(key, command_);
   if (!member) return error(member.error());
-  if (member->type == ondemand::json_type::array) {
-    const std::string_view json = payload_.json();
-    const char* start = member->value.raw_json_token().data();
-    std::vector<std::uint8_t> bytes;
-    // A byte takes at least two characters of JSON ("0,"): a cheap upper bound.
-    bytes.reserve(static_cast<std::size_t>(json.data() + json.size() - start) / 2 + 1);
-    prefer_huge_pages(bytes.data(), bytes.capacity());
-    if (scan_byte_list(start, json.data() + json.size(), [&](std::uint8_t byte) { bytes.push_back(byte); }))
-      return bytes;
-  }
+  // Large lists reach here as byte members (see carve_byte_lists); what is
+  // left is small, and walked.
   auto array = as_sequence(member->value, member->type);
   if (!array) return error(array.error());
 

@@ -136,10 +136,16 @@ ipc::Service menu_service(std::shared_ptr<const shell::AppLink> link, std::share
     if (const auto held = weak.lock()) show_window_menus(*held);
   });
   using Form = ipc::Answer::Form;
+  // A command that leaves the menus as they were.
+  const auto query = [menus](std::string_view name, std::function<Result<std::string>(Menus&, Request&)> run) {
+    return ipc::Command{name, Form::json,
+                        [menus, run = std::move(run)](Request& request) -> Reply { return run(*menus, request); }};
+  };
+  // A command that changes a menu: wherever menus are shown, they are shown anew.
   const auto command = [menus](std::string_view name, std::function<Result<std::string>(Menus&, Request&)> run) {
     return ipc::Command{name, Form::json, [menus, run = std::move(run)](Request& request) -> Reply {
                           auto answer = run(*menus, request);
-                          menus->changes->changed();
+                          if (answer) menus->changes->changed();
                           return answer;
                         }};
   };
@@ -179,144 +185,143 @@ ipc::Service menu_service(std::shared_ptr<const shell::AppLink> link, std::share
       return get(*node);
     };
   };
-  return {
-      "menu",
-      {
-          command("new",
-                  [](Menus& menus, Request& request) -> Result<std::string> {
-                    ZORVA_TRY(const std::string kind_name, request.args.text("kind", ipc::kWantedString));
-                    ZORVA_TRY(const MenuKind kind, menu_kind(kind_name));
-                    ZORVA_TRY(const auto options_json, request.args.json_value("options"));
-                    auto options = JsonOptions::parse(options_json);
-                    if (!options) return fail("invalid args `options` for command `new`: " + options.error().text);
-                    auto node = make_node(menus, request, kind, *options);
-                    if (!node) return fail("invalid args `options` for command `new`: " + node.error().text);
-                    return keep(menus, request, std::move(*node));
-                  }),
-          command("append", put("append")),
-          command("prepend", put("prepend")),
-          command("insert", put("insert")),
-          command("remove",
-                  [](Menus&, Request& request) -> Result<std::string> {
-                    ZORVA_TRY(const auto parent, menu_argument(request));
-                    ZORVA_TRY(const auto item, menu_argument(request, "item"));
-                    const auto found = std::ranges::find(parent->children, item);
-                    if (found == parent->children.end()) return fail("the item is not in this menu");
-                    parent->children.erase(found);
-                    return std::string("null");
-                  }),
-          command("remove_at",
-                  [](Menus& menus, Request& request) -> Result<std::string> {
-                    ZORVA_TRY(const auto parent, menu_argument(request));
-                    ZORVA_TRY(const std::int64_t position, request.args.integer("position"));
-                    if (position < 0 || static_cast<std::size_t>(position) >= parent->children.size())
+  return {"menu",
+          {
+              query("new",
+                    [](Menus& menus, Request& request) -> Result<std::string> {
+                      ZORVA_TRY(const std::string kind_name, request.args.text("kind", ipc::kWantedString));
+                      ZORVA_TRY(const MenuKind kind, menu_kind(kind_name));
+                      ZORVA_TRY(const auto options_json, request.args.json_value("options"));
+                      auto options = JsonOptions::parse(options_json);
+                      if (!options) return fail("invalid args `options` for command `new`: " + options.error().text);
+                      auto node = make_node(menus, request, kind, *options);
+                      if (!node) return fail("invalid args `options` for command `new`: " + node.error().text);
+                      return keep(menus, request, std::move(*node));
+                    }),
+              command("append", put("append")),
+              command("prepend", put("prepend")),
+              command("insert", put("insert")),
+              command("remove",
+                      [](Menus&, Request& request) -> Result<std::string> {
+                        ZORVA_TRY(const auto parent, menu_argument(request));
+                        ZORVA_TRY(const auto item, menu_argument(request, "item"));
+                        const auto found = std::ranges::find(parent->children, item);
+                        if (found == parent->children.end()) return fail("the item is not in this menu");
+                        parent->children.erase(found);
+                        return std::string("null");
+                      }),
+              command("remove_at",
+                      [](Menus& menus, Request& request) -> Result<std::string> {
+                        ZORVA_TRY(const auto parent, menu_argument(request));
+                        ZORVA_TRY(const std::int64_t position, request.args.integer("position"));
+                        if (position < 0 || static_cast<std::size_t>(position) >= parent->children.size())
+                          return std::string("null");
+                        const auto removed = parent->children[static_cast<std::size_t>(position)];
+                        parent->children.erase(parent->children.begin() + position);
+                        return describe(menus, *removed);
+                      }),
+              query("items",
+                    [](Menus& menus, Request& request) -> Result<std::string> {
+                      ZORVA_TRY(const auto parent, menu_argument(request));
+                      std::string out = "[";
+                      for (const auto& child : parent->children)
+                        out += (out.size() > 1 ? "," : "") + describe(menus, *child);
+                      return out + "]";
+                    }),
+              query("get",
+                    [](Menus& menus, Request& request) -> Result<std::string> {
+                      ZORVA_TRY(const auto parent, menu_argument(request));
+                      ZORVA_TRY(const std::string id, request.args.text("id", ipc::kWantedString));
+                      for (const auto& child : parent->children)
+                        if (auto found = find_by_id(child, id)) return describe(menus, *found);
                       return std::string("null");
-                    const auto removed = parent->children[static_cast<std::size_t>(position)];
-                    parent->children.erase(parent->children.begin() + position);
-                    return describe(menus, *removed);
-                  }),
-          command("items",
-                  [](Menus& menus, Request& request) -> Result<std::string> {
-                    ZORVA_TRY(const auto parent, menu_argument(request));
-                    std::string out = "[";
-                    for (const auto& child : parent->children)
-                      out += (out.size() > 1 ? "," : "") + describe(menus, *child);
-                    return out + "]";
-                  }),
-          command("get",
-                  [](Menus& menus, Request& request) -> Result<std::string> {
-                    ZORVA_TRY(const auto parent, menu_argument(request));
-                    ZORVA_TRY(const std::string id, request.args.text("id", ipc::kWantedString));
-                    for (const auto& child : parent->children)
-                      if (auto found = find_by_id(child, id)) return describe(menus, *found);
-                    return std::string("null");
-                  }),
-          command("text", field([](MenuNode& node) -> Result<std::string> { return json::quoted(node.text); })),
-          command("set_text",
-                  [](Menus&, Request& request) -> Result<std::string> {
-                    ZORVA_TRY(const auto node, menu_argument(request));
-                    ZORVA_TRY(node->text, request.args.text("text", ipc::kWantedString));
-                    return std::string("null");
-                  }),
-          command("is_enabled", field([](MenuNode& node) -> Result<std::string> { return json_bool(node.enabled); })),
-          command("set_enabled",
-                  [](Menus&, Request& request) -> Result<std::string> {
-                    ZORVA_TRY(const auto node, menu_argument(request));
-                    ZORVA_TRY(node->enabled, flag_argument(request, "enabled"));
-                    return std::string("null");
-                  }),
-          command("is_checked", field([](MenuNode& node) -> Result<std::string> { return json_bool(node.checked); })),
-          command("set_checked",
-                  [](Menus&, Request& request) -> Result<std::string> {
-                    ZORVA_TRY(const auto node, menu_argument(request));
-                    if (node->kind != MenuKind::check) return fail("only a check item can be checked");
-                    ZORVA_TRY(node->checked, flag_argument(request, "checked"));
-                    return std::string("null");
-                  }),
-          command("set_accelerator",
-                  [](Menus&, Request& request) -> Result<std::string> {
-                    ZORVA_TRY(const auto node, menu_argument(request));
-                    ZORVA_TRY(const auto accelerator, request.args.optional_text("accelerator"));
-                    if (accelerator) ZORVA_TRY_VOID(gtk_accelerator(*accelerator));
-                    node->accelerator = accelerator;
-                    return std::string("null");
-                  }),
-          command("set_icon",
-                  [](Menus&, Request& request) -> Result<std::string> {
-                    ZORVA_TRY(const auto node, menu_argument(request));
-                    if (node->kind != MenuKind::icon) return fail("only an icon item has an icon");
-                    ZORVA_TRY(const auto icon, request.args.json_value("icon"));
-                    ZORVA_TRY(node->icon, icon_argument(request, icon.value_or("null")));
-                    return std::string("null");
-                  }),
-          command("create_default",
-                  [](Menus& menus, Request& request) -> Result<std::string> {
-                    const auto predefined = [](Predefined item) {
-                      return std::make_shared<MenuNode>(MenuNode{.kind = MenuKind::predefined, .predefined = item});
-                    };
-                    const auto submenu = [](std::string text, std::vector<std::shared_ptr<MenuNode>> items) {
-                      return std::make_shared<MenuNode>(
-                          MenuNode{.kind = MenuKind::submenu, .text = std::move(text), .children = std::move(items)});
-                    };
-                    using enum Predefined;
-                    auto menu = std::make_shared<MenuNode>(MenuNode{.kind = MenuKind::menu, .id = "default"});
-                    menu->children = {
-                        submenu("_File", {predefined(close_window), predefined(quit)}),
-                        submenu("_Edit", {predefined(undo), predefined(redo), predefined(separator), predefined(cut),
-                                          predefined(copy), predefined(paste), predefined(select_all)}),
-                        submenu("_View", {predefined(fullscreen)}),
-                        submenu("_Window", {predefined(minimize), predefined(maximize)}),
-                        submenu("_Help", {predefined(about)}),
-                    };
-                    for (auto& sub : menu->children) sub->id = "menu-item-" + std::to_string(menus.next_id++);
-                    return keep(menus, request, std::move(menu));
-                  }),
-          command("popup",
-                  [](Menus& menus, Request& request) -> Result<std::string> {
-                    ZORVA_TRY(const auto menu, menu_argument(request));
-                    ZORVA_TRY(shell::App * app, running_app(*menus.link));
-                    listen(menus, *app);
-                    ZORVA_TRY(const auto at, request.args.json_value("at"));
-                    std::optional<shell::PhysicalPosition> position;
-                    if (at && *at != "null") {
-                      auto options = JsonOptions::parse(*at);
-                      if (!options) return fail("`at` must be {x, y}");
-                      auto x = options->integer("x"), y = options->integer("y");
-                      if (!x || !y || !*x || !*y) return fail("`at` must be {x, y}");
-                      position = shell::PhysicalPosition{**x, **y};
-                    }
-                    ZORVA_TRY_VOID(app->menus().popup(request.context.window, native_menu(menu->children), position));
-                    return std::string("null");
-                  }),
-          command("set_as_window_menu", menu_bar_of(false)),
-          // One window here: the application's menu is its window's menu bar.
-          command("set_as_app_menu", menu_bar_of(true)),
-          // macOS only: they succeed and do nothing on Linux.
-          command("set_as_help_menu_for_nsapp",
-                  [](Menus&, Request&) -> Result<std::string> { return std::string("null"); }),
-          command("set_as_windows_menu_for_nsapp",
-                  [](Menus&, Request&) -> Result<std::string> { return std::string("null"); }),
-      }};
+                    }),
+              query("text", field([](MenuNode& node) -> Result<std::string> { return json::quoted(node.text); })),
+              command("set_text",
+                      [](Menus&, Request& request) -> Result<std::string> {
+                        ZORVA_TRY(const auto node, menu_argument(request));
+                        ZORVA_TRY(node->text, request.args.text("text", ipc::kWantedString));
+                        return std::string("null");
+                      }),
+              query("is_enabled", field([](MenuNode& node) -> Result<std::string> { return json_bool(node.enabled); })),
+              command("set_enabled",
+                      [](Menus&, Request& request) -> Result<std::string> {
+                        ZORVA_TRY(const auto node, menu_argument(request));
+                        ZORVA_TRY(node->enabled, flag_argument(request, "enabled"));
+                        return std::string("null");
+                      }),
+              query("is_checked", field([](MenuNode& node) -> Result<std::string> { return json_bool(node.checked); })),
+              command("set_checked",
+                      [](Menus&, Request& request) -> Result<std::string> {
+                        ZORVA_TRY(const auto node, menu_argument(request));
+                        if (node->kind != MenuKind::check) return fail("only a check item can be checked");
+                        ZORVA_TRY(node->checked, flag_argument(request, "checked"));
+                        return std::string("null");
+                      }),
+              command("set_accelerator",
+                      [](Menus&, Request& request) -> Result<std::string> {
+                        ZORVA_TRY(const auto node, menu_argument(request));
+                        ZORVA_TRY(const auto accelerator, request.args.optional_text("accelerator"));
+                        if (accelerator) ZORVA_TRY_VOID(gtk_accelerator(*accelerator));
+                        node->accelerator = accelerator;
+                        return std::string("null");
+                      }),
+              command("set_icon",
+                      [](Menus&, Request& request) -> Result<std::string> {
+                        ZORVA_TRY(const auto node, menu_argument(request));
+                        if (node->kind != MenuKind::icon) return fail("only an icon item has an icon");
+                        ZORVA_TRY(const auto icon, request.args.json_value("icon"));
+                        ZORVA_TRY(node->icon, icon_argument(request, icon.value_or("null")));
+                        return std::string("null");
+                      }),
+              query("create_default",
+                    [](Menus& menus, Request& request) -> Result<std::string> {
+                      const auto predefined = [](Predefined item) {
+                        return std::make_shared<MenuNode>(MenuNode{.kind = MenuKind::predefined, .predefined = item});
+                      };
+                      const auto submenu = [](std::string text, std::vector<std::shared_ptr<MenuNode>> items) {
+                        return std::make_shared<MenuNode>(
+                            MenuNode{.kind = MenuKind::submenu, .text = std::move(text), .children = std::move(items)});
+                      };
+                      using enum Predefined;
+                      auto menu = std::make_shared<MenuNode>(MenuNode{.kind = MenuKind::menu, .id = "default"});
+                      menu->children = {
+                          submenu("_File", {predefined(close_window), predefined(quit)}),
+                          submenu("_Edit", {predefined(undo), predefined(redo), predefined(separator), predefined(cut),
+                                            predefined(copy), predefined(paste), predefined(select_all)}),
+                          submenu("_View", {predefined(fullscreen)}),
+                          submenu("_Window", {predefined(minimize), predefined(maximize)}),
+                          submenu("_Help", {predefined(about)}),
+                      };
+                      for (auto& sub : menu->children) sub->id = "menu-item-" + std::to_string(menus.next_id++);
+                      return keep(menus, request, std::move(menu));
+                    }),
+              query("popup",
+                    [](Menus& menus, Request& request) -> Result<std::string> {
+                      ZORVA_TRY(const auto menu, menu_argument(request));
+                      ZORVA_TRY(shell::App * app, running_app(*menus.link));
+                      listen(menus, *app);
+                      ZORVA_TRY(const auto at, request.args.json_value("at"));
+                      std::optional<shell::PhysicalPosition> position;
+                      if (at && *at != "null") {
+                        auto options = JsonOptions::parse(*at);
+                        if (!options) return fail("`at` must be {x, y}");
+                        auto x = options->integer("x"), y = options->integer("y");
+                        if (!x || !y || !*x || !*y) return fail("`at` must be {x, y}");
+                        position = shell::PhysicalPosition{**x, **y};
+                      }
+                      ZORVA_TRY_VOID(app->menus().popup(request.context.window, native_menu(menu->children), position));
+                      return std::string("null");
+                    }),
+              command("set_as_window_menu", menu_bar_of(false)),
+              // One window here: the application's menu is its window's menu bar.
+              command("set_as_app_menu", menu_bar_of(true)),
+              // macOS only: they succeed and do nothing on Linux.
+              query("set_as_help_menu_for_nsapp",
+                    [](Menus&, Request&) -> Result<std::string> { return std::string("null"); }),
+              query("set_as_windows_menu_for_nsapp",
+                    [](Menus&, Request&) -> Result<std::string> { return std::string("null"); }),
+          }};
 }
 
 }  // namespace zorva::services

@@ -26,7 +26,9 @@ struct NativeMenuItem {
   std::string accelerator;  // GTK form, e.g. "<Control>o"; empty for none
   std::string role;         // a standard job the platform does itself ("copy", "quit", …); empty for none
   std::shared_ptr<const RgbaImage> icon;  // shown beside the label; none for most items
-  std::vector<NativeMenuItem> children;  // submenus
+  std::vector<NativeMenuItem> children;   // submenus
+
+  bool operator==(const NativeMenuItem&) const = default;
 };
 
 class NativeMenus {

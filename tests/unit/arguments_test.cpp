@@ -62,8 +62,9 @@ TEST(Arguments, ByteListAcceptsWhitespaceAndTheEmptyArray) {
   EXPECT_TRUE(b.bytes("content").value().empty());
 }
 
-// Plain lists are scanned directly; every other list goes the general way,
-// so the two must agree on what is a byte list.
+// Checking the arguments takes a plain list as valid by scanning its text;
+// every other list is judged by the general walk, so the two must agree on
+// what is a byte list.
 TEST(Arguments, ByteListsAreTheSameWhicheverWayTheyAreRead) {
   const std::vector<std::pair<std::string, std::optional<std::vector<std::uint8_t>>>> cases = {
       {"[0,10,255]", std::vector<std::uint8_t>{0, 10, 255}},

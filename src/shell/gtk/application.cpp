@@ -41,15 +41,10 @@ class GtkApp final : public App {
                   std::to_string(getpid()),
               [this](const std::string& role) {
                 // A tray menu's standard items act on the main window.
-                for (auto& window : windows_)
-                  if (window->view()) return gtk::do_role(*window, role);
+                if (auto* main = window_of("main")) gtk::do_role(*main, role);
               }) {}
 
-  WebviewWindow* get_webview_window(std::string_view label) override {
-    for (auto& window : windows_)
-      if (window->label() == label && window->view()) return window.get();
-    return nullptr;
-  }
+  WebviewWindow* get_webview_window(std::string_view label) override { return window_of(label); }
   ipc::AppHandle handle() override { return ipc::AppHandle(events_); }
   std::vector<std::string> window_labels() const override {
     std::vector<std::string> labels;
@@ -76,6 +71,12 @@ class GtkApp final : public App {
   }
 
  private:
+  // The open window `label`; null when there is none (or it is gone).
+  gtk::GtkWebviewWindow* window_of(std::string_view label) const {
+    for (const auto& window : windows_)
+      if (window->label() == label && window->view()) return window.get();
+    return nullptr;
+  }
   const std::string* label_of(WebKitWebView* view) const {
     for (const auto& window : windows_)
       if (window->view() == view) return &window->label();
@@ -96,7 +97,7 @@ class GtkApp final : public App {
   }
   void deliver_events() {
     for (auto& [label, script] : events_->drain()) {
-      auto* window = static_cast<gtk::GtkWebviewWindow*>(get_webview_window(label));
+      auto* window = window_of(label);
       if (!window) {
         events_->delivered(label);
         continue;
@@ -116,15 +117,10 @@ class GtkApp final : public App {
   std::unique_ptr<gtk::ContentScheme> content_;
   std::unique_ptr<gtk::SystemTheme> theme_;
   gtk::GtkDialogs dialogs_{[this](std::string_view label) -> GtkWindow* {
-    for (const auto& window : windows_)
-      if (window->label() == label) return window->window();
-    return nullptr;
+    auto* window = window_of(label);
+    return window ? window->window() : nullptr;
   }};
-  gtk::GtkNativeMenus menus_{[this](std::string_view label) -> gtk::GtkWebviewWindow* {
-    for (const auto& window : windows_)
-      if (window->label() == label && window->view()) return window.get();
-    return nullptr;
-  }};
+  gtk::GtkNativeMenus menus_{[this](std::string_view label) { return window_of(label); }};
   std::shared_ptr<ChosenPaths> chosen_paths_;
   std::vector<std::unique_ptr<gtk::GtkWebviewWindow>> windows_;
   gtk::StatusNotifierTray tray_;  // after the windows, which its standard menu items act on

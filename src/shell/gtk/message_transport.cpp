@@ -1,6 +1,7 @@
 #include "shell/gtk/message_transport.h"
 
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/main_thread.h"
 #include "shell/page_script.h"
 
 namespace zorva::shell::gtk {
@@ -94,16 +95,7 @@ void MessageTransport::handle(const std::string& label, JSCValue* message, WebKi
   call.responder = ipc::Responder([pending, origin = call.origin, bulk = bulk_](ipc::Answer answer) mutable {
     const bool parked = park_if_large(bulk, origin, answer, kInlineBytes);
     pending->text = reply_text(answer, parked);
-    // The engine takes replies on the main thread only.
-    if (g_main_context_is_owner(g_main_context_default())) return send(*pending);
-    g_main_context_invoke_full(
-        nullptr, G_PRIORITY_DEFAULT,
-        [](gpointer data) {
-          guarded([&] { send(**static_cast<std::shared_ptr<Pending>*>(data)); });
-          return G_SOURCE_REMOVE;
-        },
-        new std::shared_ptr<Pending>(pending),
-        [](gpointer data) { delete static_cast<std::shared_ptr<Pending>*>(data); });
+    on_main_thread([pending] { send(*pending); });  // the engine takes replies there only
   });
   router_.route(std::move(call));
 }

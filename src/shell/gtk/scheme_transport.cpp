@@ -6,6 +6,7 @@
 #include "ipc/json_writer.h"
 #include "ipc/payload.h"
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/gtk/main_thread.h"
 
 namespace zorva::shell::gtk {
 namespace {
@@ -44,23 +45,8 @@ void finish(WebKitURISchemeRequest* request, const std::string& origin, ipc::Ans
 void answer_on_main_thread(GObjectPtr<WebKitURISchemeRequest> request, std::string origin, ipc::Answer answer,
                            BulkServer* bulk) {
   const bool parked = park_if_large(bulk, origin, answer);
-  if (g_main_context_is_owner(g_main_context_default()))
-    return finish(request.get(), origin, std::move(answer), parked);
-  struct Pending {
-    GObjectPtr<WebKitURISchemeRequest> request;
-    std::string origin;
-    ipc::Answer answer;
-    bool parked;
-  };
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
-      [](gpointer data) {
-        auto& pending = *static_cast<Pending*>(data);
-        guarded([&] { finish(pending.request.get(), pending.origin, std::move(pending.answer), pending.parked); });
-        return G_SOURCE_REMOVE;
-      },
-      new Pending{std::move(request), std::move(origin), std::move(answer), parked},
-      [](gpointer data) { delete static_cast<Pending*>(data); });
+  on_main_thread([request = std::move(request), origin = std::move(origin), answer = std::move(answer),
+                  parked]() mutable { finish(request.get(), origin, std::move(answer), parked); });
 }
 
 // The whole body, read at once (it is in memory already), with room for the

@@ -292,7 +292,7 @@ Result<void> StatusNotifierTray::update(const TrayIcon& icon) {
   if (before.tooltip != icon.tooltip) item.signal("NewToolTip");
   if (before.title != icon.title) item.signal("NewTitle");
   if (before.visible != icon.visible) item.signal("NewStatus", g_variant_new("(s)", item.status()));
-  item.menu.set_items(icon.menu);
+  if (before.menu != icon.menu) item.menu.set_items(icon.menu);
   return {};
 }
 

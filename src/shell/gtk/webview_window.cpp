@@ -78,11 +78,21 @@ GtkWebviewWindow::GtkWebviewWindow(const WindowConfig& config, const WebviewSetu
   if (config.visible) gtk_window_present(window);
 }
 
+Result<void> GtkWebviewWindow::eval(std::string script) { return eval_then(std::move(script), nullptr); }
+
 Result<void> GtkWebviewWindow::eval_then(std::string script, std::function<void()> ran) {
   if (!view_ || !committed_) {
-    auto held = eval(std::move(script));
-    ran();
-    return held;
+    // WebKit runs a script handed over before the first commit in the initial
+    // about:blank document, where it is lost: hold it until a page commits.
+    if (view_) held_.push_back(std::move(script));
+    if (ran) ran();
+    if (!view_) return fail("the window is closed");
+    return {};
+  }
+  if (!ran) {
+    webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+    return {};
   }
   webkit_web_view_evaluate_javascript(
       view_, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
@@ -97,19 +107,6 @@ Result<void> GtkWebviewWindow::eval_then(std::string script, std::function<void(
         guarded([&] { (*ran)(); });
       },
       new std::function<void()>(std::move(ran)));
-  return {};
-}
-
-Result<void> GtkWebviewWindow::eval(std::string script) {
-  if (!view_) return fail("the window is closed");
-  // WebKit runs a script handed over before the first commit in the initial
-  // about:blank document, where it is lost: hold it until a page commits.
-  if (!committed_) {
-    held_.push_back(std::move(script));
-    return {};
-  }
-  webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                      nullptr, nullptr, nullptr);
   return {};
 }
 

@@ -41,8 +41,9 @@ class GtkWebviewWindow final : public WebviewWindow {
 
   const std::string& label() const override { return config_.label; }
   Result<void> eval(std::string script) override;
-  // eval(), then `ran` once the page has run the script (or could not: it is
-  // called whatever happened). A script held for the first commit counts as run.
+  // eval(), then `ran` (when given) once the page has run the script, or could
+  // not: it is called whatever happened. A script held for the first commit
+  // counts as run.
   Result<void> eval_then(std::string script, std::function<void()> ran);
   WebKitWebView* view() const { return view_; }  // null once the window is gone
   GtkWindow* window() const { return window_; }  // null once the window is gone

@@ -1,0 +1,25 @@
+#pragma once
+// Work the engine only accepts on the main thread (answers to the page):
+// run at once when already there, else queued on the main loop.
+
+#include <glib.h>
+
+#include <functional>
+
+#include "shell/gtk/gobject_ptr.h"
+
+namespace zorva::shell::gtk {
+
+inline void on_main_thread(std::move_only_function<void()> work) {
+  if (g_main_context_is_owner(g_main_context_default())) return work();
+  using Work = std::move_only_function<void()>;
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer data) {
+        guarded([&] { (*static_cast<Work*>(data))(); });
+        return G_SOURCE_REMOVE;
+      },
+      new Work(std::move(work)), [](gpointer data) { delete static_cast<Work*>(data); });
+}
+
+}  // namespace zorva::shell::gtk
