@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "common/text.h"
+#include "files/dir_stream.h"
 #include "files/path.h"
 
 namespace zorva::files {
@@ -20,14 +21,13 @@ namespace {
 std::string lower_case(std::string_view text) {
   static thread_local std::unique_ptr<UCaseMap, decltype(&ucasemap_close)> map = [] {
     UErrorCode status = U_ZERO_ERROR;
-    return std::unique_ptr<UCaseMap, decltype(&ucasemap_close)>(ucasemap_open("", 0, &status),
-                                                                 &ucasemap_close);
+    return std::unique_ptr<UCaseMap, decltype(&ucasemap_close)>(ucasemap_open("", 0, &status), &ucasemap_close);
   }();
   std::string out(text.size() + 8, '\0');
   for (;;) {
     UErrorCode status = U_ZERO_ERROR;
-    const int32_t length = ucasemap_utf8ToLower(map.get(), out.data(), int32_t(out.size()),
-                                                text.data(), int32_t(text.size()), &status);
+    const int32_t length =
+        ucasemap_utf8ToLower(map.get(), out.data(), int32_t(out.size()), text.data(), int32_t(text.size()), &status);
     if (status == U_BUFFER_OVERFLOW_ERROR) {
       out.resize(std::size_t(length));
       continue;
@@ -37,10 +37,6 @@ std::string lower_case(std::string_view text) {
     return out;
   }
 }
-
-struct DirCloser {
-  void operator()(DIR* dir) const { closedir(dir); }
-};
 
 }  // namespace
 
@@ -65,28 +61,23 @@ Result<std::vector<FileEntry>> read_dir(std::string_view path) {
   if (has_nul(path)) return not_found();
   const std::string c_path(path);
   struct stat info;
-  if (::stat(c_path.c_str(), &info) != 0) return not_found();
   if (::stat(c_path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return not_found();
 
-  std::unique_ptr<DIR, DirCloser> dir(::opendir(c_path.c_str()));
-  if (!dir) return fail_errno(errno);
-  const int dir_fd = ::dirfd(dir.get());
+  UniqueFd folder(::open(c_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder) return fail_errno(errno);
+  auto stream = DirStream::open(std::move(folder));
+  if (!stream) return fail_errno(stream.error());
   DirectoryReader reader{
       .next = [&](int& error) -> std::optional<std::string> {
-        for (;;) {
-          errno = 0;
-          const dirent* entry = ::readdir(dir.get());
-          if (!entry) {
-            error = errno;
-            return std::nullopt;
-          }
-          const std::string_view name = entry->d_name;
-          if (name != "." && name != "..") return std::string(name);
-        }
+        auto entry = stream->next();
+        if (!entry) error = entry.error();
+        if (!entry || !*entry) return std::nullopt;
+        return std::string((*entry)->name);
       },
-      .attributes = [&](const std::string& name, struct stat& info) {
-        return ::fstatat(dir_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
-      },
+      .attributes =
+          [&](const std::string& name, struct stat& info) {
+            return ::fstatat(stream->fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+          },
   };
   return collect_entries(reader, path.ends_with('/') ? c_path : c_path + "/");
 }

@@ -40,6 +40,10 @@ struct CommandContext {
   std::string_view origin;                       // scheme://host[:port] of the calling frame
   ResourceTable* resources = nullptr;            // the page's resources; none without a page
   const std::vector<Header>* headers = nullptr;  // the call's request headers, when it came with any
+  // Set while a quick file command runs in place, off its page's file
+  // worker: hands work that must touch the disk to that worker, behind
+  // everything the page asked before.
+  std::function<void(std::function<void()>)> to_file_worker;
 
   // The request header `name` (any case), if sent.
   std::optional<std::string_view> header(std::string_view name) const;
@@ -101,9 +105,11 @@ class Request {
 struct Command {
   // Where a command runs: on the main thread, or (commands that touch the
   // file system) on its page's file worker, one call at a time in arrival
-  // order, so the window never waits on the disk. A quick file command (a
-  // buffered read) runs at once where it arrives when its page has no file
-  // work pending, and on the worker behind that work otherwise.
+  // order, so the window never waits on the disk. A quick file command (an
+  // answer from memory) runs at once where it arrives when its page has no
+  // file work pending, and on the worker behind that work otherwise; run in
+  // place, it must hand anything that touches the disk to the worker
+  // (CommandContext::to_file_worker).
   enum class Runs { main_thread, file_worker, file_quick };
   std::string_view name;
   Answer::Form form = Answer::Form::json;

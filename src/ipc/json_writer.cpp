@@ -1,6 +1,9 @@
 #include "ipc/json_writer.h"
 
+#include <simdjson.h>
+
 #include "common/huge_pages.h"
+#include "common/text.h"
 
 #include <array>
 #include <charconv>
@@ -36,6 +39,13 @@ bool needs_escape(unsigned char c) { return c < 0x20 || c == '"' || c == '\\'; }
 }  // namespace
 
 void append_string(std::string& out, std::string_view text) {
+  // Text from disk or a desktop (file names, dropped or chosen paths) need
+  // not be UTF-8, and a JSON reader on the page rejects the whole answer for
+  // one bad byte: bad sequences become U+FFFD, as everywhere else.
+  if (!simdjson::validate_utf8(text.data(), text.size())) {
+    const std::string repaired = repair_utf8(text);
+    return append_string(out, repaired);
+  }
   out.push_back('"');
   std::size_t run_start = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {

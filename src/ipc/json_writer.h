@@ -10,6 +10,8 @@
 
 namespace zorva::json {
 
+// `text` as a JSON string; bytes that are not UTF-8 come out as U+FFFD
+// (each maximal ill-formed sequence), so the output is always valid UTF-8.
 void append_string(std::string& out, std::string_view text);
 void append_uint(std::string& out, std::uint64_t value);
 inline void append_bool(std::string& out, bool value) { out += value ? "true" : "false"; }

@@ -228,32 +228,65 @@ void FileScope::allow_folder(std::string_view path, bool recursive) {
   add(path, recursive ? Reach::tree : Reach::entries);
 }
 
-// Whether a choice covers the prepared path `key`: the path itself, or an
-// ancestor chosen with its entries (the parent) or its tree, with no name
-// after that ancestor starting with "." (no wildcard matches a hidden name).
-bool FileScope::holds(std::string_view key) const {
-  if (itself_.contains(key)) return true;
+// Whether a choice covers the prepared path `key`: the path itself (opened
+// from its parent), or an ancestor chosen with its entries (the parent) or
+// its tree, with no name after that ancestor starting with "." (no wildcard
+// matches a hidden name).
+std::optional<std::size_t> FileScope::holds(std::string_view key) const {
+  if (itself_.contains(key)) return key.rfind('/');
   for (std::size_t end = key.size(); end > 0;) {
     const std::size_t slash = key.rfind('/', end - 1);
-    if (slash == std::string_view::npos) return false;
+    if (slash == std::string_view::npos) return std::nullopt;
     const std::string_view name = key.substr(slash + 1, end - slash - 1);
-    if (name.empty() || name.starts_with('.')) return false;
+    if (name.empty() || name.starts_with('.')) return std::nullopt;
     const std::string_view ancestor = slash == 0 ? std::string_view("/") : key.substr(0, slash);
-    if (end == key.size() && entries_.contains(ancestor)) return true;
-    if (trees_.contains(ancestor)) return true;
+    if (end == key.size() && entries_.contains(ancestor)) return slash;
+    if (trees_.contains(ancestor)) return slash;
     end = slash;
   }
-  return false;
+  return std::nullopt;
 }
 
-Result<std::string> FileScope::check(std::string_view path) const {
+namespace {
+
+// The path prepared with every link resolved but its last name's.
+Result<std::string> prepare_entry(std::string_view path) {
+  const std::string clean = lexically_clean(path);
+  const std::size_t slash = clean.rfind('/');
+  const std::string name = slash == std::string::npos ? clean : clean.substr(slash + 1);
+  if (name.empty() || name == "." || name == "..") return prepare_path(clean);
+  auto parent = prepare_path(slash == std::string::npos ? "." : slash == 0 ? "/" : clean.substr(0, slash));
+  if (!parent) return parent;
+  return *parent == "/" ? "/" + name : *parent + "/" + name;
+}
+
+// "dir/" and "dir/." name a folder and nothing else.
+bool names_a_folder(std::string_view path) {
+  return (path.ends_with('/') || path.ends_with("/.")) && lexically_clean(path) != "/";
+}
+
+}  // namespace
+
+Result<RootedPath> FileScope::check(std::string_view path, shell::LastName last) const {
   const auto refused = [&] { return fail("forbidden path: " + std::string(path)); };
-  auto prepared = prepare_path(path);
+  auto prepared = last == shell::LastName::follow ? prepare_path(path) : prepare_entry(path);
   if (!prepared) return refused();
   const std::string folded = key(*prepared);
+  std::optional<std::size_t> anchor_end;
+  {
+    std::lock_guard lock(mutex_);
+    anchor_end = holds(folded);
+  }
+  if (!anchor_end) return refused();
+  const std::size_t end = *anchor_end;
+  if (end == std::string::npos) return RootedPath{*prepared, "", names_a_folder(path)};  // "/" itself
+  return RootedPath{end == 0 ? "/" : prepared->substr(0, end), prepared->substr(end + 1), names_a_folder(path)};
+}
+
+bool FileScope::admits(std::string_view canonical) const {
+  const std::string folded = key(std::string(canonical));
   std::lock_guard lock(mutex_);
-  if (holds(folded)) return prepared;
-  return refused();
+  return holds(folded).has_value();
 }
 
 }  // namespace zorva::permissions

@@ -9,6 +9,7 @@
 // chosen folder cannot lead a new file outside it.
 
 #include <functional>
+#include <optional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -64,8 +65,12 @@ class FileScope final : public shell::ChosenPaths {
   // direct entries only.
   void allow_folder(std::string_view path, bool recursive) override;
 
-  // The prepared path when the scope holds it, else "forbidden path: <path>".
-  Result<std::string> check(std::string_view path) const override;
+  // The prepared path, split at the folder that admits it (the chosen folder
+  // for what lies below it, the parent for a path chosen itself), when the
+  // scope holds it, else "forbidden path: <path>". A path ending in "/" or
+  // "/." names a folder only.
+  Result<RootedPath> check(std::string_view path, shell::LastName last = shell::LastName::follow) const override;
+  bool admits(std::string_view canonical) const override;
 
  private:
   enum class Reach { itself, entries, tree };
@@ -76,7 +81,9 @@ class FileScope final : public shell::ChosenPaths {
   using PathSet = std::unordered_set<std::string, Hash, std::equal_to<>>;
 
   void add(std::string_view path, Reach reach);
-  bool holds(std::string_view key) const;  // under mutex_
+  // Where the folder to open from ends in `key` (the position of the "/"
+  // after it), when a choice covers `key`. Under mutex_.
+  std::optional<std::size_t> holds(std::string_view key) const;
   std::string key(std::string path) const;
 
   const bool fold_case_;

@@ -1,25 +1,29 @@
 #pragma once
-// What the file-system service does on the disk, with its failure texts:
-// "<action> path: <path> with error: <system text>". Each takes the path to
-// operate on (checked and prepared) and the path to name in failures (as the
-// command resolved it). Any thread.
+// The file-system service's commands as answers: each calls the file layer
+// (src/files, which does the disk work from the admitted folder's
+// descriptor) and words its failures as the page expects them:
+// "<action> path: <path> with error: <system text>". Any thread.
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <span>
 #include <string>
 
 #include "common/error.h"
+#include "common/rooted_path.h"
+#include "files/line_reader.h"
+#include "files/open_flags.h"
+#include "files/tree.h"
 #include "ipc/resource_table.h"
 
 namespace zorva::services {
 
 struct FsPath {
-  std::string operate;  // the prepared path
-  std::string shown;    // the path as resolved, for failure texts
+  RootedPath rooted;  // what the scope admitted, where it is opened from
+  std::string shown;  // the path as the command resolved it, for failure texts
 };
 
+// Whether something is there; false too when that cannot be told.
 bool fs_exists(const FsPath& path);
 // {isFile, isDirectory, isSymlink, size, mtime, atime, birthtime, readonly,
 // fileAttribues, dev, ino, mode, nlink, uid, gid, rdev, blksize, blocks},
@@ -27,44 +31,32 @@ bool fs_exists(const FsPath& path);
 // where the file system keeps none, fileAttribues null (a Windows notion).
 Result<std::string> fs_stat(const FsPath& path);
 // [{name, isDirectory, isFile, isSymlink}] in the directory's order; a link
-// is reported as a link, not as what it points to.
+// is reported as a link, not as what it points to. Names that are not UTF-8
+// come with U+FFFD in place of their bad bytes.
 Result<std::string> fs_read_dir(const FsPath& path);
 Result<std::string> fs_read_file(const FsPath& path);
 
-// A line reader: each next() is the next line's bytes (its LF and a CR just
-// before it removed) and a 0 byte, or a lone 1 byte at the end.
-class LineReader final : public ipc::Resource {
- public:
-  explicit LineReader(int fd) : fd_(fd) {}
-  ~LineReader() override;
-  Result<std::string> next();
-  bool ended() const { return ended_; }
-
- private:
-  std::mutex mutex_;
-  int fd_;
-  std::string buffer_;
-  bool at_eof_ = false, ended_ = false;
+// A line reader held for the page (see files::LineReader).
+struct LineReaderHandle final : ipc::Resource {
+  explicit LineReaderHandle(UniqueFd file) : reader(std::move(file)) {}
+  files::LineReader reader;
 };
-Result<std::unique_ptr<LineReader>> fs_open_lines(const FsPath& path);
+Result<std::unique_ptr<LineReaderHandle>> fs_open_lines(const FsPath& path);
 
-struct OpenOptions {
-  bool read = false, write = false, append = false, truncate = false, create = false, create_new = false;
-  unsigned mode = 0666;
-  int custom_flags = 0;
-};
+// A file opened for the page.
 class OpenFile final : public ipc::Resource {
  public:
-  explicit OpenFile(int fd) : fd_(fd) {}
-  ~OpenFile() override;
+  explicit OpenFile(UniqueFd fd) : fd_(std::move(fd)) {}
   // The number of bytes written (all of them unless the system stops early).
   Result<std::size_t> write(std::span<const std::uint8_t> bytes);
 
  private:
   std::mutex mutex_;
-  int fd_;
+  UniqueFd fd_;
 };
-Result<std::unique_ptr<OpenFile>> fs_open(const FsPath& path, const OpenOptions& options);
+// `custom_flags` as custom_open_flags() admitted them.
+Result<std::unique_ptr<OpenFile>> fs_open(const FsPath& path, const files::OpenOptions& options, unsigned mode = 0666,
+                                          int custom_flags = 0);
 
 struct WriteOptions {
   bool append = false, create = true, create_new = false;
@@ -72,7 +64,8 @@ struct WriteOptions {
 };
 Result<void> fs_write_file(const FsPath& path, std::string_view bytes, const WriteOptions& options);
 Result<void> fs_mkdir(const FsPath& path, bool recursive, unsigned mode);
-Result<void> fs_remove(const FsPath& path, bool recursive);
+// `admitted` answers for each entry below a folder removed recursively.
+Result<void> fs_remove(const FsPath& path, bool recursive, const files::EntryCheck& admitted = {});
 Result<void> fs_rename(const FsPath& from, const FsPath& to);
 
 }  // namespace zorva::services

@@ -41,6 +41,7 @@ Result<std::string> path_from_argument(std::string_view text) {
     if (!decoded || decoded->find('\0') != std::string::npos) return not_a_path();
     path = *decoded;
   }
+  if (has_nul(path)) return fail_nul();
   if (has_dot_dot_component(path)) return fail(std::string(kTraversalRefused));
   return path;
 }

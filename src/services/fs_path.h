@@ -20,7 +20,9 @@ inline constexpr std::string_view kTraversalRefused =
 // of two or more letters is a URL: a file URL with no host or "localhost"
 // names the path its (percent-decoded) segments spell, any other URL fails
 // with "URL is not a valid path". Fails with kTraversalRefused for a ".."
-// component (also one spelled with percent escapes in a URL).
+// component (also one spelled with percent escapes in a URL), and with
+// "file name contained an unexpected NUL byte" for a plain path with a NUL,
+// which would otherwise cut the path short at the system.
 Result<std::string> path_from_argument(std::string_view text);
 
 // `path` taken relative to `base` (a path that is already absolute stays as

@@ -46,10 +46,11 @@ Result<std::optional<BaseDirectory>> base_of(const JsonOptions& options, std::st
 }
 
 // A path argument as the command uses it: read from its text (a URL or a
-// path, no ".."), taken relative to its base folder, then checked against
-// the scope. Nothing touches the disk before the check.
+// path, no "..", no NUL), taken relative to its base folder, then checked
+// against the scope, its last name as `last` says. Nothing touches the disk
+// before the check.
 Result<FsPath> scoped(const Fs& fs, std::string_view text, std::optional<BaseDirectory> base, std::string_view key,
-                      std::string_view command) {
+                      std::string_view command, shell::LastName last = shell::LastName::follow) {
   auto path = path_from_argument(text);
   if (!path) return invalid_args(key, command, path.error().text);
   std::string resolved = *path;
@@ -60,15 +61,16 @@ Result<FsPath> scoped(const Fs& fs, std::string_view text, std::optional<BaseDir
                                 .resource_folder = path_dirname(app->context().content_folder)};
     ZORVA_TRY(resolved, resolve_against(*path, base, sources));
   }
-  ZORVA_TRY(std::string prepared, fs.scope->check(resolved));
-  return FsPath{std::move(prepared), std::move(resolved)};
+  ZORVA_TRY(RootedPath rooted, fs.scope->check(resolved, last));
+  return FsPath{std::move(rooted), std::move(resolved)};
 }
 
 // The usual shape: `path` and `options` with `baseDir`.
-Result<FsPath> path_argument(const Fs& fs, Request& request, const JsonOptions& options, std::string_view command) {
+Result<FsPath> path_argument(const Fs& fs, Request& request, const JsonOptions& options, std::string_view command,
+                             shell::LastName last) {
   ZORVA_TRY(const std::string text, request.args.text("path"));
   ZORVA_TRY(const auto base, base_of(options, "baseDir", command));
-  return scoped(fs, text, base, "path", command);
+  return scoped(fs, text, base, "path", command, last);
 }
 
 Result<std::string> add_handle(Request& request, std::unique_ptr<ipc::Resource> resource) {
@@ -76,13 +78,16 @@ Result<std::string> add_handle(Request& request, std::unique_ptr<ipc::Resource> 
   return std::to_string(rid);
 }
 
-// A command over one path: `operation(path, options)` answers.
+// A command over one path: `operation(path, options)` answers. Commands that
+// change the entry itself take its last name as it is (`last`): a link is
+// removed or made as a link, never through it.
 ipc::Command on_path(const std::shared_ptr<Fs>& fs, std::string_view name, ipc::Answer::Form form,
-                     std::function<Result<std::string>(Request&, const FsPath&, const JsonOptions&)> operation) {
+                     std::function<Result<std::string>(Request&, const FsPath&, const JsonOptions&)> operation,
+                     shell::LastName last = shell::LastName::follow) {
   return {name, form,
-          [fs, name, operation = std::move(operation)](Request& request) -> Reply {
+          [fs, name, last, operation = std::move(operation)](Request& request) -> Reply {
             ZORVA_TRY(const JsonOptions options, read_options(request, name));
-            ZORVA_TRY(const FsPath path, path_argument(*fs, request, options, name));
+            ZORVA_TRY(const FsPath path, path_argument(*fs, request, options, name, last));
             return operation(request, path, options);
           },
           ipc::Command::Runs::file_worker};
@@ -123,6 +128,35 @@ Reply write_file(const Fs& fs, Request& request) {
   return ipc::json_null(fs_write_file(path, *body, options));
 }
 
+// What a recursive removal asks of each entry below the folder: that the
+// scope would admit it by itself ("forbidden path: <entry>" otherwise).
+files::EntryCheck admitted_below(const Fs& fs, const FsPath& folder) {
+  return [scope = fs.scope, canonical = folder.rooted.whole(),
+          shown = folder.shown](std::string_view relative) -> Result<void> {
+    if (scope->admits(canonical + "/" + std::string(relative))) return {};
+    return fail("forbidden path: " + shown + (shown.ends_with('/') ? "" : "/") + std::string(relative));
+  };
+}
+
+// The next line of a reader. Answered from what the reader read ahead when
+// it can; otherwise the page's file worker reads, so the main thread, where
+// this runs when the page has no file work pending, never waits on the disk.
+Reply next_line(Request& request) {
+  ZORVA_TRY(const std::int64_t rid, request.args.integer("rid"));
+  ZORVA_TRY(const auto handle, page_handle<LineReaderHandle>(request, rid, "a line reader"));
+  // At the end the reader goes, and its handle with it.
+  auto finish = [resources = request.context.resources, page = std::string(request.context.webview),
+                 id = static_cast<ipc::ResourceId>(rid), handle](Result<std::string> line) {
+    if (line && handle->reader.ended()) (void)resources->close(page, id);
+    return line;
+  };
+  if (auto line = handle->reader.answer_from_buffer()) return finish(std::move(*line));
+  if (!request.context.to_file_worker) return finish(handle->reader.next());
+  auto later = std::make_shared<ipc::Deferred>(request.answer_later());
+  request.context.to_file_worker([later, finish, handle] { later->finish(finish(handle->reader.next())); });
+  return Reply::later();
+}
+
 }  // namespace
 
 ipc::Service fs_service(std::shared_ptr<const shell::AppLink> link, std::shared_ptr<const shell::ChosenPaths> scope) {
@@ -139,94 +173,90 @@ ipc::Service fs_service(std::shared_ptr<const shell::AppLink> link, std::shared_
     if (!value) return invalid_args("options", command, value.error().text);
     return *value ? static_cast<unsigned>(**value) : fallback;
   };
-  return {"fs",
-          {
-              on_path(fs, "exists", Form::json,
-                      [](Request&, const FsPath& path, const JsonOptions&) -> Result<std::string> {
-                        return json_bool(fs_exists(path));
-                      }),
-              on_path(fs, "stat", Form::json,
-                      [](Request&, const FsPath& path, const JsonOptions&) { return fs_stat(path); }),
-              on_path(fs, "read_dir", Form::json,
-                      [](Request&, const FsPath& path, const JsonOptions&) { return fs_read_dir(path); }),
-              on_path(fs, "read_file", Form::raw_bytes,
-                      [](Request&, const FsPath& path, const JsonOptions&) { return fs_read_file(path); }),
-              on_path(fs, "read_text_file", Form::raw_bytes,
-                      [](Request&, const FsPath& path, const JsonOptions&) { return fs_read_file(path); }),
-              on_path(fs, "read_text_file_lines", Form::json,
-                      [](Request& request, const FsPath& path, const JsonOptions&) -> Result<std::string> {
-                        ZORVA_TRY(auto reader, fs_open_lines(path));
-                        return add_handle(request, std::move(reader));
-                      }),
-              {"read_text_file_lines_next", Form::raw_bytes,
-               [](Request& request) -> Reply {
-                 ZORVA_TRY(const std::int64_t rid, request.args.integer("rid"));
-                 ZORVA_TRY(const auto reader, page_handle<LineReader>(request, rid, "a line reader"));
-                 ZORVA_TRY(std::string line, reader->next());
-                 // At the end the reader goes, and its handle with it.
-                 if (reader->ended())
-                   (void)request.context.resources->close(request.context.webview, static_cast<ipc::ResourceId>(rid));
-                 return line;
-               },
-               // Mostly a copy out of the reader's buffer, now and then one read of 64 KiB.
-               ipc::Command::Runs::file_quick},
-              {"write_file", Form::json, [fs](Request& request) { return write_file(*fs, request); },
-               ipc::Command::Runs::file_worker},
-              on_path(fs, "open", Form::json,
-                      [flag](Request& request, const FsPath& path, const JsonOptions& options) -> Result<std::string> {
-                        constexpr std::string_view command = "open";
-                        OpenOptions open;
-                        ZORVA_TRY(open.read, flag(options, "read", command, false));
-                        ZORVA_TRY(open.write, flag(options, "write", command, false));
-                        ZORVA_TRY(open.append, flag(options, "append", command, false));
-                        ZORVA_TRY(open.truncate, flag(options, "truncate", command, false));
-                        ZORVA_TRY(open.create, flag(options, "create", command, false));
-                        ZORVA_TRY(open.create_new, flag(options, "createNew", command, false));
-                        if (!open.read && !open.write && !open.append) open.read = true;  // open(path) reads
-                        auto mode = options.integer("mode");
-                        auto custom = options.integer("customFlags");
-                        if (!mode || !custom)
-                          return invalid_args("options", command, (!mode ? mode : custom).error().text);
-                        if (*mode) open.mode = static_cast<unsigned>(**mode);
-                        if (*custom) open.custom_flags = static_cast<int>(**custom);
-                        ZORVA_TRY(auto file, fs_open(path, open));
-                        return add_handle(request, std::move(file));
-                      }),
-              {"write", Form::json,
-               [](Request& request) -> Reply {
-                 ZORVA_TRY(const std::int64_t rid, request.args.integer("rid"));
-                 ZORVA_TRY(const auto file, page_handle<OpenFile>(request, rid, "an open file"));
-                 ZORVA_TRY(const auto data, request.args.bytes("data"));
-                 ZORVA_TRY(const std::size_t wrote, file->write(data));
-                 return std::to_string(wrote);
-               },
-               ipc::Command::Runs::file_worker},
-              on_path(fs, "mkdir", Form::json,
-                      [flag, mode](Request&, const FsPath& path, const JsonOptions& options) -> Result<std::string> {
-                        ZORVA_TRY(const bool recursive, flag(options, "recursive", "mkdir", false));
-                        ZORVA_TRY(const unsigned bits, mode(options, "mkdir", 0777));
-                        return ipc::json_null(fs_mkdir(path, recursive, bits));
-                      }),
-              on_path(fs, "remove", Form::json,
-                      [flag](Request&, const FsPath& path, const JsonOptions& options) -> Result<std::string> {
-                        ZORVA_TRY(const bool recursive, flag(options, "recursive", "remove", false));
-                        return ipc::json_null(fs_remove(path, recursive));
-                      }),
-              {"rename", Form::json,
-               [fs](Request& request) -> Reply {
-                 constexpr std::string_view command = "rename";
-                 ZORVA_TRY(const JsonOptions options, read_options(request, command));
-                 ZORVA_TRY(const std::string old_text, request.args.text("oldPath"));
-                 ZORVA_TRY(const std::string new_text, request.args.text("newPath"));
-                 ZORVA_TRY(const auto old_base, base_of(options, "oldPathBaseDir", command));
-                 ZORVA_TRY(const auto new_base, base_of(options, "newPathBaseDir", command));
-                 // The old path's failure is reported before the new one's.
-                 ZORVA_TRY(const FsPath from, scoped(*fs, old_text, old_base, "oldPath", command));
-                 ZORVA_TRY(const FsPath to, scoped(*fs, new_text, new_base, "newPath", command));
-                 return ipc::json_null(fs_rename(from, to));
-               },
-               ipc::Command::Runs::file_worker},
-          }};
+  return {
+      "fs",
+      {
+          on_path(fs, "exists", Form::json,
+                  [](Request&, const FsPath& path, const JsonOptions&) -> Result<std::string> {
+                    return json_bool(fs_exists(path));
+                  }),
+          on_path(fs, "stat", Form::json,
+                  [](Request&, const FsPath& path, const JsonOptions&) { return fs_stat(path); }),
+          on_path(fs, "read_dir", Form::json,
+                  [](Request&, const FsPath& path, const JsonOptions&) { return fs_read_dir(path); }),
+          on_path(fs, "read_file", Form::raw_bytes,
+                  [](Request&, const FsPath& path, const JsonOptions&) { return fs_read_file(path); }),
+          on_path(fs, "read_text_file", Form::raw_bytes,
+                  [](Request&, const FsPath& path, const JsonOptions&) { return fs_read_file(path); }),
+          on_path(fs, "read_text_file_lines", Form::json,
+                  [](Request& request, const FsPath& path, const JsonOptions&) -> Result<std::string> {
+                    ZORVA_TRY(auto reader, fs_open_lines(path));
+                    return add_handle(request, std::move(reader));
+                  }),
+          {"read_text_file_lines_next", Form::raw_bytes, next_line,
+           // Mostly an answer from what the reader read ahead; reading goes to the worker.
+           ipc::Command::Runs::file_quick},
+          {"write_file", Form::json, [fs](Request& request) { return write_file(*fs, request); },
+           ipc::Command::Runs::file_worker},
+          on_path(fs, "open", Form::json,
+                  [flag](Request& request, const FsPath& path, const JsonOptions& options) -> Result<std::string> {
+                    constexpr std::string_view command = "open";
+                    files::OpenOptions open;
+                    ZORVA_TRY(open.read, flag(options, "read", command, false));
+                    ZORVA_TRY(open.write, flag(options, "write", command, false));
+                    ZORVA_TRY(open.append, flag(options, "append", command, false));
+                    ZORVA_TRY(open.truncate, flag(options, "truncate", command, false));
+                    ZORVA_TRY(open.create, flag(options, "create", command, false));
+                    ZORVA_TRY(open.create_new, flag(options, "createNew", command, false));
+                    if (!open.read && !open.write && !open.append) open.read = true;  // open(path) reads
+                    auto mode = options.integer("mode");
+                    auto custom = options.integer("customFlags");
+                    if (!mode || !custom) return invalid_args("options", command, (!mode ? mode : custom).error().text);
+                    auto custom_flags = files::custom_open_flags(custom->value_or(0));
+                    if (!custom_flags) return invalid_args("options", command, custom_flags.error().text);
+                    ZORVA_TRY(auto file, fs_open(path, open, mode->has_value() ? static_cast<unsigned>(**mode) : 0666,
+                                                 *custom_flags));
+                    return add_handle(request, std::move(file));
+                  }),
+          {"write", Form::json,
+           [](Request& request) -> Reply {
+             ZORVA_TRY(const std::int64_t rid, request.args.integer("rid"));
+             ZORVA_TRY(const auto file, page_handle<OpenFile>(request, rid, "an open file"));
+             ZORVA_TRY(const auto data, request.args.bytes("data"));
+             ZORVA_TRY(const std::size_t wrote, file->write(data));
+             return std::to_string(wrote);
+           },
+           ipc::Command::Runs::file_worker},
+          on_path(
+              fs, "mkdir", Form::json,
+              [flag, mode](Request&, const FsPath& path, const JsonOptions& options) -> Result<std::string> {
+                ZORVA_TRY(const bool recursive, flag(options, "recursive", "mkdir", false));
+                ZORVA_TRY(const unsigned bits, mode(options, "mkdir", 0777));
+                return ipc::json_null(fs_mkdir(path, recursive, bits));
+              },
+              shell::LastName::itself),
+          on_path(
+              fs, "remove", Form::json,
+              [flag, fs](Request&, const FsPath& path, const JsonOptions& options) -> Result<std::string> {
+                ZORVA_TRY(const bool recursive, flag(options, "recursive", "remove", false));
+                return ipc::json_null(fs_remove(path, recursive, admitted_below(*fs, path)));
+              },
+              shell::LastName::itself),
+          {"rename", Form::json,
+           [fs](Request& request) -> Reply {
+             constexpr std::string_view command = "rename";
+             ZORVA_TRY(const JsonOptions options, read_options(request, command));
+             ZORVA_TRY(const std::string old_text, request.args.text("oldPath"));
+             ZORVA_TRY(const std::string new_text, request.args.text("newPath"));
+             ZORVA_TRY(const auto old_base, base_of(options, "oldPathBaseDir", command));
+             ZORVA_TRY(const auto new_base, base_of(options, "newPathBaseDir", command));
+             // The old path's failure is reported before the new one's.
+             ZORVA_TRY(const FsPath from, scoped(*fs, old_text, old_base, "oldPath", command, shell::LastName::itself));
+             ZORVA_TRY(const FsPath to, scoped(*fs, new_text, new_base, "newPath", command, shell::LastName::itself));
+             return ipc::json_null(fs_rename(from, to));
+           },
+           ipc::Command::Runs::file_worker},
+      }};
 }
 
 }  // namespace zorva::services

@@ -57,8 +57,8 @@ ipc::Service image_service(std::shared_ptr<const shell::ChosenPaths> scope) {
              ZORVA_TRY(const std::string text, request.args.text("path"));
              auto path = path_from_argument(text);
              if (!path) return fail("invalid args `path` for command `from_path`: " + path.error().text);
-             ZORVA_TRY(std::string prepared, scope->check(*path));
-             ZORVA_TRY(const std::string bytes, fs_read_file({std::move(prepared), *path}));
+             ZORVA_TRY(RootedPath rooted, scope->check(*path));
+             ZORVA_TRY(const std::string bytes, fs_read_file({std::move(rooted), *path}));
              ZORVA_TRY(shell::RgbaImage image, shell::decode_image(bytes));
              return keep(request, std::move(image));
            },

@@ -1,8 +1,11 @@
 #include "services/tray_service.h"
 
+#include <fcntl.h>
+
 #include <map>
 
 #include "common/try.h"
+#include "files/rooted_open.h"
 #include "ipc/json_writer.h"
 #include "services/app_link.h"
 #include "services/fs_path.h"
@@ -86,13 +89,17 @@ Result<std::shared_ptr<MenuNode>> menu_of(Request& request, std::optional<std::i
   return menu->node;
 }
 
-// A folder for icon files: one the user handed over, as any path the page writes to.
-Result<std::string> icon_folder_of(const Trays& trays, const std::optional<std::string>& text) {
-  if (!text) return std::string();
+// A folder for icon files: one the user handed over, as any path the page
+// writes to, held open from the moment the scope admitted it.
+Result<shell::IconFolder> icon_folder_of(const Trays& trays, const std::optional<std::string>& text) {
+  if (!text) return shell::IconFolder{};
   auto path = path_from_argument(*text);
   if (!path) return fail("invalid args `path`: " + path.error().text);
-  ZORVA_TRY_VOID(trays.scope->check(*path));
-  return *path;
+  ZORVA_TRY(const RootedPath rooted, trays.scope->check(*path));
+  auto folder = files::open_rooted(rooted, O_PATH | O_DIRECTORY);
+  if (!folder)
+    return fail("failed to open directory at path: " + *path + " with error: " + system_error_text(folder.error()));
+  return shell::IconFolder{rooted.whole(), std::make_shared<const UniqueFd>(std::move(*folder))};
 }
 
 // An optional integer argument (a handle, or null for none).

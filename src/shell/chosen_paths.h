@@ -8,8 +8,14 @@
 #include <string_view>
 
 #include "common/error.h"
+#include "common/rooted_path.h"
 
 namespace zorva::shell {
+
+// How a checked path's last name is taken when it is a link: followed, for
+// reading and writing what it points to, or as the entry itself, for
+// removing, renaming or making it, which must never reach through a link.
+enum class LastName { follow, itself };
 
 class ChosenPaths {
  public:
@@ -17,9 +23,12 @@ class ChosenPaths {
   virtual void allow_file(std::string_view path) = 0;
   // The folder and, with `recursive`, everything below it; else its direct entries.
   virtual void allow_folder(std::string_view path, bool recursive) = 0;
-  // The path prepared for use (links resolved) when admitted, else the
-  // failure "forbidden path: <path>".
-  virtual Result<std::string> check(std::string_view path) const = 0;
+  // The path with its links resolved (see LastName) and split at the folder
+  // it is to be opened from, when admitted; else "forbidden path: <path>".
+  virtual Result<RootedPath> check(std::string_view path, LastName last = LastName::follow) const = 0;
+  // Whether the scope holds `canonical`, a path already free of links (an
+  // entry met while walking a tree below an admitted folder).
+  virtual bool admits(std::string_view canonical) const = 0;
 };
 
 }  // namespace zorva::shell

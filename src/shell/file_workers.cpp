@@ -25,7 +25,7 @@ void FileWorkers::post(std::string_view page, Job job) {
   worker->ready.notify_one();
 }
 
-void FileWorkers::run_or_post(std::string_view page, Job job) {
+void FileWorkers::run_or_post(std::string_view page, std::function<void(bool in_place)> job) {
   bool idle = true;
   {
     std::lock_guard lock(mutex_);
@@ -36,8 +36,8 @@ void FileWorkers::run_or_post(std::string_view page, Job job) {
   }
   // Jobs are posted from the calling thread only: an idle worker stays idle
   // until this one has run.
-  if (idle) return job();
-  post(page, std::move(job));
+  if (idle) return job(true);
+  post(page, [job = std::move(job)] { job(false); });
 }
 
 void FileWorkers::run(std::shared_ptr<Worker> worker) {

@@ -22,9 +22,11 @@ class FileWorkers {
   // A page's worker starts with its first job and lives until the process ends.
   void post(std::string_view page, Job job);
   // Runs `job` here and now when the page's worker has nothing queued or
-  // running (so no earlier call of the page can be overtaken), else posts it.
-  // For quick jobs only: the caller's thread waits for it.
-  void run_or_post(std::string_view page, Job job);
+  // running (so no earlier call of the page can be overtaken), else posts it;
+  // the job is told which (`in_place`). For quick jobs only: the caller's
+  // thread waits for it, so one that finds it must touch the disk posts the
+  // rest of its work to the page's worker.
+  void run_or_post(std::string_view page, std::function<void(bool in_place)> job);
 
  private:
   struct Worker {

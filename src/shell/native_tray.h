@@ -12,11 +12,22 @@
 #include <vector>
 
 #include "common/error.h"
+#include "common/unique_fd.h"
 #include "shell/image_decoding.h"
 #include "shell/native_menus.h"
 #include "shell/window_state.h"
 
 namespace zorva::shell {
+
+// A folder the user chose for icon files: its path, which hosts read, and a
+// descriptor opened when the scope admitted it. Files are made inside the
+// descriptor, so a folder swapped for a link afterwards cannot send them
+// anywhere else.
+struct IconFolder {
+  std::string path;
+  std::shared_ptr<const UniqueFd> fd;
+  bool operator==(const IconFolder&) const = default;
+};
 
 struct TrayIcon {
   std::string id;
@@ -25,7 +36,7 @@ struct TrayIcon {
   bool visible = true;
   bool menu_on_left_click = true;    // otherwise a left click brings the window to the front and is reported
   std::vector<NativeMenuItem> menu;  // empty: an empty menu (some hosts show nothing without one)
-  std::string icon_folder;           // where icon files go for hosts that read icons from files
+  IconFolder icon_folder;            // where icon files go for hosts that read files; none: the app's own folder
 };
 
 struct TrayClick {

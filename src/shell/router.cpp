@@ -42,20 +42,26 @@ void Router::route(ipc::Call call) noexcept {
     const Caller caller{call.webview_label, call.webview_label, call.origin, access_->is_local(call.origin)};
     const ipc::Command* command = find(call.name, caller, call.responder);
     if (!command) return;
-    const auto run = [this, command](ipc::Call& call) {
+    const auto run = [this, command](ipc::Call& call, std::function<void(std::function<void()>)> to_file_worker) {
       const ipc::CommandContext context{.app = app_,
                                         .window = call.webview_label,
                                         .webview = call.webview_label,
                                         .origin = call.origin,
                                         .resources = resources_,
-                                        .headers = &call.headers};
+                                        .headers = &call.headers,
+                                        .to_file_worker = std::move(to_file_worker)};
       ipc::dispatch(*command, call, context);
     };
-    if (command->runs == ipc::Command::Runs::main_thread) return run(call);
+    if (command->runs == ipc::Command::Runs::main_thread) return run(call, {});
     const std::string page = call.webview_label;
-    auto job = [run, call = std::make_shared<ipc::Call>(std::move(call))] { run(*call); };
-    if (command->runs == ipc::Command::Runs::file_quick) return workers_.run_or_post(page, std::move(job));
-    workers_.post(page, std::move(job));
+    auto shared = std::make_shared<ipc::Call>(std::move(call));
+    if (command->runs == ipc::Command::Runs::file_quick) {
+      return workers_.run_or_post(page, [this, run, shared, page](bool in_place) {
+        if (!in_place) return run(*shared, {});
+        run(*shared, [this, page](std::function<void()> job) { workers_.post(page, std::move(job)); });
+      });
+    }
+    workers_.post(page, [run, shared] { run(*shared, {}); });
   } catch (...) {
     // Only the routing itself can get here (dispatch never throws), and then
     // by running out of memory; the call's responder answers as it goes.

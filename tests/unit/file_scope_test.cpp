@@ -109,7 +109,7 @@ TEST_F(Scope, GrowsOnlyWithWhatWasChosen) {
       EXPECT_EQ(checked.error().text, "forbidden path: " + root + c.path);
     }
   }
-  EXPECT_EQ(scope.check(root + "/L/f").value(), root + "/T/f") << "the path as checked is what to operate on";
+  EXPECT_EQ(scope.check(root + "/L/f").value().whole(), root + "/T/f") << "the path as checked is what to operate on";
 }
 
 TEST_F(Scope, DecidesAsTheChoicesPatternsWould) {

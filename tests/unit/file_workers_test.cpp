@@ -39,7 +39,7 @@ TEST(FileWorkers, AQuickJobRunsInPlaceOnlyWhenNothingOfItsPageIsPending) {
   FileWorkers workers;
   const auto here = std::this_thread::get_id();
   std::thread::id ran_on;
-  workers.run_or_post("idle page", [&] { ran_on = std::this_thread::get_id(); });
+  workers.run_or_post("idle page", [&](bool) { ran_on = std::this_thread::get_id(); });
   EXPECT_EQ(ran_on, here) << "nothing pending: it runs at once";
 
   std::promise<void> release;
@@ -52,7 +52,7 @@ TEST(FileWorkers, AQuickJobRunsInPlaceOnlyWhenNothingOfItsPageIsPending) {
     std::lock_guard lock(mutex);
     order.push_back("slow");
   });
-  workers.run_or_post("busy page", [&] {
+  workers.run_or_post("busy page", [&](bool) {
     std::lock_guard lock(mutex);
     order.push_back("quick");
     done.set_value();

@@ -24,7 +24,7 @@ TEST(FsOperations, RefusalsOfTheSystemNameTheActionThePathAndTheError) {
   ::chmod((dir / "readonly").c_str(), 0555);
   ::chmod((dir / "readonly/file").c_str(), 0444);
 
-  const auto at = [&](std::string name) { return FsPath{dir / name, "shown/" + name}; };
+  const auto at = [&](std::string name) { return FsPath{{dir.path(), name}, "shown/" + name}; };
   const std::string got = test::run_unprivileged([&] {
     std::string out;
     const auto note = [&](const auto& result) { out += (result ? std::string("ok") : result.error().text) + "\n"; };
@@ -36,7 +36,7 @@ TEST(FsOperations, RefusalsOfTheSystemNameTheActionThePathAndTheError) {
     note(fs_mkdir(at("readonly/d"), false, 0777));
     note(fs_remove(at("readonly/file"), false));
     note(fs_rename(at("readonly/file"), at("readonly/moved")));
-    auto file = fs_open(at("readonly/file"), {.read = true});
+    auto file = fs_open(at("readonly/file"), files::OpenOptions{.read = true});
     if (file) note((*file)->write(std::vector<std::uint8_t>{1}));
     return out;
   });

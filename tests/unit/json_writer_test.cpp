@@ -17,10 +17,12 @@ TEST(JsonWriter, StringEscapes) {
       {"quote \" and backslash \\", R"("quote \" and backslash \\")"},
       {"\b\f\n\r\t", R"("\b\f\n\r\t")"},
       {std::string_view("\0\x01\x1f", 3), R"("\u0000\u0001\u001f")"},
-      {"\x7f", "\"\x7f\""},                       // DEL is not a JSON control character
-      {"/slash", R"("/slash")"},                   // not escaped
-      {"héllo ☃ 😀", "\"héllo ☃ 😀\""},           // UTF-8 as it is
-      {"\xE2\x80\xA8", "\"\xE2\x80\xA8\""},        // U+2028 too
+      {"\x7f", "\"\x7f\""},                         // DEL is not a JSON control character
+      {"/slash", R"("/slash")"},                    // not escaped
+      {"héllo ☃ 😀", "\"héllo ☃ 😀\""},               // UTF-8 as it is
+      {"\xE2\x80\xA8", "\"\xE2\x80\xA8\""},         // U+2028 too
+      {"x\xffy", "\"x\xEF\xBF\xBDy\""},             // a name that is not UTF-8: U+FFFD, never invalid JSON
+      {"\"\xE2\x80\n", "\"\\\"\xEF\xBF\xBD\\n\""},  // a cut sequence, then escapes as usual
   };
   for (const Case& c : cases) EXPECT_EQ(quoted(c.text), c.json) << "text: " << c.text;
 }

@@ -1,5 +1,7 @@
 #include "shell/gtk/status_notifier.h"
 
+#include <fcntl.h>
+
 #include <glib/gstdio.h>
 #include <unistd.h>
 
@@ -89,7 +91,8 @@ struct StatusNotifierTray::Item {
   std::string bus_name;
   guint registration = 0, watch = 0;
   DbusMenu menu;
-  std::string icon_file;  // the icon as written for hosts that read files; empty when none could be
+  std::string icon_file;        // the icon as written for hosts that read files; empty when none could be
+  IconFolder icon_file_folder;  // the chosen folder it was written in, if any
   unsigned icon_serial = 0;
 
   Item(StatusNotifierTray* owner, const TrayIcon& icon, int number)
@@ -107,11 +110,17 @@ struct StatusNotifierTray::Item {
     forget_icon_file();
   }
 
-  std::string folder() const { return icon.icon_folder.empty() ? owner->icon_folder_ : icon.icon_folder; }
+  std::string folder() const { return icon.icon_folder.fd ? icon.icon_folder.path : owner->icon_folder_; }
 
   void forget_icon_file() {
-    if (!icon_file.empty()) g_unlink(icon_file.c_str());
+    if (icon_file.empty()) return;
+    if (icon_file_folder.fd) {
+      ::unlinkat(icon_file_folder.fd->get(), icon_file.substr(icon_file.rfind('/') + 1).c_str(), 0);
+    } else {
+      g_unlink(icon_file.c_str());
+    }
     icon_file.clear();
+    icon_file_folder = {};
   }
 
   // A new file per icon: hosts cache icons by name.
@@ -119,10 +128,27 @@ struct StatusNotifierTray::Item {
     forget_icon_file();
     if (!icon.icon) return;
     const auto png = encode_png(*icon.icon);
-    if (!png || g_mkdir_with_parents(folder().c_str(), 0700) != 0) return;
-    const std::string path = folder() + "/tray-" + std::to_string(getpid()) + "-" + std::to_string(number) + "-" +
+    if (!png) return;
+    const std::string name = "tray-" + std::to_string(getpid()) + "-" + std::to_string(number) + "-" +
                              std::to_string(++icon_serial) + ".png";
-    if (g_file_set_contents(path.c_str(), png->data(), static_cast<gssize>(png->size()), nullptr)) icon_file = path;
+    if (!icon.icon_folder.fd) {
+      const std::string path = folder() + "/" + name;
+      if (g_mkdir_with_parents(folder().c_str(), 0700) == 0 &&
+          g_file_set_contents(path.c_str(), png->data(), static_cast<gssize>(png->size()), nullptr))
+        icon_file = path;
+      return;
+    }
+    // Inside the chosen folder's descriptor, never through a link: a new file or nothing.
+    UniqueFd file(
+        ::openat(icon.icon_folder.fd->get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!file) return;
+    const bool whole = ::write(file.get(), png->data(), png->size()) == static_cast<ssize_t>(png->size());
+    if (!file.close() || !whole) {
+      ::unlinkat(icon.icon_folder.fd->get(), name.c_str(), 0);
+      return;
+    }
+    icon_file = folder() + "/" + name;
+    icon_file_folder = icon.icon_folder;
   }
 
   std::string icon_name() const {

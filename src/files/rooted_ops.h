@@ -1,0 +1,53 @@
+#pragma once
+// The file-system service's operations, each on a path the scope admitted
+// (see rooted_open.h: opened from the anchor, never through a link). Failures
+// carry the system error text; the service names the action and the path.
+// Special files (FIFOs, sockets, devices) are refused without blocking.
+// Any thread.
+
+#include <sys/stat.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/error.h"
+#include "common/rooted_path.h"
+#include "common/unique_fd.h"
+#include "files/tree.h"
+
+namespace zorva::files {
+
+// Whether something is there (false where a name on the way is missing).
+Result<bool> exists(const RootedPath& path);
+
+// What statx tells of the path, with its birth time where the file system keeps one.
+Result<struct statx> status(const RootedPath& path);
+
+struct ListedEntry {
+  std::string name;    // as on disk (may not be UTF-8)
+  unsigned char type;  // DT_DIR, DT_REG, DT_LNK, …
+};
+// The folder's entries in the folder's own order; a link is listed as a link.
+Result<std::vector<ListedEntry>> list_folder(const RootedPath& path);
+
+// Opens a regular file (or a folder, which then fails at its first read)
+// with `flags`; O_CLOEXEC is added, and O_NONBLOCK until it is known to be a
+// file, so that a FIFO cannot hold the open. "not a regular file" for
+// anything else.
+Result<UniqueFd> open_file(const RootedPath& path, int flags, mode_t mode = 0);
+
+// mkdir of the entry itself (a link in its place is "File exists").
+Result<void> make_folder(const RootedPath& path, mode_t mode);
+
+// Removes the entry itself: a link as a link, a file, an empty folder, or
+// with `recursive` a folder and everything below it. Before a recursive
+// removal touches anything, `admitted` is asked of every entry below the
+// folder (by its path relative to it); its first failure is returned and
+// nothing is removed. It is asked again as each entry goes.
+Result<void> remove_entry(const RootedPath& path, bool recursive, const EntryCheck& admitted);
+
+// Renames the entry itself (a link moves as a link).
+Result<void> rename_entry(const RootedPath& from, const RootedPath& to);
+
+}  // namespace zorva::files
