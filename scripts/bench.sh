@@ -26,6 +26,8 @@ echo "== file commands"
 bench/files_bench.sh build/src/zorva-call
 echo "== the run-time file scope"
 build/bench/scope_bench
+echo "== the file-system service: through the file layer against by name"
+build/bench/file_layer_bench
 echo "== watching"
 build/bench/watch_bench
 echo "== in the window"

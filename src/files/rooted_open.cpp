@@ -23,14 +23,21 @@ SysResult<UniqueFd> open_with(int at, const std::string& path, int flags, mode_t
   }
 }
 
+// "/", held for the process: every walk starts there.
+SysResult<int> root() {
+  static const int fd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(EBADF);
+  return fd;
+}
+
 }  // namespace
 
 SysResult<UniqueFd> open_anchor(std::string_view canonical) {
   if (!canonical.starts_with('/')) return std::unexpected(EINVAL);
-  const std::string below = canonical.size() == 1 ? "." : std::string(canonical.substr(1));
-  static const int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);  // kept for the process
-  if (root < 0) return std::unexpected(EBADF);
-  return open_with(root, below, O_PATH | O_DIRECTORY, 0, kStayInside);
+  const auto from = root();
+  if (!from) return std::unexpected(from.error());
+  return open_with(*from, canonical.size() == 1 ? "." : std::string(canonical.substr(1)), O_PATH | O_DIRECTORY, 0,
+                   kStayInside);
 }
 
 SysResult<UniqueFd> open_beneath(int anchor, std::string_view below, int flags, mode_t mode) {
@@ -42,9 +49,14 @@ SysResult<UniqueFd> open_rooted(const RootedPath& path, int flags, mode_t mode) 
     if (flags & O_CREAT) return std::unexpected(EISDIR);
     flags |= O_DIRECTORY;
   }
-  auto anchor = open_anchor(path.anchor);
-  if (!anchor) return std::unexpected(anchor.error());
-  return open_beneath(anchor->get(), path.below, flags, mode);
+  // One walk over the anchor's names and those below it, none of them a
+  // link: the same as opening the anchor, then what lies below it, in half
+  // the system's path work.
+  if (!path.anchor.starts_with('/')) return std::unexpected(EINVAL);
+  const auto from = root();
+  if (!from) return std::unexpected(from.error());
+  const std::string whole = path.whole();
+  return open_with(*from, whole.size() == 1 ? "." : whole.substr(1), flags, mode, kStayInside);
 }
 
 SysResult<EntryAt> open_entry(const RootedPath& path) {

@@ -35,31 +35,28 @@ Result<struct statx> status(const RootedPath& path) {
   return info;
 }
 
-Result<std::vector<ListedEntry>> list_folder(const RootedPath& path) {
+Result<void> list_folder(const RootedPath& path, const std::function<void(std::string_view, unsigned char)>& each) {
   auto opened = open_rooted(path, O_RDONLY | O_DIRECTORY);
   if (!opened) return fail_errno(opened.error());
   auto stream = DirStream::open(std::move(*opened));
   if (!stream) return fail_errno(stream.error());
-  std::vector<ListedEntry> entries;
   for (;;) {
     auto entry = stream->next();
     if (!entry) return fail_errno(entry.error());
-    if (!*entry) return entries;
-    entries.push_back({std::string((*entry)->name), (*entry)->type});
+    if (!*entry) return {};
+    each((*entry)->name, (*entry)->type);
   }
 }
 
-Result<UniqueFd> open_file(const RootedPath& path, int flags, mode_t mode) {
+Result<OpenedFile> open_file(const RootedPath& path, int flags, mode_t mode) {
   auto opened = open_rooted(path, flags | O_NONBLOCK, mode);
   if (!opened) {
     // A FIFO opened for writing with no reader answers ENXIO rather than block.
     if (opened.error() == ENXIO) return fail_not_regular();
     return fail_errno(opened.error());
   }
-  ZORVA_TRY_VOID(require_file_or_folder(opened->get()));
-  if (!(flags & O_NONBLOCK) && ::fcntl(opened->get(), F_SETFL, ::fcntl(opened->get(), F_GETFL) & ~O_NONBLOCK) != 0)
-    return fail_errno(errno);
-  return std::move(*opened);
+  ZORVA_TRY(const struct stat info, require_file_or_folder(opened->get()));
+  return OpenedFile{std::move(*opened), info};
 }
 
 Result<void> make_folder(const RootedPath& path, mode_t mode) {

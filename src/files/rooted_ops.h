@@ -24,18 +24,21 @@ Result<bool> exists(const RootedPath& path);
 // What statx tells of the path, with its birth time where the file system keeps one.
 Result<struct statx> status(const RootedPath& path);
 
-struct ListedEntry {
-  std::string name;    // as on disk (may not be UTF-8)
-  unsigned char type;  // DT_DIR, DT_REG, DT_LNK, …
-};
-// The folder's entries in the folder's own order; a link is listed as a link.
-Result<std::vector<ListedEntry>> list_folder(const RootedPath& path);
+// Hands each of the folder's entries to `each`, in the folder's own order: its
+// name as on disk (may not be UTF-8) and its type (DT_DIR, DT_REG, DT_LNK…;
+// a link is listed as a link).
+Result<void> list_folder(const RootedPath& path,
+                         const std::function<void(std::string_view name, unsigned char type)>& each);
 
 // Opens a regular file (or a folder, which then fails at its first read)
-// with `flags`; O_CLOEXEC is added, and O_NONBLOCK until it is known to be a
-// file, so that a FIFO cannot hold the open. "not a regular file" for
-// anything else.
-Result<UniqueFd> open_file(const RootedPath& path, int flags, mode_t mode = 0);
+// with `flags`, and tells what it is. O_CLOEXEC and O_NONBLOCK are added: a
+// FIFO cannot hold the open, and a regular file ignores the latter. "not a
+// regular file" for anything else.
+struct OpenedFile {
+  UniqueFd fd;
+  struct stat info;
+};
+Result<OpenedFile> open_file(const RootedPath& path, int flags, mode_t mode = 0);
 
 // mkdir of the entry itself (a link in its place is "File exists").
 Result<void> make_folder(const RootedPath& path, mode_t mode);

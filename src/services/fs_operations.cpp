@@ -49,27 +49,28 @@ Result<std::string> fs_stat(const FsPath& path) {
 }
 
 Result<std::string> fs_read_dir(const FsPath& path) {
-  auto entries = files::list_folder(path.rooted);
-  if (!entries) return failed("failed to read directory at path: ", path, entries.error());
   std::string out = "[";
-  for (const files::ListedEntry& entry : *entries) {
+  auto listed = files::list_folder(path.rooted, [&out](std::string_view name, unsigned char type) {
     if (out.size() > 1) out += ',';
     out += "{\"name\":";
-    json::append_string(out, repair_utf8(entry.name));
-    out += std::string(",\"isDirectory\":") + (entry.type == DT_DIR ? "true" : "false") +
-           ",\"isFile\":" + (entry.type == DT_REG ? "true" : "false") +
-           ",\"isSymlink\":" + (entry.type == DT_LNK ? "true" : "false") + "}";
-  }
+    json::append_string(out, name);  // bad UTF-8 becomes U+FFFD there
+    out += ",\"isDirectory\":";
+    out += type == DT_DIR ? "true" : "false";
+    out += ",\"isFile\":";
+    out += type == DT_REG ? "true" : "false";
+    out += ",\"isSymlink\":";
+    out += type == DT_LNK ? "true" : "false";
+    out += '}';
+  });
+  if (!listed) return failed("failed to read directory at path: ", path, listed.error());
   return out + "]";
 }
 
 Result<std::string> fs_read_file(const FsPath& path) {
   auto file = files::open_file(path.rooted, O_RDONLY);
   if (!file) return failed("failed to open file at path: ", path, file.error());
-  struct stat info {};
-  if (::fstat(file->get(), &info) != 0)
-    return failed("failed to read file as text at path: ", path, {system_error_text(errno)});
-  auto bytes = files::read_all(file->get(), S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0);
+  auto bytes =
+      files::read_all(file->fd.get(), S_ISREG(file->info.st_mode) ? static_cast<std::size_t>(file->info.st_size) : 0);
   if (!bytes) return failed("failed to read file as text at path: ", path, bytes.error());
   return bytes;
 }
@@ -77,7 +78,7 @@ Result<std::string> fs_read_file(const FsPath& path) {
 Result<std::unique_ptr<LineReaderHandle>> fs_open_lines(const FsPath& path) {
   auto file = files::open_file(path.rooted, O_RDONLY);
   if (!file) return failed("failed to open file at path: ", path, file.error());
-  return std::make_unique<LineReaderHandle>(std::move(*file));
+  return std::make_unique<LineReaderHandle>(std::move(file->fd));
 }
 
 Result<std::size_t> OpenFile::write(std::span<const std::uint8_t> bytes) {
@@ -93,7 +94,7 @@ Result<std::unique_ptr<OpenFile>> fs_open(const FsPath& path, const files::OpenO
   if (!flags) return failed("failed to open file at path: ", path, {system_error_text(flags.error())});
   auto file = files::open_file(path.rooted, *flags | custom_flags, mode);
   if (!file) return failed("failed to open file at path: ", path, file.error());
-  return std::make_unique<OpenFile>(std::move(*file));
+  return std::make_unique<OpenFile>(std::move(file->fd));
 }
 
 Result<void> fs_write_file(const FsPath& path, std::string_view bytes, const WriteOptions& o) {
@@ -106,10 +107,10 @@ Result<void> fs_write_file(const FsPath& path, std::string_view bytes, const Wri
   auto file = files::open_file(path.rooted, flags, o.mode);
   if (!file) return failed("failed to open file at path: ", path, file.error());
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-  auto wrote = files::write_all(file->get(), {data, bytes.size()});
+  auto wrote = files::write_all(file->fd.get(), {data, bytes.size()});
   if (wrote && *wrote < bytes.size()) wrote = fail("failed to write whole buffer");
   if (!wrote) return failed("failed to write bytes to file at path: ", path, wrote.error());
-  if (auto closed = file->close(); !closed)
+  if (auto closed = file->fd.close(); !closed)
     return failed("failed to write bytes to file at path: ", path, closed.error());
   return {};
 }

@@ -219,6 +219,36 @@ TEST_F(FsService, StatFoldersRenameAndRemove) {
                                      R"~(/n1 with error: Directory not empty (os error 39)"},null,false])~");
 }
 
+// What a hostile neighbour puts in a chosen folder, met through the page: a
+// link to a folder, a name that is not UTF-8, a FIFO, a NUL in a path, a
+// trailing slash on a file.
+TEST_F(FsService, HostileNeighboursInTheChosenFolder) {
+  const std::string A = dir / "A";
+  ASSERT_EQ(::symlink("sub", (A + "/current").c_str()), 0);
+  write_text(A + "/x\xffy", "");
+  ASSERT_EQ(::mkfifo((A + "/pipe").c_str(), 0644), 0);
+  const auto got = run(R"(
+    const odd = (list) => (list.error ? list : list.map((e) => e.name).filter((n) => n.startsWith('x')));
+    r.names = [odd(await fs('read_dir', { path: A })), odd(await fs('read_dir', { path: A }, { headers: { 'x-by': 'scheme' } }))];
+    r.fifo = [await fs('read_text_file', { path: A + '/pipe' }), await fs('read_text_file_lines', { path: A + '/pipe' }),
+              await fs('read_text_file', { path: A + '/a.txt' })];
+    r.link = [await fs('remove', { path: A + '/current', options: { recursive: true } }),
+              await fs('exists', { path: A + '/current' }), await fs('exists', { path: A + '/sub/deep/d.txt' })];
+    r.nul = await fs('read_text_file', { path: A + '/a.txt\u0000zzz' });
+    r.slash = await fs('read_text_file', { path: A + '/a.txt/' });
+  )");
+  EXPECT_EQ(text(got["names"]), "[[\"x\xEF\xBF\xBDy\"],[\"x\xEF\xBF\xBDy\"]]") << "on both transports";
+  const std::string not_regular = "failed to open file at path: " + A + "/pipe with error: not a regular file";
+  EXPECT_EQ(text(got["fifo"]),
+            R"([{"error":")" + not_regular + R"("},{"error":")" + not_regular + R"("},[104,101,108,108,111]])");
+  EXPECT_EQ(text(got["link"]), "[null,false,true]") << "the link went, the folder it named stayed";
+  EXPECT_EQ(
+      text(got["nul"]),
+      R"({"error":"invalid args `path` for command `read_text_file`: file name contained an unexpected NUL byte"})");
+  EXPECT_EQ(text(got["slash"]), R"({"error":"failed to open file at path: )" + A +
+                                    R"~(/a.txt/ with error: Not a directory (os error 20)"})~");
+}
+
 TEST_F(FsService, HandlesGoWithTheirPage) {
   start(std::string(kAwaitMarkers) + kFsHelpers + "const A = " + js(dir / "A") + R"(;
     if (!sessionStorage.getItem('rid')) {
