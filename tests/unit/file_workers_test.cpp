@@ -24,8 +24,12 @@ TEST(FileWorkers, APagesJobsRunOneAtATimeInOrderOffTheCallingThread) {
     workers.post("page", [&, i] {
       if (std::this_thread::get_id() == here) off_thread = false;
       if (i % 10 == 0) std::this_thread::sleep_for(2ms);  // a slow one must not be overtaken
-      std::lock_guard lock(mutex);
-      order.push_back(i);
+      {
+        std::lock_guard lock(mutex);
+        order.push_back(i);
+      }
+      // Only once the lock is let go: the test's stack, mutex and all, ends
+      // as soon as it hears this.
       if (i == 49) done.set_value();
     });
   ASSERT_EQ(done.get_future().wait_for(10s), std::future_status::ready);

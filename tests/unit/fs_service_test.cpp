@@ -229,6 +229,36 @@ TEST_F(FsServiceTest, NamesThatAreNotUtf8ComeWithReplacementCharacters) {
   EXPECT_NE(listing.find("\"ok\""), std::string::npos) << listing;
 }
 
+// A failing disk, through the file layer's seam: the page hears the
+// system's reason, and a write the system takes in pieces still lands whole.
+TEST_F(FsServiceTest, DiskFailuresReachThePageWithTheSystemsReason) {
+  write_text(A + "/f.txt", "abc");
+  struct Failing : files::Io {
+    int read_error = 0, write_error = 0;
+    bool short_writes = false;
+    ssize_t read(int fd, void* buffer, std::size_t size) override {
+      if (read_error) return errno = read_error, -1;
+      return files::Io::read(fd, buffer, size);
+    }
+    ssize_t write(int fd, const void* buffer, std::size_t size) override {
+      if (write_error) return errno = write_error, -1;
+      return files::Io::write(fd, buffer, short_writes ? std::min<std::size_t>(size, 3) : size);
+    }
+  } disk;
+  files::ScopedIo seam(disk);
+  const std::string path = A + "/f.txt";
+  disk.write_error = ENOSPC;
+  EXPECT_EQ(raw_write(path, "full").body, error("failed to write bytes to file at path: " + path +
+                                                " with error: No space left on device (os error 28)"));
+  disk.write_error = 0;
+  disk.short_writes = true;
+  EXPECT_EQ(raw_write(path, "in pieces").body, "null");
+  EXPECT_EQ(read_text(path), "in pieces");
+  disk.read_error = EIO;
+  EXPECT_EQ(fs("read_file", R"({"path":)" + js(path) + "}").body,
+            error("failed to read file as text at path: " + path + " with error: Input/output error (os error 5)"));
+}
+
 // A local program swaps A/r, a real folder, with A/r_swap, a link to a folder
 // outside, as fast as it can, while the page reads and writes below A/r:
 // nothing is ever read from or written to the outside folder.

@@ -2,7 +2,14 @@
 // tray host: what the host reads off the icon and its menu, clicks and menu
 // choices reaching the page, a host that restarts, and no host at all.
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
 #include <filesystem>
+
+#include "support/temp_dir.h"
+#include "window/chooser_keys.h"
 
 #include "window/tray_host.h"
 #include "window/window_fixture.h"
@@ -102,6 +109,39 @@ TEST_F(WindowTest, ATrayIconShowsWhatThePageSetAndReportsClicksAndMenuChoices) {
   EXPECT_EQ(report(), R"({"afterClose":null})");
   EXPECT_FALSE(host.on_bus(*item));
   EXPECT_FALSE(std::filesystem::exists(icon_file));
+}
+
+// Icon files go into the folder the page chose for them, even after another
+// program swapped that folder for a link to somewhere else.
+TEST_F(WindowTest, TrayIconFilesStayInTheChosenFolderWhenItIsSwappedForALink) {
+  TrayHost host(/*with_watcher=*/true);
+  TempDir dir;
+  make_dirs(dir / "A/icons");
+  make_dirs(dir / "outside");
+  ASSERT_EQ(::symlink((dir / "outside").c_str(), (dir / "A/swap").c_str()), 0);
+  start(std::string(kAwaitMarkers) + kTrayHelpers + "const A = " + js(dir / "A") + R"(;
+    await zorva.invoke('plugin:dialog|open', { options: { directory: true, recursive: true } });
+    const red = await zorva.invoke('plugin:image|new', { rgba: [255, 0, 0, 255], width: 1, height: 1 });
+    const blue = await zorva.invoke('plugin:image|new', { rgba: [0, 0, 255, 255], width: 1, height: 1 });
+    const made = await tray('new', { options: { id: 'swapped', icon: red, tempDirPath: A + '/icons' } });
+    await report({ made: made.id });
+    await wait(clicks, 1);  // the test swaps the folder, then clicks
+    report({ icon: await tray('set_icon', { rid: made.rid, icon: blue }) });
+  )");
+  choose(dir / "A/");
+  EXPECT_EQ(report(), R"({"made":"swapped"})");
+  const auto item = host.registered(1);
+  ASSERT_TRUE(item);
+  ASSERT_EQ(::renameat2(AT_FDCWD, (dir / "A/icons").c_str(), AT_FDCWD, (dir / "A/swap").c_str(), RENAME_EXCHANGE), 0);
+  host.call(*item, "Activate", g_variant_new("(ii)", 1, 1));
+  EXPECT_EQ(report(), R"({"icon":null})");
+  const auto pngs = [](const std::string& folder) {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) count += entry.path().extension() == ".png";
+    return count;
+  };
+  EXPECT_EQ(pngs(dir / "outside"), 0) << "an icon file was written through the link";
+  EXPECT_EQ(pngs(dir / "A/swap"), 1) << "the new icon, in the folder that was chosen (now under another name)";
 }
 
 TEST_F(WindowTest, WithoutATrayHostANewTrayIconFailsClearly) {
