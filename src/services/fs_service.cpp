@@ -133,7 +133,7 @@ Reply write_file(const Fs& fs, Request& request) {
 files::EntryCheck admitted_below(const Fs& fs, const FsPath& folder) {
   return [scope = fs.scope, canonical = folder.rooted.whole(),
           shown = folder.shown](std::string_view relative) -> Result<void> {
-    if (scope->admits(canonical + "/" + std::string(relative))) return {};
+    if (scope->admits((canonical == "/" ? "" : canonical) + "/" + std::string(relative))) return {};
     return fail("forbidden path: " + shown + (shown.ends_with('/') ? "" : "/") + std::string(relative));
   };
 }

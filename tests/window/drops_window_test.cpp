@@ -87,19 +87,20 @@ TEST_F(WindowTest, DroppedFilesAndFoldersReachThePageAndTheScope) {
   TempDir dir;
   make_dirs(dir / "folder/inner");
   make_dirs(dir / "folder/.hidden");
-  for (const char* file : {"notes.txt", "folder/inner/deep.txt", "folder/.hidden/x", "other.txt"})
+  // A name that is not UTF-8 reaches the page with U+FFFD in place of its bad byte.
+  for (const char* file : {"notes.txt", "folder/inner/deep.txt", "folder/.hidden/x", "other.txt", "x\xffy.txt"})
     write_text(dir / file, "");
   start(drop_page(dir.path()));
   EXPECT_EQ(report(), "\"listening\"");
   const std::string target = app->window_id();
   std::unique_ptr<AppProcess> source;
-  const std::string source_id = start_drag_source(source, {dir / "notes.txt", dir / "folder"});
+  const std::string source_id = start_drag_source(source, {dir / "notes.txt", dir / "folder", dir / "x\xffy.txt"});
   ASSERT_FALSE(source_id.empty());
   drag(source_id, target, true);  // over the window and back out: nothing dropped
   drag(source_id, target);
   EXPECT_EQ(report(),
             R"({"seen":["drag-enter","drag-over","drag-leave","drag-enter","drag-over","drag-drop"],"paths":[)" +
-                js(dir / "notes.txt") + "," + js(dir / "folder") +
+                js(dir / "notes.txt") + "," + js(dir / "folder") + "," + js(dir / "x\xEF\xBF\xBDy.txt") +
                 R"(],"inside":true,"admitted":{"notes.txt":true,"folder/inner/deep.txt":true,)"
                 R"("folder/.hidden/x":false,"other.txt":false}})");
 }
