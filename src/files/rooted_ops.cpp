@@ -90,7 +90,8 @@ Result<void> remove_entry(const RootedPath& path, bool recursive, const EntryChe
 Result<void> rename_entry(const RootedPath& from, const RootedPath& to) {
   auto source = open_entry(from);
   if (!source) return fail_errno(source.error());
-  if (from.folder_only) {
+  // "dir/" on either side only ever renames a folder.
+  if (from.folder_only || to.folder_only) {
     if (auto kind = entry_kind(*source, true); !kind) return fail_errno(kind.error());
   }
   auto target = open_entry(to);
