@@ -58,6 +58,10 @@ void* build_context_on_thread(void* data) {
 Result<void> setup(shell::App& app) {
   shell::WebviewWindow* main = app.get_webview_window("main");
   if (!main) fatal("no window labelled `main` exists");
+  // Every document of the window, before the page's own scripts: a reload or
+  // a way back keeps them. The evaluation covers a first document that began
+  // before the document-start script reached the engine.
+  main->run_at_document_start(desktop_marker_script(kShellIdentifier));
   (void)main->eval(desktop_marker_script(kShellIdentifier));  // a failure only costs the page its markers
   return {};
 }

@@ -28,6 +28,9 @@ class WebviewWindow {
   // committed are held and run, in order, in the first page that commits.
   // Fails only when the request cannot be delivered.
   virtual Result<void> eval(std::string script) = 0;
+  // Runs `script` in the page's own world at the start of every document the
+  // window loads from now on (its top frame), before any script of the page.
+  virtual void run_at_document_start(std::string script) = 0;
 
   // The entry of the configuration the window was made from.
   virtual const WindowConfig& config() const = 0;

@@ -39,6 +39,9 @@ export interface Commands {
 
 export function isDesktop(): boolean;
 
+/** Why this document replaced one whose web process ended, or null for an ordinary load. */
+export function recoveredFrom(): 'crashed' | 'exceeded-memory' | 'ended' | null;
+
 export function invoke<K extends keyof Commands>(command: K, args: Commands[K]['args']): Promise<Commands[K]['result']>;
 export function invoke<T = unknown>(command: string, args?: Record<string, unknown> | ArrayBuffer | ArrayBufferView,
   options?: { headers?: Record<string, string> }): Promise<T>;
@@ -56,5 +59,6 @@ declare global {
     __ZORVA_DESKTOP__?: true;
     __ZORVA_NATIVE__?: true;
     __ZORVA_PLATFORM__?: string;
+    __ZORVA_RECOVERED_FROM__?: 'crashed' | 'exceeded-memory' | 'ended';
   }
 }

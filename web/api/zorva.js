@@ -21,6 +21,16 @@ export function isDesktop() {
 }
 
 /**
+ * Why this document replaced one whose web process ended: "crashed",
+ * "exceeded-memory" or "ended" (the shell reloads the page in place when that
+ * happens), or null for an ordinary load. Set before the page's own scripts
+ * run, in that one document only.
+ */
+export function recoveredFrom() {
+  return window.__ZORVA_RECOVERED_FROM__ ?? null;
+}
+
+/**
  * Calls a native command. Resolves with the decoded success value (array,
  * string, null, or an ArrayBuffer for raw byte answers); rejects with the
  * failure value, for the program's own commands always a string.

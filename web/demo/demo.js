@@ -1,4 +1,4 @@
-import { invoke, listen, isDesktop } from '../api/zorva.js';
+import { invoke, listen, isDesktop, recoveredFrom } from '../api/zorva.js';
 import * as app from '../api/app.js';
 import * as paths from '../api/path.js';
 import * as win from '../api/window.js';
@@ -261,6 +261,8 @@ async function start() {
     status('Not running inside the desktop application: the file browser needs it.', true);
     return;
   }
+  // The shell brought the page back after its web process ended: edits that were not saved are gone.
+  if (recoveredFrom()) status(`The page was reloaded after its web process ${recoveredFrom() === 'crashed' ? 'crashed' : 'ended'}.`, true);
   $('location').addEventListener('submit', (e) => { e.preventDefault(); list($('path').value); });
   $('up').addEventListener('click', async () => list(await paths.dirname(folder)));
   $('save').addEventListener('click', () => save());

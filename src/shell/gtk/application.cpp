@@ -174,6 +174,11 @@ Result<void> GtkApp::start(Builder builder) {
             events_->forget_webview(window.label());
             resources_->release_page(window.label());
           },
+      .page_ended =
+          [this](gtk::GtkWebviewWindow& window) {
+            events_->forget_webview(window.label());
+            resources_->release_page(window.label());
+          },
       .closed =
           [this](gtk::GtkWebviewWindow& window) {
             resources_->release_page(window.label());

@@ -1,5 +1,6 @@
 #include "shell/gtk/webview_window.h"
 
+#include <cstdio>
 #include <utility>
 
 #include "shell/gtk/screen.h"
@@ -61,6 +62,7 @@ GtkWebviewWindow::GtkWebviewWindow(const WindowConfig& config, const WebviewSetu
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroyed), this);
   g_signal_connect(window, "close-request", G_CALLBACK(on_close_request), this);
   g_signal_connect(view_, "script-dialog", G_CALLBACK(on_script_dialog), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_page_ended), this);
   // The page agreed to go (or had no beforeunload handler): close for real.
   g_signal_connect_swapped(view_, "close", G_CALLBACK(+[](GtkWebviewWindow* self) {
                              self->may_close_ = true;
@@ -110,10 +112,33 @@ Result<void> GtkWebviewWindow::eval_then(std::string script, std::function<void(
   return {};
 }
 
+void GtkWebviewWindow::run_at_document_start(std::string script) {
+  document_start_ += script;
+  document_start_ += '\n';
+  install_document_scripts();
+}
+
+void GtkWebviewWindow::install_document_scripts(const std::string& once) {
+  if (!view_) return;
+  WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view_);
+  if (installed_) {
+    webkit_user_content_manager_remove_script(manager, installed_);
+    webkit_user_script_unref(std::exchange(installed_, nullptr));
+  }
+  once_installed_ = !once.empty();
+  const std::string source = document_start_ + once;
+  if (source.empty()) return;
+  installed_ = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(manager, installed_);
+}
+
 void GtkWebviewWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   if (event != WEBKIT_LOAD_COMMITTED) return;
   guarded([data] {
     auto& self = *static_cast<GtkWebviewWindow*>(data);
+    // The document told of a recovery has it; the next is an ordinary one.
+    if (self.once_installed_) self.install_document_scripts();
     if (self.events_.committed) self.events_.committed(self);
     if (self.committed_) return;
     self.committed_ = true;
@@ -174,6 +199,50 @@ gboolean GtkWebviewWindow::on_script_dialog(WebKitWebView* view, WebKitScriptDia
   // script); what still reaches the engine comes from frames without that
   // script, pages of other origins among them: they get no dialog.
   return TRUE;
+}
+
+// The process that rendered the page has ended, and the window shows a picture
+// of a page that no longer answers: its document is gone as on a reload, and
+// the page comes back in its place, told why (__ZORVA_RECOVERED_FROM__). A
+// page that ends again soon after is not reloaded in a loop: the user decides.
+void GtkWebviewWindow::on_page_ended(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+  guarded([&] {
+    auto& self = *static_cast<GtkWebviewWindow*>(data);
+    const PageEnd end = reason == WEBKIT_WEB_PROCESS_CRASHED                 ? PageEnd::crashed
+                        : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? PageEnd::exceeded_memory
+                                                                             : PageEnd::ended;
+    std::fprintf(stderr, "The page's web process ended (%s); ", std::string(page_end_name(end)).c_str());
+    if (self.events_.page_ended) self.events_.page_ended(self);
+    if (self.recovery_.ended(CrashRecovery::Clock::now()) == CrashRecovery::Action::reload) {
+      std::fprintf(stderr, "reloading it.\n");
+      self.reload_after(end);
+    } else {
+      std::fprintf(stderr, "it ended again soon after a reload: asking.\n");
+      self.ask_after_repeated_end(end);
+    }
+  });
+}
+
+void GtkWebviewWindow::reload_after(PageEnd end) {
+  if (!view_) return;
+  install_document_scripts(recovered_marker_script(end));
+  recovery_.reloaded(CrashRecovery::Clock::now());
+  webkit_web_view_reload(view_);
+}
+
+void GtkWebviewWindow::ask_after_repeated_end(PageEnd end) {
+  MessageDialog question{.title = "The workspace stopped again",
+                         .message = "The page stopped working twice in a short time. Reload it, or quit?",
+                         .kind = MessageKind::error,
+                         .buttons = {"_Reload", "_Quit"},
+                         .cancel = 1};
+  const auto answer = [this, end](std::size_t pressed) {
+    if (pressed == 0) return reload_after(end);
+    may_close_ = true;  // nothing of the page is left to ask
+    if (window_) gtk_window_close(window_);
+  };
+  if (!dialogs_) return answer(0);
+  dialogs_->show_message(label(), std::move(question), answer);
 }
 
 // Files dragged from elsewhere are the shell's to take, before the engine

@@ -11,6 +11,7 @@
 
 #include "shell/app.h"
 #include "shell/context.h"
+#include "shell/crash_recovery.h"
 #include "shell/dialogs.h"
 #include "shell/drops.h"
 #include "shell/gtk/window_icon.h"
@@ -30,6 +31,7 @@ class GtkWebviewWindow final : public WebviewWindow {
  public:
   struct Events {
     std::function<void(GtkWebviewWindow&)> committed;                  // a new document has committed
+    std::function<void(GtkWebviewWindow&)> page_ended;                 // the page's process ended: its document is gone
     std::function<void(GtkWebviewWindow&)> closed;                     // the window is gone
     std::function<void(GtkWebviewWindow&, const DragEvent&)> dragged;  // files dragged over the view
   };
@@ -41,6 +43,7 @@ class GtkWebviewWindow final : public WebviewWindow {
 
   const std::string& label() const override { return config_.label; }
   Result<void> eval(std::string script) override;
+  void run_at_document_start(std::string script) override;
   // eval(), then `ran` (when given) once the page has run the script, or could
   // not: it is called whatever happened. A script held for the first commit
   // counts as run.
@@ -69,6 +72,12 @@ class GtkWebviewWindow final : public WebviewWindow {
   static void on_destroyed(GtkWidget* window, gpointer self);
   static gboolean on_close_request(GtkWindow* window, gpointer self);
   static gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer self);
+  static void on_page_ended(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer self);
+  void reload_after(PageEnd end);
+  void ask_after_repeated_end(PageEnd end);
+  // Puts the document-start scripts in place: the window's own, and for the
+  // next document only, `once`.
+  void install_document_scripts(const std::string& once = {});
   void take_file_drops();
   void report_drag(DragEvent::Kind kind, double x, double y, const GValue* files);
   GdkSurface* surface() const;
@@ -85,7 +94,11 @@ class GtkWebviewWindow final : public WebviewWindow {
   bool may_close_ = false;        // the page has agreed to go (or had nothing to ask)
   bool asking_to_close_ = false;  // inside the window's close request
   Dialogs* dialogs_ = nullptr;
-  std::vector<std::string> held_;  // scripts handed over before the first commit
+  std::vector<std::string> held_;          // scripts handed over before the first commit
+  std::string document_start_;             // run_at_document_start's scripts, in order
+  WebKitUserScript* installed_ = nullptr;  // their user script in the view's content manager
+  bool once_installed_ = false;            // it holds a script for the next document only
+  CrashRecovery recovery_;
 };
 
 }  // namespace zorva::shell::gtk
