@@ -3,11 +3,14 @@
 // it ends again soon after).
 
 #include <signal.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
+#include "support/temp_dir.h"
 #include "window/window_fixture.h"
 
 namespace zorva::test {
@@ -97,6 +100,99 @@ TEST_F(WindowTest, APageWhoseProcessEndsComesBackAndTheUserDecidesTheSecondTime)
   const auto ended = app->wait(10s);
   ASSERT_TRUE(ended) << "the app did not quit";
   EXPECT_EQ(ended->code, 0);
+}
+
+// The desktop's handler for web and mail addresses, as a test mimeapps.list
+// names it: it writes each address it is given to `log`.
+void install_recording_handler(const std::string& log) {
+  const std::string data = std::getenv("XDG_DATA_HOME"), config = std::getenv("XDG_CONFIG_HOME");
+  make_dirs(data + "/applications");
+  make_dirs(config);
+  const std::string script = data + "/record-address.sh";
+  write_text(script, "#!/bin/sh\necho \"$1\" >> '" + log + "'\n");
+  ::chmod(script.c_str(), 0755);
+  write_text(data + "/applications/recorder.desktop",
+             "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" + script +
+                 " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;\n");
+  const std::string defaults =
+      "[Default Applications]\nx-scheme-handler/http=recorder.desktop\n"
+      "x-scheme-handler/https=recorder.desktop\nx-scheme-handler/mailto=recorder.desktop\n";
+  write_text(config + "/mimeapps.list", defaults);
+}
+
+TEST_F(WindowTest, LinksOutGoToTheDesktopAndTheWorkspaceStays) {
+  TempDir dir;
+  const std::string log = dir / "opened.txt";
+  std::string foreign = server->url();
+  foreign.replace(foreign.find("127.0.0.1"), 9, "localhost");
+  server->set_file("/foreign.html", R"(<!doctype html><body><script>
+    fetch(')" + server->url() + R"(report', { method: 'POST', mode: 'no-cors', body: '"foreign"' });
+  </script>)");
+  server->set_page(std::string(kAwaitMarkers) + "const foreign = " + js(foreign + "foreign.html") + R"(;
+    // Back once by the keys, then once more by the mouse's back button.
+    const back = async () => {
+      const times = Number(sessionStorage.getItem('left'));
+      await report('back ' + times);
+      if (times === 1) { sessionStorage.setItem('left', '2'); location.href = foreign; }
+    };
+    addEventListener('pageshow', (e) => { if (e.persisted) back(); });
+    if (sessionStorage.getItem('left')) return back();
+    const link = document.createElement('a');
+    link.textContent = 'go';
+    link.style = 'position:fixed;inset:0;display:block;background:#eef';
+    document.body.append(link);
+    const clicked = () => new Promise((resolve) => document.addEventListener('click', resolve, { once: true }));
+    const steps = [{ href: 'https://example.invalid/page' }, { href: 'mailto:someone@example.invalid' },
+                   { href: 'https://example.invalid/blank', target: '_blank' }, { open: 'https://example.invalid/open' },
+                   { href: 'file:///etc/passwd' }, { href: 'smb://server/share' }, { href: '/local', target: '_blank' }];
+    let opened = 'not called';
+    for (const [i, step] of steps.entries()) {
+      link.removeAttribute('target');
+      link.onclick = null;
+      if (step.href) {
+        link.href = step.href;
+        if (step.target) link.target = step.target;
+      } else {
+        link.removeAttribute('href');
+        link.onclick = (e) => { e.preventDefault(); opened = window.open(step.open); };
+      }
+      const click = clicked();
+      await report({ ready: i });
+      await click;
+      await new Promise((r) => setTimeout(r, 600));
+    }
+    await report({ stayed: location.href === ')" +
+                   server->url() +
+                   R"(', opened, answers: await zorva.invoke('plugin:path|basename', { path: '/a/b' }) });
+    // A page a script goes to (a sign-in flow) is loaded in the window; Alt+Left comes back.
+    sessionStorage.setItem('left', '1');
+    location.href = foreign;
+  )");
+  app = std::make_unique<AppProcess>(ZORVA_TEST_APP_BINARY, std::vector<std::string>{"DBUS_SESSION_BUS_ADDRESS"},
+                                     [log] { install_recording_handler(log); });
+  const std::string window = app->window_id();
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_EQ(report(), R"({"ready":)" + std::to_string(i) + "}");
+    run_command("xdotool mousemove --window " + window + " 600 400 click 1");
+  }
+  EXPECT_EQ(report(), R"({"stayed":true,"opened":null,"answers":"b"})") << "the workspace is still there and answering";
+  std::string opened;
+  for (int i = 0; i < 100; ++i) {
+    opened = run_command("cat " + log + " 2>/dev/null");
+    if (std::count(opened.begin(), opened.end(), '\n') >= 3) break;
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_EQ(opened,
+            "https://example.invalid/page\nmailto:someone@example.invalid\nhttps://example.invalid/blank\n"
+            "https://example.invalid/open")
+      << "web and mail addresses went to the desktop's handler, nothing else did";
+
+  EXPECT_EQ(report(), "\"foreign\"") << "a scripted navigation went ahead";
+  run_command("xdotool windowactivate --sync " + window + " key --clearmodifiers alt+Left");
+  EXPECT_EQ(report(), "\"back 1\"");
+  EXPECT_EQ(report(), "\"foreign\"");
+  run_command("xdotool mousemove --window " + window + " 600 400 click 8");
+  EXPECT_EQ(report(), "\"back 2\"");
 }
 
 }  // namespace

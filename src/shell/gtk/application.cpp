@@ -185,6 +185,11 @@ Result<void> GtkApp::start(Builder builder) {
             if (--open_windows_ == 0) g_main_loop_quit(loop_.get());
           },
       .dragged = [this](gtk::GtkWebviewWindow& window, const DragEvent& event) { dragged(window, event); },
+      .is_local =
+          [this](std::string_view url) {
+            const auto parsed = parse_absolute_url(url);
+            return parsed && context_.access->is_local(parsed->origin());
+          },
   };
   setup_hook_ = std::move(builder.setup);
   if (context_.automation) {

@@ -3,7 +3,10 @@
 #include <cstdio>
 #include <utility>
 
+#include "ipc/json_writer.h"
 #include "shell/gtk/screen.h"
+#include "shell/linux/open_outside.h"
+#include "shell/navigation.h"
 
 #include "shell/gtk/gobject_ptr.h"
 
@@ -63,6 +66,39 @@ GtkWebviewWindow::GtkWebviewWindow(const WindowConfig& config, const WebviewSetu
   g_signal_connect(window, "close-request", G_CALLBACK(on_close_request), this);
   g_signal_connect(view_, "script-dialog", G_CALLBACK(on_script_dialog), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_page_ended), this);
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  // window.open: never a second view (the navigation goes where keep_out says).
+  g_signal_connect(view_, "create",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction* action, GtkWebviewWindow* self) {
+                     guarded([&] { (void)self->keep_out(action, true); });
+                     return static_cast<GtkWidget*>(nullptr);
+                   }),
+                   this);
+  // A page that is not the application's own (a sign-in flow, a page a script
+  // went to) has no way back of its own: Alt+Left and the mouse's back button.
+  GtkEventController* keys = gtk_event_controller_key_new();
+  gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
+  g_signal_connect(keys, "key-pressed",
+                   G_CALLBACK(+[](GtkEventControllerKey*, guint key, guint, GdkModifierType state,
+                                  GtkWebviewWindow* self) -> gboolean {
+                     const bool back = (key == GDK_KEY_Left && (state & GDK_ALT_MASK)) || key == GDK_KEY_Back;
+                     if (!back || !self->view_ || !self->events_.is_local) return FALSE;
+                     const char* uri = webkit_web_view_get_uri(self->view_);
+                     if (uri && self->events_.is_local(uri)) return FALSE;  // the page's own keys
+                     guarded([self] { self->go_back_from_foreign_page(); });
+                     return TRUE;
+                   }),
+                   this);
+  gtk_widget_add_controller(GTK_WIDGET(view_), keys);
+  GtkGesture* back_button = gtk_gesture_click_new();
+  gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(back_button), 8);
+  gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(back_button), GTK_PHASE_CAPTURE);
+  g_signal_connect(back_button, "pressed",
+                   G_CALLBACK(+[](GtkGestureClick*, int, double, double, GtkWebviewWindow* self) {
+                     guarded([self] { self->go_back_from_foreign_page(); });
+                   }),
+                   this);
+  gtk_widget_add_controller(GTK_WIDGET(view_), GTK_EVENT_CONTROLLER(back_button));
   // The page agreed to go (or had no beforeunload handler): close for real.
   g_signal_connect_swapped(view_, "close", G_CALLBACK(+[](GtkWebviewWindow* self) {
                              self->may_close_ = true;
@@ -199,6 +235,41 @@ gboolean GtkWebviewWindow::on_script_dialog(WebKitWebView* view, WebKitScriptDia
   // script); what still reaches the engine comes from frames without that
   // script, pages of other origins among them: they get no dialog.
   return TRUE;
+}
+
+gboolean GtkWebviewWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                            WebKitPolicyDecisionType type, gpointer data) {
+  auto& self = *static_cast<GtkWebviewWindow*>(data);
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+    return FALSE;
+  bool ignore = false;
+  guarded([&] {
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    ignore = self.keep_out(action, type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION);
+  });
+  if (!ignore) return FALSE;
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+bool GtkWebviewWindow::keep_out(WebKitNavigationAction* action, bool new_window) {
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const Navigation navigation{
+      .url = uri ? uri : "",
+      .link_click = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED,
+      .new_window = new_window,
+      .user_gesture = static_cast<bool>(webkit_navigation_action_is_user_gesture(action))};
+  const auto is_local = [this](std::string_view origin) { return events_.is_local && events_.is_local(origin); };
+  const NavigationVerdict verdict = decide_navigation(navigation, is_local);
+  if (verdict == NavigationVerdict::load) return false;
+  if (verdict == NavigationVerdict::open_outside) linux_desktop::open_outside(navigation.url);
+  (void)eval("console.warn(" + json::quoted(navigation_note(navigation, verdict)) + ");");
+  return true;
+}
+
+void GtkWebviewWindow::go_back_from_foreign_page() {
+  if (view_ && webkit_web_view_can_go_back(view_)) webkit_web_view_go_back(view_);
 }
 
 // The process that rendered the page has ended, and the window shows a picture

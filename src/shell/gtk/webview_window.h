@@ -34,6 +34,7 @@ class GtkWebviewWindow final : public WebviewWindow {
     std::function<void(GtkWebviewWindow&)> page_ended;                 // the page's process ended: its document is gone
     std::function<void(GtkWebviewWindow&)> closed;                     // the window is gone
     std::function<void(GtkWebviewWindow&, const DragEvent&)> dragged;  // files dragged over the view
+    std::function<bool(std::string_view url)> is_local;                // one of the application's own pages
   };
 
   // Creates the window, starts loading `address` and shows it as configured.
@@ -72,6 +73,11 @@ class GtkWebviewWindow final : public WebviewWindow {
   static void on_destroyed(GtkWidget* window, gpointer self);
   static gboolean on_close_request(GtkWindow* window, gpointer self);
   static gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer self);
+  static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer self);
+  // Decides a navigation the engine asks about; true when it is not to go ahead.
+  bool keep_out(WebKitNavigationAction* action, bool new_window);
+  void go_back_from_foreign_page();
   static void on_page_ended(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer self);
   void reload_after(PageEnd end);
   void ask_after_repeated_end(PageEnd end);

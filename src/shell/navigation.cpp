@@ -1,0 +1,59 @@
+#include "shell/navigation.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "shell/url.h"
+
+namespace zorva::shell {
+namespace {
+
+std::string scheme_of(std::string_view url) {
+  const std::size_t colon = url.find(':');
+  if (colon == std::string_view::npos) return {};
+  std::string scheme(url.substr(0, colon));
+  std::ranges::transform(scheme, scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+  return scheme;
+}
+
+bool local_address(std::string_view url, const std::function<bool(std::string_view)>& is_local) {
+  const auto parsed = parse_absolute_url(url);
+  return parsed && is_local(parsed->origin());
+}
+
+}  // namespace
+
+bool may_open_outside(std::string_view url) {
+  const std::string scheme = scheme_of(url);
+  if (scheme == "mailto") return true;
+  return (scheme == "http" || scheme == "https") && parse_absolute_url(url).has_value();
+}
+
+NavigationVerdict decide_navigation(const Navigation& navigation,
+                                    const std::function<bool(std::string_view origin)>& is_local) {
+  const bool local = local_address(navigation.url, is_local);
+  if (navigation.new_window) {
+    // There is one web view: a new window never opens one, nor loads here.
+    if (local || !(navigation.link_click || navigation.user_gesture)) return NavigationVerdict::refuse;
+    return may_open_outside(navigation.url) ? NavigationVerdict::open_outside : NavigationVerdict::refuse;
+  }
+  if (!navigation.link_click || local) return NavigationVerdict::load;
+  // A link the user followed out of the application's pages.
+  return may_open_outside(navigation.url) ? NavigationVerdict::open_outside : NavigationVerdict::refuse;
+}
+
+std::string navigation_note(const Navigation& navigation, NavigationVerdict verdict) {
+  const std::string what = navigation.new_window ? "a new window for " : "a link to ";
+  switch (verdict) {
+    case NavigationVerdict::open_outside:
+      return "ZORVA Workspace: " + what + navigation.url + " opens in the desktop's default application.";
+    case NavigationVerdict::refuse:
+      return "ZORVA Workspace: " + what + navigation.url +
+             " was not opened: the workspace keeps to one window, and hands only http, https and mailto addresses "
+             "to the desktop.";
+    case NavigationVerdict::load: break;
+  }
+  return {};
+}
+
+}  // namespace zorva::shell

@@ -1,0 +1,39 @@
+#pragma once
+// What becomes of a navigation of a window's page. The workspace stays in its
+// window: an address the user follows out of it (a link, a new window) opens
+// in the desktop's own application for it, and only for web and mail
+// addresses, since handing any other scheme to the system opener could run
+// programs. What the user did not start (redirects, scripts that set
+// `location`) goes ahead as in a browser, so a sign-in flow can leave and
+// come back. Plain logic.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace zorva::shell {
+
+struct Navigation {
+  std::string url;
+  bool link_click = false;    // the activation of a link (by the user or a script)
+  bool new_window = false;    // target=_blank, window.open
+  bool user_gesture = false;  // started by a click or a key
+};
+
+enum class NavigationVerdict {
+  load,          // in the window, as asked
+  open_outside,  // not in the window: the desktop's default application for it opens it
+  refuse,        // neither: nothing happens (the page's console says why)
+};
+
+// `is_local(origin)` tells the application's own pages from others.
+NavigationVerdict decide_navigation(const Navigation& navigation,
+                                    const std::function<bool(std::string_view origin)>& is_local);
+
+// Whether a URL's scheme is one the desktop may be handed: http, https, mailto.
+bool may_open_outside(std::string_view url);
+
+// The line for the page's console when a navigation is refused or sent out.
+std::string navigation_note(const Navigation& navigation, NavigationVerdict verdict);
+
+}  // namespace zorva::shell
