@@ -17,6 +17,8 @@ std::string scheme_of(std::string_view url) {
 }
 
 bool local_address(std::string_view url, const std::function<bool(std::string_view)>& is_local) {
+  // A blob's address carries the origin of the page that made it.
+  if (scheme_of(url) == "blob") url.remove_prefix(5);
   const auto parsed = parse_absolute_url(url);
   return parsed && is_local(parsed->origin());
 }
@@ -37,7 +39,9 @@ NavigationVerdict decide_navigation(const Navigation& navigation,
     if (local || !(navigation.link_click || navigation.user_gesture)) return NavigationVerdict::refuse;
     return may_open_outside(navigation.url) ? NavigationVerdict::open_outside : NavigationVerdict::refuse;
   }
-  if (!navigation.link_click || local) return NavigationVerdict::load;
+  // A data: address is the page's own content (a download link, mostly); as a
+  // page it has an opaque origin that can call nothing, and Alt+Left leaves it.
+  if (!navigation.link_click || local || scheme_of(navigation.url) == "data") return NavigationVerdict::load;
   // A link the user followed out of the application's pages.
   return may_open_outside(navigation.url) ? NavigationVerdict::open_outside : NavigationVerdict::refuse;
 }

@@ -5,7 +5,8 @@
 // addresses, since handing any other scheme to the system opener could run
 // programs. What the user did not start (redirects, scripts that set
 // `location`) goes ahead as in a browser, so a sign-in flow can leave and
-// come back. Plain logic.
+// come back. A `blob:` address belongs to the origin inside it, and a link to
+// a `data:` address (a download, mostly) stays in the window. Plain logic.
 
 #include <functional>
 #include <string>

@@ -30,6 +30,10 @@ TEST(Navigation, LinksOutOpenOnTheDesktopAndNothingElseLeavesTheWindow) {
       // The application's own pages stay in the window.
       {{.url = "http://127.0.0.1:3000/settings", .link_click = true, .user_gesture = true}, load},
       {{.url = "zorva-app://localhost/index.html#notes", .link_click = true}, load},
+      // The page's own content: a blob of its origin, data (download links, mostly).
+      {{.url = "blob:http://127.0.0.1:3000/0b5e6c1a", .link_click = true, .user_gesture = true}, load},
+      {{.url = "blob:https://elsewhere.example/0b5e6c1a", .link_click = true, .user_gesture = true}, refuse},
+      {{.url = "data:text/plain,hello", .link_click = true, .user_gesture = true}, load},
       // What the user did not start by a link (redirects, scripts setting location) goes ahead.
       {{.url = "https://sign-in.example.com/authorize", .user_gesture = true}, load},
       {{.url = "https://sign-in.example.com/authorize"}, load},

@@ -276,6 +276,15 @@ async function start() {
     onLeave: () => document.body.classList.remove('dropping'),
     onDrop: (drop) => { document.body.classList.remove('dropping'); dropped(drop); },
   });
+  // A download: the shell asks where to save it, in its native save dialog.
+  $('download-listing').addEventListener('click', () => {
+    const rows = [...document.querySelectorAll('#entries tbody tr')].map((row) => row.firstChild.textContent);
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([JSON.stringify({ folder, entries: rows }, null, 2)], { type: 'application/json' }));
+    link.download = 'listing.json';
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+  });
   $('new-file').addEventListener('click', () => create('file'));
   $('new-folder').addEventListener('click', () => create('folder'));
   $('rename').addEventListener('click', rename);

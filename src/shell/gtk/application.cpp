@@ -12,6 +12,7 @@
 
 #include "shell/gtk/content_scheme.h"
 #include "shell/gtk/dialogs.h"
+#include "shell/gtk/downloads.h"
 #include "shell/gtk/menu_roles.h"
 #include "shell/gtk/menus.h"
 #include "shell/gtk/message_transport.h"
@@ -23,7 +24,9 @@
 #include "shell/gtk/scheme_transport.h"
 #include "shell/gtk/webview_window.h"
 #include "shell/gtk/window_icon.h"
+#include "common/try.h"
 #include "ipc/json_writer.h"
+#include "shell/content_address.h"
 #include "shell/drops.h"
 #include "shell/page_script.h"
 #include "shell/router.h"
@@ -122,6 +125,32 @@ class GtkApp final : public App {
   }};
   gtk::GtkNativeMenus menus_{[this](std::string_view label) { return window_of(label); }};
   std::shared_ptr<ChosenPaths> chosen_paths_;
+  gtk::Downloads downloads_{{
+      .dialogs = &dialogs_,
+      .label_of = [this](WebKitWebView* view) { return label_of(view); },
+      .shows_local_page =
+          [this](WebKitWebView* view) {
+            const char* uri = webkit_web_view_get_uri(view);
+            const auto url = uri ? parse_absolute_url(uri) : Result<Url>(fail(""));
+            return url && context_.access->is_local(url->origin());
+          },
+      .admit =
+          [this](const std::string& path) {
+            if (chosen_paths_) chosen_paths_->allow_file(path);
+          },
+      .download_folder =
+          [] {
+            const SystemFolders folders = gtk::system_folders();
+            return folders.downloads.value_or(folders.home);
+          },
+      .packaged_file = [this](std::string_view url) -> Result<std::string> {
+        const auto parsed = parse_absolute_url(url);
+        if (!parsed || context_.content_folder.empty()) return fail("not a packaged page");
+        const std::string path = parsed->path_and_rest.substr(0, parsed->path_and_rest.find_first_of("?#"));
+        ZORVA_TRY(PageFile file, load_page_file(context_.content_folder, path));
+        return std::move(file.bytes);
+      },
+  }};
   std::vector<std::unique_ptr<gtk::GtkWebviewWindow>> windows_;
   gtk::StatusNotifierTray tray_;  // after the windows, which its standard menu items act on
   int open_windows_ = 0;
@@ -162,6 +191,9 @@ Result<void> GtkApp::start(Builder builder) {
     content_ = std::make_unique<gtk::ContentScheme>(webkit_web_context_get_default(), context_.content_folder);
 
   chosen_paths_ = builder.chosen_paths;
+  downloads_.watch(webkit_network_session_get_default());
+  if (context_.automation)
+    downloads_.watch(webkit_web_context_get_network_session_for_automation(webkit_web_context_get_default()));
   window_setup_ = {.scripts = nullptr,  // each window's own, made with it
                    .development = context_.development,
                    .icon = &icon_,

@@ -1,0 +1,164 @@
+#include "shell/gtk/downloads.h"
+
+#include <fcntl.h>
+#include <glib/gstdio.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <random>
+
+#include "shell/content_address.h"
+#include "shell/gtk/gobject_ptr.h"
+
+namespace zorva::shell::gtk {
+
+// One download, from its start until it has ended one way or another. The
+// download's signal handlers share it; it lets go of the download when the
+// download finishes (after a failure too), which ends the circle.
+struct Downloads::Transfer {
+  Downloads* self;
+  GObjectPtr<WebKitDownload> download;
+  std::string window;   // the label of the window whose page started it
+  bool local = false;   // started by one of the application's own pages
+  std::string chosen;   // where the user wants it
+  std::string partial;  // where it is written until whole
+  bool failed = false;
+
+  void decide(const char* suggested);
+  void finish();
+};
+
+namespace {
+
+// A name beside `chosen` that nothing uses yet: ".name.part-NNNNNN".
+std::string partial_beside(const std::string& chosen) {
+  const std::size_t slash = chosen.rfind('/');
+  const std::string folder = chosen.substr(0, slash + 1);
+  const std::string name = chosen.substr(slash + 1);
+  std::random_device random;
+  for (int tries = 0; tries < 100; ++tries) {
+    const std::string candidate = folder + "." + name + ".part-" + std::to_string(random() % 1000000);
+    if (::access(candidate.c_str(), F_OK) != 0 && errno == ENOENT) return candidate;
+  }
+  return {};
+}
+
+using Shared = std::shared_ptr<Downloads::Transfer>;
+
+template <class Handler>
+void connect(WebKitDownload* download, const char* signal, Handler handler, const Shared& transfer) {
+  g_signal_connect_data(
+      download, signal, G_CALLBACK(handler), new Shared(transfer),
+      +[](gpointer data, GClosure*) { delete static_cast<Shared*>(data); }, GConnectFlags(0));
+}
+
+}  // namespace
+
+void Downloads::watch(WebKitNetworkSession* session) {
+  g_signal_connect(session, "download-started",
+                   G_CALLBACK(+[](WebKitNetworkSession*, WebKitDownload* download, Downloads* self) {
+                     guarded([&] { self->started(download); });
+                   }),
+                   this);
+}
+
+void Downloads::started(WebKitDownload* download) {
+  auto transfer = std::make_shared<Transfer>(Transfer{this, retain(download)});
+  if (WebKitWebView* view = webkit_download_get_web_view(download)) {
+    transfer->local = hooks_.shows_local_page(view);
+    if (const std::string* label = hooks_.label_of(view)) transfer->window = *label;
+  }
+  const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
+  if (uri && g_str_has_prefix(uri, (std::string(kContentScheme) + "://").c_str())) {
+    // The network process cannot fetch the content address: the shell saves it.
+    webkit_download_cancel(download);
+    return save_packaged(uri, transfer->window, transfer->local);
+  }
+  // WebKit writes only where it is told, and never over an existing file.
+  webkit_download_set_allow_overwrite(download, FALSE);
+  connect(
+      download, "decide-destination",
+      +[](WebKitDownload*, gchar* suggested, Shared* transfer) -> gboolean {
+        guarded([&] { (*transfer)->decide(suggested); });
+        return TRUE;  // answered once the user has chosen
+      },
+      transfer);
+  connect(
+      download, "failed",
+      +[](WebKitDownload*, GError* error, Shared* transfer) {
+        (*transfer)->failed = true;
+        if (!g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER))
+          std::fprintf(stderr, "download failed: %s\n", error ? error->message : "");
+      },
+      transfer);
+  connect(
+      download, "finished", +[](WebKitDownload*, Shared* transfer) { guarded([&] { (*transfer)->finish(); }); },
+      transfer);
+}
+
+void Downloads::save_packaged(const std::string& url, const std::string& window, bool local) {
+  auto bytes = hooks_.packaged_file ? hooks_.packaged_file(url) : Result<std::string>(fail("no packaged pages"));
+  if (!bytes || window.empty() || !hooks_.dialogs) {
+    std::fprintf(stderr, "download failed: %s\n", bytes ? "no window to ask in" : bytes.error().text.c_str());
+    return;
+  }
+  std::string name = url.substr(url.rfind('/') + 1);
+  name = name.substr(0, name.find_first_of("?#"));
+  FileDialog save{.mode = FileDialog::Mode::save,
+                  .title = "Save Download",
+                  .default_path = hooks_.download_folder() + "/" + (name.empty() ? "download" : name)};
+  hooks_.dialogs->show_file(
+      window, std::move(save), [this, local, bytes = std::move(*bytes)](std::optional<std::vector<std::string>> paths) {
+        if (!paths || paths->empty()) return;
+        const std::string& chosen = paths->front();
+        // Written beside it, then renamed over it: whole or not at all.
+        GError* error = nullptr;
+        if (!g_file_set_contents_full(chosen.c_str(), bytes.data(), static_cast<gssize>(bytes.size()),
+                                      G_FILE_SET_CONTENTS_CONSISTENT, 0666, &error)) {
+          std::fprintf(stderr, "download could not be saved: %s\n", error->message);
+          g_error_free(error);
+          return;
+        }
+        if (local && hooks_.admit) hooks_.admit(chosen);
+      });
+}
+
+void Downloads::Transfer::decide(const char* suggested) {
+  if (window.empty() || !self->hooks_.dialogs) return webkit_download_cancel(download.get());
+  const std::string name = suggested && *suggested ? suggested : "download";
+  FileDialog save{.mode = FileDialog::Mode::save,
+                  .title = "Save Download",
+                  .default_path = self->hooks_.download_folder() + "/" + name};
+  // The answer holds the download, and so its handlers and this transfer.
+  self->hooks_.dialogs->show_file(
+      window, std::move(save),
+      [keep = std::shared_ptr<WebKitDownload>(retain(download.get()).release(), GObjectUnref()),
+       this](std::optional<std::vector<std::string>> paths) {
+        if (failed || !download) return;  // ended meanwhile
+        if (!paths || paths->empty()) return webkit_download_cancel(keep.get());
+        chosen = paths->front();
+        partial = partial_beside(chosen);
+        if (partial.empty()) return webkit_download_cancel(keep.get());
+        webkit_download_set_destination(keep.get(), partial.c_str());
+      });
+}
+
+void Downloads::Transfer::finish() {
+  const auto let_go = [this] { download.reset(); };
+  if (partial.empty()) return let_go();
+  if (failed) {
+    g_unlink(partial.c_str());
+    return let_go();
+  }
+  if (::rename(partial.c_str(), chosen.c_str()) != 0) {
+    std::fprintf(stderr, "download could not be saved as %s\n", chosen.c_str());
+    g_unlink(partial.c_str());
+    return let_go();
+  }
+  // What the application's own page downloaded, the user chose: its page may use it.
+  if (local && self->hooks_.admit) self->hooks_.admit(chosen);
+  let_go();
+}
+
+}  // namespace zorva::shell::gtk
