@@ -55,5 +55,42 @@ TEST_F(WindowTest, AContextMenuChosenWithKeysReportsTheItemAndAMenuBarTakesItsAc
   EXPECT_EQ(report(), R"({"accelerated":[{"id":"open"},{"id":"wrap","checked":true},{"id":"save"}]})");
 }
 
+// An accelerator acts only after every key typed before it has reached the
+// page: an editor's Save saves what the user typed, to the last character.
+TEST_F(WindowTest, AnAcceleratorActsAfterTheKeysTypedBeforeIt) {
+  start(std::string(kAwaitMarkers) + kMenuHelpers + R"(
+    const editor = document.createElement('textarea');
+    document.body.append(editor);
+    const seen = [];
+    // The page's own keydown for the same keys comes first, and sees what was typed before.
+    addEventListener('keydown', (e) => { if (e.ctrlKey && e.key === 's') seen.push(editor.value.length); });
+    const save = await make('MenuItem', { id: 'save', text: 'Save', accelerator: 'CmdOrCtrl+S' });
+    await menu('set_as_window_menu', { rid: await make('Menu', { items: [await make('Submenu', { text: 'File', items: [save] })] }) });
+    const saved = [];
+    await zorva.listen('zorva://menu-event', () => saved.push(editor.value));
+    // The user's typing is slowed by a page that is busy with each key.
+    editor.addEventListener('keydown', () => { const end = performance.now() + 15; while (performance.now() < end); });
+    editor.focus();
+    report('ready');
+    for (let i = 0; i < 400 && saved.length < 1; ++i) await new Promise((r) => setTimeout(r, 25));
+    report({ saved, pageSawFirst: seen });
+    // A page that handles the keys itself (preventDefault) keeps them: the accelerator does not act.
+    addEventListener('keydown', (e) => { if (e.ctrlKey && e.key === 's') e.preventDefault(); });
+    report('prevented');
+    await new Promise((r) => setTimeout(r, 1500));
+    report({ saved: saved.length, pageSaw: seen.length });
+  )");
+  EXPECT_EQ(report(), "\"ready\"");
+  const std::string window = app->window_id();
+  run_command("xdotool windowactivate --sync " + window);
+  std::this_thread::sleep_for(300ms);
+  const std::string typed = "the quick brown fox jumps over a lazy dog";  // 41 keys, the last one typed last
+  run_command("xdotool type --delay 12 '" + typed + "'; xdotool key --clearmodifiers ctrl+s");
+  EXPECT_EQ(report(), R"({"saved":[)" + js(typed) + R"(],"pageSawFirst":[41]})");
+  EXPECT_EQ(report(), "\"prevented\"");
+  run_command("xdotool key --clearmodifiers ctrl+s");
+  EXPECT_EQ(report(), R"({"saved":1,"pageSaw":2})");
+}
+
 }  // namespace
 }  // namespace zorva::test

@@ -194,10 +194,14 @@ Result<void> GtkNativeMenus::set_menu_bar(std::string_view label, std::optional<
   for (const auto& row : made->icon_rows)
     gtk_popover_menu_bar_add_child(GTK_POPOVER_MENU_BAR(bar), icon_row(row), row.place.c_str());
   window->set_menu_bar(bar);
-  // Accelerators work whether or not the menu is open.
+  // Accelerators work whether or not the menu is open. They listen as keys
+  // bubble up: the web view hands a key to the page first and passes on only
+  // what the page did not handle, in the order typed, so a shortcut never
+  // overtakes the keys typed before it, and a page that handles the
+  // combination itself (preventDefault) keeps it.
   GtkEventController* shortcuts = gtk_shortcut_controller_new();
   gtk_shortcut_controller_set_scope(GTK_SHORTCUT_CONTROLLER(shortcuts), GTK_SHORTCUT_SCOPE_GLOBAL);
-  gtk_event_controller_set_propagation_phase(shortcuts, GTK_PHASE_CAPTURE);
+  gtk_event_controller_set_propagation_phase(shortcuts, GTK_PHASE_BUBBLE);
   for (const auto& [accelerator, action] : made->accelerators) {
     if (accelerator.empty()) continue;
     GtkShortcutTrigger* trigger = gtk_shortcut_trigger_parse_string(accelerator.c_str());
