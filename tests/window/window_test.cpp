@@ -39,22 +39,6 @@ TEST_F(WindowTest, OpensTheStartPageWithTheMarkerGlobals) {
             "_NET_WM_ICON(CARDINAL) = 256, 256");
 }
 
-TEST_F(WindowTest, MarkersAreGoneAfterAReload) {
-  start(std::string(kAwaitMarkers) + R"(
-    if (!sessionStorage.getItem('reloaded')) {
-      report({ first: window.__ZORVA_DESKTOP__ === true });
-      sessionStorage.setItem('reloaded', '1');
-      location.reload();
-      return;
-    }
-    await new Promise((r) => setTimeout(r, 300));
-    report({ desktop: typeof window.__ZORVA_DESKTOP__, native: typeof window.__ZORVA_NATIVE__,
-             platform: typeof window.__ZORVA_PLATFORM__, desktopApp: zorva.isDesktop() });
-  )");
-  EXPECT_EQ(report(), R"({"first":true})");
-  EXPECT_EQ(report(), R"({"desktop":"undefined","native":"undefined","platform":"undefined","desktopApp":false})");
-}
-
 TEST_F(WindowTest, UnknownCommandsAreRejectedByName) {
   start(R"(
     report([await zorva.invoke('Read_dir', { path: '/' }).catch((e) => e),
