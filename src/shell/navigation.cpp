@@ -23,6 +23,11 @@ bool local_address(std::string_view url, const std::function<bool(std::string_vi
   return parsed && is_local(parsed->origin());
 }
 
+bool same_origin(std::string_view a, std::string_view b) {
+  const auto first = parse_absolute_url(a), second = parse_absolute_url(b);
+  return first && second && first->origin() == second->origin();
+}
+
 }  // namespace
 
 bool may_open_outside(std::string_view url) {
@@ -42,6 +47,9 @@ NavigationVerdict decide_navigation(const Navigation& navigation,
   // A data: address is the page's own content (a download link, mostly); as a
   // page it has an opaque origin that can call nothing, and Alt+Left leaves it.
   if (!navigation.link_click || local || scheme_of(navigation.url) == "data") return NavigationVerdict::load;
+  if (!navigation.from.empty() && !local_address(navigation.from, is_local) &&
+      same_origin(navigation.url, navigation.from))
+    return NavigationVerdict::load;
   // A link the user followed out of the application's pages.
   return may_open_outside(navigation.url) ? NavigationVerdict::open_outside : NavigationVerdict::refuse;
 }

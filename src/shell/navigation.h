@@ -6,7 +6,9 @@
 // programs. What the user did not start (redirects, scripts that set
 // `location`) goes ahead as in a browser, so a sign-in flow can leave and
 // come back. A `blob:` address belongs to the origin inside it, and a link to
-// a `data:` address (a download, mostly) stays in the window. Plain logic.
+// a `data:` address (a download, mostly) stays in the window. On a page that
+// is not the application's own (a sign-in flow), links within that page's
+// own site stay in the window too. Plain logic.
 
 #include <functional>
 #include <string>
@@ -16,6 +18,8 @@ namespace zorva::shell {
 
 struct Navigation {
   std::string url;
+  std::string from;  // the page the window shows
+
   bool link_click = false;    // the activation of a link (by the user or a script)
   bool new_window = false;    // target=_blank, window.open
   bool user_gesture = false;  // started by a click or a key

@@ -34,6 +34,12 @@ TEST(Navigation, LinksOutOpenOnTheDesktopAndNothingElseLeavesTheWindow) {
       {{.url = "blob:http://127.0.0.1:3000/0b5e6c1a", .link_click = true, .user_gesture = true}, load},
       {{.url = "blob:https://elsewhere.example/0b5e6c1a", .link_click = true, .user_gesture = true}, refuse},
       {{.url = "data:text/plain,hello", .link_click = true, .user_gesture = true}, load},
+      // On a page that is not the application's own, links within its own site stay; others go out.
+      {{.url = "https://sign-in.example.com/forgot", .from = "https://sign-in.example.com/login", .link_click = true},
+       load},
+      {{.url = "https://help.example.com/", .from = "https://sign-in.example.com/login", .link_click = true},
+       open_outside},
+      {{.url = "https://sign-in.example.com/x", .from = "http://127.0.0.1:3000/", .link_click = true}, open_outside},
       // What the user did not start by a link (redirects, scripts setting location) goes ahead.
       {{.url = "https://sign-in.example.com/authorize", .user_gesture = true}, load},
       {{.url = "https://sign-in.example.com/authorize"}, load},

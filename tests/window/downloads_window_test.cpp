@@ -71,6 +71,28 @@ TEST_F(WindowTest, DownloadsGoWhereTheUserChoosesAndCancelWritesNothing) {
   EXPECT_EQ(report(), R"({"admitted":true})") << "a download of the application's own page joins the scope";
 }
 
+// A page of another origin gets the same dialog (the user decides), but what
+// it downloads never joins the file-system scope.
+TEST_F(WindowTest, ADownloadOfAPageOfAnotherOriginNeverJoinsTheScope) {
+  TempDir dir;
+  server->set_file("/data.json", R"({"fresh":true})");
+  std::string foreign = server->url();
+  foreign.replace(foreign.find("127.0.0.1"), 9, "localhost");
+  server->set_file("/foreign.html", R"(<!doctype html><body><script>
+    const a = document.createElement('a'); a.href = '/data.json'; a.download = 'foreign.json'; document.body.append(a); a.click();
+    setTimeout(() => { location.href = ')" +
+                                        server->url() + R"(?check'; }, 4000);
+  </script>)");
+  start(std::string(kAwaitMarkers) + "const file = " + js(dir / "foreign.json") + R"(;
+    if (location.search !== '?check') { location.href = ')" +
+        foreign + R"(foreign.html'; return; }
+    report({ admitted: await zorva.invoke('test_in_scope', { path: file }) });
+  )");
+  choose(dir / "foreign.json", "Return", "ctrl+a");
+  EXPECT_TRUE(holds(dir / "foreign.json", R"({"fresh":true})"));
+  EXPECT_EQ(report(), R"({"admitted":false})");
+}
+
 // The engine's network process cannot fetch the content address: the shell
 // saves those downloads itself, through the same dialog.
 TEST_F(WindowTest, ADownloadFromTheContentAddressIsSavedToo) {

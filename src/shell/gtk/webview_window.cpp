@@ -255,8 +255,10 @@ gboolean GtkWebviewWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision
 
 bool GtkWebviewWindow::keep_out(WebKitNavigationAction* action, bool new_window) {
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const char* shown = view_ ? webkit_web_view_get_uri(view_) : nullptr;
   const Navigation navigation{
       .url = uri ? uri : "",
+      .from = shown ? shown : "",
       .link_click = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED,
       .new_window = new_window,
       .user_gesture = static_cast<bool>(webkit_navigation_action_is_user_gesture(action))};
