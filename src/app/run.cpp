@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "app/config.h"
+#include "common/descriptor_limit.h"
 #include "bridge/commands.h"
 #include "ipc/json_writer.h"
 #include "permissions/file_scope.h"
@@ -81,6 +82,7 @@ void run(int argc, char** argv) {
 }
 
 void run_with(ContextFactory make_context, BuilderHook extend) {
+  raise_descriptor_limit();
   shell::Builder builder;
   // The paths the user hands over (dialogs, drops), which the file-system
   // service will admit; lives for the whole run.

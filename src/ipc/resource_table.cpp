@@ -11,6 +11,19 @@ ResourceId ResourceTable::add(std::string_view webview, std::unique_ptr<Resource
   return id;
 }
 
+Result<ResourceId> ResourceTable::add_descriptor(std::string_view webview, std::unique_ptr<Resource> resource,
+                                                 std::size_t most) {
+  std::lock_guard lock(mutex_);
+  std::size_t held = 0;
+  for (const auto& [id, entry] : resources_) held += entry.first == webview && entry.second->holds_descriptor();
+  if (held >= most)
+    return fail("this page already holds " + std::to_string(held) +
+                " open files and line readers, the most one page may hold; close some first");
+  const ResourceId id = next_id_++;
+  resources_.emplace(id, std::pair(std::string(webview), std::move(resource)));
+  return id;
+}
+
 Result<std::shared_ptr<Resource>> ResourceTable::get(std::string_view webview, ResourceId id) {
   std::lock_guard lock(mutex_);
   const auto found = resources_.find(id);

@@ -20,6 +20,8 @@ namespace zorva::ipc {
 class Resource {
  public:
   virtual ~Resource() = default;
+  // Whether it holds a file descriptor (counted against kMaxOpenFilesPerPage).
+  virtual bool holds_descriptor() const { return false; }
 };
 
 using ResourceId = std::uint32_t;
@@ -33,6 +35,9 @@ class ResourceTable {
  public:
   // Keeps `resource` for the page in `webview`; returns its id.
   ResourceId add(std::string_view webview, std::unique_ptr<Resource> resource);
+  // The same for a resource that holds a descriptor, unless the page already
+  // holds `most` of those: then it fails, naming the limit, and `resource` goes.
+  Result<ResourceId> add_descriptor(std::string_view webview, std::unique_ptr<Resource> resource, std::size_t most);
   // The resource `id` of the page in `webview`, held for the caller even if
   // it is closed meanwhile; fails as close() does.
   Result<std::shared_ptr<Resource>> get(std::string_view webview, ResourceId id);

@@ -39,6 +39,7 @@ Result<std::string> fs_read_file(const FsPath& path);
 // A line reader held for the page (see files::LineReader).
 struct LineReaderHandle final : ipc::Resource {
   explicit LineReaderHandle(UniqueFd file) : reader(std::move(file)) {}
+  bool holds_descriptor() const override { return true; }
   files::LineReader reader;
 };
 Result<std::unique_ptr<LineReaderHandle>> fs_open_lines(const FsPath& path);
@@ -47,6 +48,7 @@ Result<std::unique_ptr<LineReaderHandle>> fs_open_lines(const FsPath& path);
 class OpenFile final : public ipc::Resource {
  public:
   explicit OpenFile(UniqueFd fd) : fd_(std::move(fd)) {}
+  bool holds_descriptor() const override { return true; }
   // The number of bytes written (all of them unless the system stops early).
   Result<std::size_t> write(std::span<const std::uint8_t> bytes);
 

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "common/text.h"
+#include "ipc/page_limits.h"
 #include "common/try.h"
 #include "services/app_link.h"
 #include "services/fs_operations.h"
@@ -73,8 +74,11 @@ Result<FsPath> path_argument(const Fs& fs, Request& request, const JsonOptions& 
   return scoped(fs, text, base, "path", command, last);
 }
 
+// An open file or line reader, kept for the page within its limit.
 Result<std::string> add_handle(Request& request, std::unique_ptr<ipc::Resource> resource) {
-  ZORVA_TRY(const ipc::ResourceId rid, keep_for_page(request, std::move(resource)));
+  if (!request.context.resources) return fail("this page cannot hold resources");
+  ZORVA_TRY(const ipc::ResourceId rid, request.context.resources->add_descriptor(
+                                           request.context.webview, std::move(resource), ipc::kMaxOpenFilesPerPage));
   return std::to_string(rid);
 }
 

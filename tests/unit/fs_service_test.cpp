@@ -18,7 +18,9 @@
 #include <chrono>
 #include <thread>
 
+#include "common/descriptor_limit.h"
 #include "files/io.h"
+#include "ipc/page_limits.h"
 #include "ipc/command.h"
 #include "permissions/file_scope.h"
 #include "support/temp_dir.h"
@@ -227,6 +229,27 @@ TEST_F(FsServiceTest, NamesThatAreNotUtf8ComeWithReplacementCharacters) {
   const std::string listing = fs("read_dir", R"({"path":)" + js(A) + "}").body;
   EXPECT_NE(listing.find("\"x\xef\xbf\xbdy\""), std::string::npos) << listing;
   EXPECT_NE(listing.find("\"ok\""), std::string::npos) << listing;
+}
+
+// A page holds at most so many open files and line readers; past that it is
+// told so, keeps what it holds, and can open again once it closes one.
+TEST_F(FsServiceTest, APageHoldsBoundedOpenFiles) {
+  raise_descriptor_limit();  // as the app does at start-up
+  write_text(A + "/f.txt", "x");
+  const std::string open = R"({"path":)" + js(A + "/f.txt") + "}";
+  std::string last;
+  for (std::size_t i = 0; i < ipc::kMaxOpenFilesPerPage; ++i) {
+    const Answered opened = fs(i % 2 ? "open" : "read_text_file_lines", open);
+    ASSERT_TRUE(opened.ok) << i << ": " << opened.body;
+    last = opened.body;
+  }
+  const std::string refused = error("this page already holds " + std::to_string(ipc::kMaxOpenFilesPerPage) +
+                                    " open files and line readers, the most one page may hold; close some first");
+  EXPECT_EQ(fs("open", open).body, refused);
+  EXPECT_EQ(fs("read_text_file_lines", open).body, refused);
+  EXPECT_TRUE(resources.close("main", static_cast<ipc::ResourceId>(std::stoul(last))));
+  EXPECT_TRUE(fs("open", open).ok) << "room again after a close";
+  EXPECT_EQ(resources.size(), ipc::kMaxOpenFilesPerPage);
 }
 
 // A failing disk, through the file layer's seam: the page hears the
