@@ -6,13 +6,15 @@
 #include <gtest/gtest.h>
 #include <libsoup/soup.h>
 
+#include <thread>
+
 namespace zorva::shell::gtk {
 namespace {
 
-// Status and body of a GET of `url` with `origin` as its Origin header.
-std::pair<unsigned, std::string> get(const std::string& url, const char* origin) {
+// Status and body of a GET (or `method`) of `url` with `origin` as its Origin header.
+std::pair<unsigned, std::string> get(const std::string& url, const char* origin, const char* method = "GET") {
   SoupSession* session = soup_session_new();
-  SoupMessage* message = soup_message_new("GET", url.c_str());
+  SoupMessage* message = soup_message_new(method, url.c_str());
   if (origin) soup_message_headers_replace(soup_message_get_request_headers(message), "Origin", origin);
   GBytes* body = soup_session_send_and_read(session, message, nullptr, nullptr);
   gsize size = 0;
@@ -27,14 +29,42 @@ std::pair<unsigned, std::string> get(const std::string& url, const char* origin)
 TEST(BulkServer, AnAnswerIsFetchedOnceAndOnlyByItsPage) {
   const auto server = BulkServer::start();
   ASSERT_TRUE(server);
-  const std::string url = server->park("bytes", "http://127.0.0.1:3000");
+  std::string bytes = "bytes";
+  const std::string url = server->park(bytes, "http://127.0.0.1:3000").value();
   EXPECT_TRUE(url.starts_with("http://127.0.0.1:")) << url;
   EXPECT_GE(url.size() - url.rfind('/') - 1, 48u) << "a token no one can guess";
   EXPECT_EQ(get(url, "http://localhost:3000").first, 404u) << "another origin";
   EXPECT_EQ(get(url, nullptr).first, 404u) << "no origin";
+  for (const char* method : {"HEAD", "OPTIONS"})
+    EXPECT_EQ(get(url, "http://127.0.0.1:3000", method).first, 405u) << method << " leaves the answer for the GET";
   EXPECT_EQ(get(url, "http://127.0.0.1:3000"), (std::pair<unsigned, std::string>{200, "bytes"}));
   EXPECT_EQ(get(url, "http://127.0.0.1:3000").first, 404u) << "once only";
   EXPECT_EQ(get(url.substr(0, url.rfind('/') + 1) + "guess", "http://127.0.0.1:3000").first, 404u);
+}
+
+// What no page comes for goes on time, whether anyone asks again or not.
+TEST(BulkServer, AnswersNobodyFetchesExpireOnTheirOwn) {
+  const auto server = BulkServer::start(std::chrono::milliseconds(200));
+  ASSERT_TRUE(server);
+  std::string bytes(1 << 20, 'x');
+  ASSERT_TRUE(server->park(bytes, "http://127.0.0.1:3000"));
+  EXPECT_EQ(server->parked_bytes(), std::size_t{1} << 20);
+  for (int i = 0; i < 100 && server->parked_bytes() > 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(server->parked_bytes(), 0u) << "still held after its time, with no request since";
+}
+
+// Beyond the bound an answer is not parked (it goes the ordinary way) and keeps its bytes.
+TEST(BulkServer, ParkedBytesAreBoundedInAll) {
+  const auto server = BulkServer::start();
+  ASSERT_TRUE(server);
+  std::string big(BulkServer::kMaxParkedBytes / 2 + 1, 'x');
+  ASSERT_TRUE(server->park(big, "http://127.0.0.1:3000"));
+  std::string next(BulkServer::kMaxParkedBytes / 2 + 1, 'y');
+  ipc::Answer answer{true, next, ipc::Answer::Form::raw_bytes};
+  EXPECT_FALSE(park_if_large(server.get(), "http://127.0.0.1:3000", answer));
+  EXPECT_EQ(answer.body.size(), next.size()) << "the answer keeps its bytes";
+  EXPECT_EQ(answer.form, ipc::Answer::Form::raw_bytes);
 }
 
 }  // namespace

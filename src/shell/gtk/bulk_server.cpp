@@ -3,14 +3,13 @@
 #include <libsoup/soup.h>
 #include <sys/random.h>
 
+#include <algorithm>
 #include <condition_variable>
 
 #include "ipc/json_writer.h"
 
 namespace zorva::shell::gtk {
 namespace {
-
-constexpr auto kLifetime = std::chrono::seconds(30);
 
 std::string random_token() {
   unsigned char bytes[24];
@@ -28,31 +27,48 @@ std::string random_token() {
 }  // namespace
 
 struct BulkServer::State {
-  std::mutex mutex;
+  std::chrono::milliseconds lifetime;
+  mutable std::mutex mutex;
   std::condition_variable ready;
   bool started = false;
   int port = 0;
   std::map<std::string, Parked, std::less<>> parked;  // by token
+  std::size_t parked_bytes = 0;
   GMainContext* context = g_main_context_new();
   GMainLoop* loop = g_main_loop_new(context, FALSE);
 
+  // Drops what is past its time. Under mutex.
+  void expire() {
+    const auto now = std::chrono::steady_clock::now();
+    std::erase_if(parked, [&](const auto& entry) {
+      if (entry.second.until >= now) return false;
+      parked_bytes -= entry.second.bytes.size();
+      return true;
+    });
+  }
+
   // GET /<token>: the parked bytes, once, to the page they were parked for.
+  // Any other method leaves them where they are.
   static void handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer data) {
     auto& self = *static_cast<State*>(data);
+    if (std::string_view(soup_server_message_get_method(message)) != "GET") {
+      soup_server_message_set_status(message, 405, nullptr);
+      return;
+    }
     SoupMessageHeaders* request = soup_server_message_get_request_headers(message);
     const char* origin = soup_message_headers_get_one(request, "Origin");
     std::optional<Parked> found;
     {
       std::lock_guard lock(self.mutex);
-      const auto now = std::chrono::steady_clock::now();
-      std::erase_if(self.parked, [now](const auto& entry) { return entry.second.until < now; });
+      self.expire();
       const auto it = self.parked.find(std::string_view(path).substr(1));
       if (it != self.parked.end() && origin && it->second.origin == origin) {
         found = std::move(it->second);
+        self.parked_bytes -= found->bytes.size();
         self.parked.erase(it);
       }
     }
-    if (!found || std::string_view(soup_server_message_get_method(message)) != "GET") {
+    if (!found) {
       soup_server_message_set_status(message, 404, nullptr);
       return;
     }
@@ -69,11 +85,25 @@ struct BulkServer::State {
   }
 };
 
-std::unique_ptr<BulkServer> BulkServer::start() {
+std::unique_ptr<BulkServer> BulkServer::start(std::chrono::milliseconds lifetime) {
   std::unique_ptr<BulkServer> server(new BulkServer);
-  auto* state = server->state_ = new State;
+  auto* state = server->state_ = new State{lifetime};
   server->thread_ = std::thread([state] {
     g_main_context_push_thread_default(state->context);
+    // What a page never came for (it went away, or never fetched) goes on
+    // time, not when someone next parks or fetches.
+    GSource* timer = g_timeout_source_new(static_cast<guint>(std::max<long>(state->lifetime.count() / 4, 10)));
+    g_source_set_callback(
+        timer,
+        [](gpointer data) -> gboolean {
+          auto* state = static_cast<State*>(data);
+          std::lock_guard lock(state->mutex);
+          state->expire();
+          return G_SOURCE_CONTINUE;
+        },
+        state, nullptr);
+    g_source_attach(timer, state->context);
+    g_source_unref(timer);
     SoupServer* soup = soup_server_new(nullptr, nullptr);
     soup_server_add_handler(soup, nullptr, &State::handle, state, nullptr);
     int port = 0;
@@ -113,22 +143,28 @@ BulkServer::~BulkServer() {
   delete state_;
 }
 
-std::string BulkServer::park(std::string bytes, const std::string& origin) {
+std::optional<std::string> BulkServer::park(std::string& bytes, const std::string& origin) {
   const std::string token = random_token();
-  const auto now = std::chrono::steady_clock::now();
   std::lock_guard lock(state_->mutex);
-  // What a page never came for (it went away) is dropped after a while.
-  std::erase_if(state_->parked, [now](const auto& entry) { return entry.second.until < now; });
-  state_->parked[token] = {std::move(bytes), origin, now + kLifetime};
+  state_->expire();
+  if (state_->parked_bytes + bytes.size() > kMaxParkedBytes) return std::nullopt;
+  state_->parked_bytes += bytes.size();
+  state_->parked[token] = {std::move(bytes), origin, std::chrono::steady_clock::now() + state_->lifetime};
   return "http://127.0.0.1:" + std::to_string(state_->port) + "/" + token;
+}
+
+std::size_t BulkServer::parked_bytes() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->parked_bytes;
 }
 
 bool park_if_large(BulkServer* bulk, const std::string& origin, ipc::Answer& answer, std::size_t threshold) {
   const bool bytes = answer.form == ipc::Answer::Form::raw_bytes || answer.form == ipc::Answer::Form::byte_list;
   if (!bulk || !answer.ok || !bytes || origin.empty() || answer.body.size() < threshold) return false;
   const bool list = answer.form == ipc::Answer::Form::byte_list;
-  const std::string url = bulk->park(std::move(answer.body), origin);
-  answer.body = "{\"url\":" + json::quoted(url) + ",\"list\":" + (list ? "true" : "false") + "}";
+  const auto url = bulk->park(answer.body, origin);
+  if (!url) return false;  // the server holds all it may: this answer goes the ordinary way
+  answer.body = "{\"url\":" + json::quoted(*url) + ",\"list\":" + (list ? "true" : "false") + "}";
   answer.form = ipc::Answer::Form::json;
   return true;
 }

@@ -24,12 +24,24 @@ class BulkServer {
   // Answers of at least this many bytes go this way.
   static constexpr std::size_t kThreshold = 1 << 20;
 
+  // What the page has to come for its bytes: after that they are dropped.
+  static constexpr std::chrono::milliseconds kLifetime{30000};
+  // All parked answers together hold at most this much; beyond it an answer
+  // travels the ordinary way, slower but whole.
+  static constexpr std::size_t kMaxParkedBytes = std::size_t{1} << 30;
+
   // Starts listening on 127.0.0.1 (any free port); none when it cannot.
-  static std::unique_ptr<BulkServer> start();
+  // Parked answers are dropped `lifetime` after parking, on a timer of the
+  // server's own, whether anyone comes again or not.
+  static std::unique_ptr<BulkServer> start(std::chrono::milliseconds lifetime = kLifetime);
   ~BulkServer();
 
   // Parks `bytes` for one fetch from a page of `origin`; the URL to fetch.
-  std::string park(std::string bytes, const std::string& origin);
+  // None when that would hold more than kMaxParkedBytes (the bytes are left
+  // in `bytes` then).
+  std::optional<std::string> park(std::string& bytes, const std::string& origin);
+  // The bytes parked now.
+  std::size_t parked_bytes() const;
 
   struct Parked {
     std::string bytes, origin;
