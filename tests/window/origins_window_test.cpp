@@ -73,7 +73,7 @@ results.big = await window[Symbol.for('zorva.ipc')].invoke('read_file', { path: 
 const status = (url) => fetch(url).then((r) => r.status + ' ' + r.headers.get('Content-Type'), () => 'failed');
 results.files = [];
 for (const url of ['style.css', 'missing.css', '../secret.txt', '%2e%2e/secret.txt', '..%2fsecret.txt',
-                   '%2e%2e%2fsecret.txt', 'link.txt', 'zorva://localhost/get_file_url'])
+                   '%2e%2e%2fsecret.txt', 'link.txt', 'zorva://localhost/get_file_url', 'zorva-app://LOCALHOST/style.css'])
   results.files.push(await status(url));
 )";
   write_text(root / "pages/probe.html", probe_page(server->url(), fetches));
@@ -83,7 +83,7 @@ for (const url of ['style.css', 'missing.css', '../secret.txt', '%2e%2e/secret.t
                           R"(,"big":3145728,"files":["200 text/css","404 text/plain; charset=utf-8",)"
                           R"("404 text/plain; charset=utf-8","404 text/plain; charset=utf-8",)"
                           R"("404 text/plain; charset=utf-8","404 text/plain; charset=utf-8",)"
-                          R"("404 text/plain; charset=utf-8","failed"]})");
+                          R"("404 text/plain; charset=utf-8","failed","200 text/css"]})");
   ::unsetenv("ZORVA_TEST_CONTENT_FOLDER");
 }
 

@@ -45,7 +45,9 @@ void ContentScheme::handle(WebKitURISchemeRequest* request) const {
       g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_ENCODED, nullptr));
   const char* method = webkit_uri_scheme_request_get_http_method(request);
   const bool readable = !method || std::strcmp(method, "GET") == 0 || std::strcmp(method, "HEAD") == 0;
-  if (!uri || !readable || std::string_view(g_uri_get_host(uri.get()) ? g_uri_get_host(uri.get()) : "") != kContentHost)
+  // Host names are compared without case, as everywhere else.
+  const char* host = uri ? g_uri_get_host(uri.get()) : nullptr;
+  if (!uri || !readable || !host || g_ascii_strcasecmp(host, std::string(kContentHost).c_str()) != 0)
     return respond(request, 404, "not found", "text/plain; charset=utf-8");
   auto file = load_page_file(folder_, g_uri_get_path(uri.get()));
   if (!file) return respond(request, 404, "not found", "text/plain; charset=utf-8");
