@@ -7,6 +7,7 @@
 #include "ipc/json_writer.h"
 #include "services/app_link.h"
 #include "services/dialog_options.h"
+#include "services/dialog_queue.h"
 
 namespace zorva::services {
 namespace {
@@ -27,31 +28,6 @@ constexpr const char* kPageScript = R"js(
 })();
 )js";
 
-// One dialog at a time: a dialog asked for while another is open waits, and
-// dialogs show in the order they were asked for. Main thread only.
-class DialogQueue {
- public:
-  using Show = std::function<void(std::function<void()> closed)>;
-  void push(Show show) {
-    waiting_.push_back(std::move(show));
-    if (!open_) next();
-  }
-
- private:
-  void next() {
-    if (waiting_.empty()) {
-      open_ = false;
-      return;
-    }
-    open_ = true;
-    Show show = std::move(waiting_.front());
-    waiting_.pop_front();
-    show([this] { next(); });
-  }
-  std::deque<Show> waiting_;
-  bool open_ = false;
-};
-
 struct Shared {
   std::shared_ptr<const shell::AppLink> link;
   std::shared_ptr<shell::ChosenPaths> chosen;
@@ -62,14 +38,21 @@ struct Shared {
 Reply show_message(Shared& shared, Request& request, shell::MessageDialog dialog,
                    std::function<std::string(std::size_t)> answer) {
   ZORVA_TRY(shell::App * app, running_app(*shared.link));
+  if (!request.context.resources) return fail("this page cannot show dialogs");
   auto deferred = std::make_shared<ipc::Deferred>(request.answer_later());
-  shared.queue.push([app, window = std::string(request.context.window), dialog = std::move(dialog),
-                     answer = std::move(answer), deferred](std::function<void()> closed) mutable {
-    app->dialogs().show_message(window, std::move(dialog), [answer, deferred, closed](std::size_t pressed) {
-      deferred->finish(answer(pressed));
-      closed();
-    });
-  });
+  const std::size_t cancel = dialog.cancel;
+  auto cancelled = [answer, deferred, cancel] { deferred->finish(answer(cancel)); };
+  auto queued = shared.queue.push(
+      *request.context.resources, std::string(request.context.webview),
+      [app, window = std::string(request.context.window), dialog = std::move(dialog), answer,
+       deferred](std::function<void()> closed) mutable {
+        app->dialogs().show_message(window, std::move(dialog), [answer, deferred, closed](std::size_t pressed) {
+          deferred->finish(answer(pressed));
+          closed();
+        });
+      },
+      cancelled);
+  if (!queued) deferred->finish(std::unexpected(queued.error()));
   return Reply::later();
 }
 
@@ -85,30 +68,35 @@ Result<shell::MessageDialog> message_basics(Request& request) {
 // page gets them (`list`: always as a list).
 Reply show_chooser(Shared& shared, Request& request, shell::FileDialog dialog, bool recursive, bool list) {
   ZORVA_TRY(shell::App * app, running_app(*shared.link));
+  if (!request.context.resources) return fail("this page cannot show dialogs");
   auto deferred = std::make_shared<ipc::Deferred>(request.answer_later());
-  shared.queue.push([&shared, app, window = std::string(request.context.window), dialog = std::move(dialog), recursive,
-                     list, deferred](std::function<void()> closed) mutable {
-    const auto mode = dialog.mode;
-    app->dialogs().show_file(
-        window, std::move(dialog),
-        [&shared, mode, recursive, list, deferred, closed](std::optional<std::vector<std::string>> paths) {
-          if (!paths || paths->empty()) {
-            deferred->finish(std::string("null"));
-            return closed();
-          }
-          for (const std::string& path : *paths) {
-            if (mode == shell::FileDialog::Mode::open_folders) {
-              shared.chosen->allow_folder(path, recursive);
-            } else {
-              shared.chosen->allow_file(path);
-            }
-          }
-          std::string out = list ? "[" : "";
-          for (const std::string& path : *paths) out += (out.size() > 1 ? "," : "") + json::quoted(path);
-          deferred->finish(list ? out + "]" : json::quoted(paths->front()));
-          closed();
-        });
-  });
+  auto queued = shared.queue.push(
+      *request.context.resources, std::string(request.context.webview),
+      [&shared, app, window = std::string(request.context.window), dialog = std::move(dialog), recursive, list,
+       deferred](std::function<void()> closed) mutable {
+        const auto mode = dialog.mode;
+        app->dialogs().show_file(
+            window, std::move(dialog),
+            [&shared, mode, recursive, list, deferred, closed](std::optional<std::vector<std::string>> paths) {
+              if (!paths || paths->empty()) {
+                deferred->finish(std::string("null"));
+                return closed();
+              }
+              for (const std::string& path : *paths) {
+                if (mode == shell::FileDialog::Mode::open_folders) {
+                  shared.chosen->allow_folder(path, recursive);
+                } else {
+                  shared.chosen->allow_file(path);
+                }
+              }
+              std::string out = list ? "[" : "";
+              for (const std::string& path : *paths) out += (out.size() > 1 ? "," : "") + json::quoted(path);
+              deferred->finish(list ? out + "]" : json::quoted(paths->front()));
+              closed();
+            });
+      },
+      [deferred] { deferred->finish(std::string("null")); });
+  if (!queued) deferred->finish(std::unexpected(queued.error()));
   return Reply::later();
 }
 
