@@ -22,11 +22,22 @@ Result<void> EventHub::emit_to(std::string_view target, std::string_view event, 
   std::function<void()> wake;
   {
     std::lock_guard lock(mutex_);
+    if (!overflow_records_.contains(event)) {
+      if (kept_bytes_ + payload_json.size() > kMaxQueuedBytes)
+        return fail("the page is not taking events: " + std::to_string(kMaxQueuedBytes >> 20) +
+                    " MiB of them already wait for it, the most that may; `" + std::string(event) + "` was not sent");
+      kept_bytes_ += payload_json.size();
+    }
     if (pending_.empty()) wake = wake_;
     pending_.push_back({std::string(target), std::string(event), std::move(payload_json)});
   }
   if (wake) wake();
   return {};
+}
+
+void EventHub::release_kept(std::size_t bytes) {
+  std::lock_guard lock(mutex_);
+  kept_bytes_ -= std::min(bytes, kept_bytes_);
 }
 
 void EventHub::set_wake(std::function<void()> wake) {
@@ -49,19 +60,25 @@ void EventHub::unlisten(const std::string& webview, const std::string& event) {
 }
 
 // What was queued or in flight belonged to the old document.
-void EventHub::forget_webview(const std::string& webview) { pages_.erase(webview); }
+void EventHub::forget_webview(const std::string& webview) {
+  const auto page = pages_.find(webview);
+  if (page == pages_.end()) return;
+  release_kept(page->second.kept_bytes + page->second.kept_bytes_in_flight);
+  pages_.erase(page);
+}
 
 void EventHub::set_overflow_record(std::string event, std::string payload_json) {
+  std::lock_guard lock(mutex_);
   overflow_records_[std::move(event)] = std::move(payload_json);
 }
 
-void EventHub::enqueue(Page& page, const Pending& item) {
+void EventHub::enqueue(Page& page, const Pending& item, const std::string* record) {
   const std::string* payload = &item.payload_json;
-  const auto record = overflow_records_.find(item.event);
-  if (record != overflow_records_.end() && page.batch.size() + payload->size() > kMaxQueuedBytes) {
+  if (record && page.batch.size() + payload->size() > kMaxQueuedBytes) {
     if (std::exchange(page.overflowed[item.event], true)) return;  // its record is queued already
-    payload = &record->second;
+    payload = record;
   }
+  if (!record) page.kept_bytes += payload->size();
   if (!page.batch.empty()) page.batch += ',';
   page.batch += '[';
   json::append_string(page.batch, item.event);
@@ -72,17 +89,30 @@ void EventHub::enqueue(Page& page, const Pending& item) {
 
 std::vector<std::pair<std::string, std::string>> EventHub::drain() {
   std::vector<Pending> batch_items;
+  std::vector<const std::string*> records;  // each item's overflow record, if it has one
   {
     std::lock_guard lock(mutex_);
     batch_items.swap(pending_);
+    for (const Pending& item : batch_items) {
+      const auto record = overflow_records_.find(item.event);
+      records.push_back(record == overflow_records_.end() ? nullptr : &record->second);
+    }
   }
+  // Kept bytes were counted once at emission; they are counted again for each
+  // page that queues them, and the emission's count goes.
+  std::size_t emitted_kept = 0, queued_kept = 0;
+  for (std::size_t i = 0; i < batch_items.size(); ++i)
+    if (!records[i]) emitted_kept += batch_items[i].payload_json.size();
   std::vector<std::pair<std::string, std::string>> scripts;
   for (auto& [webview, page] : pages_) {
-    for (const Pending& item : batch_items) {
+    const std::size_t before = page.kept_bytes;
+    for (std::size_t i = 0; i < batch_items.size(); ++i) {
+      const Pending& item = batch_items[i];
       if (!item.target.empty() && item.target != webview) continue;
       if (!page.listeners.contains(item.event)) continue;
-      enqueue(page, item);
+      enqueue(page, item, records[i]);
     }
+    queued_kept += page.kept_bytes - before;
     if (page.in_flight || page.batch.empty()) continue;
     // The batch goes in as one JSON string that the page parses: payloads
     // reach listeners exactly as JSON.parse gives them. Pasted in as an
@@ -92,8 +122,13 @@ std::vector<std::pair<std::string, std::string>> EventHub::drain() {
     script += ");";
     page.batch.clear();
     page.overflowed.clear();
+    page.kept_bytes_in_flight = std::exchange(page.kept_bytes, 0);
     page.in_flight = true;
     scripts.emplace_back(webview, std::move(script));
+  }
+  {
+    std::lock_guard lock(mutex_);
+    kept_bytes_ = kept_bytes_ + queued_kept - std::min(emitted_kept, kept_bytes_ + queued_kept);
   }
   return scripts;
 }
@@ -102,6 +137,7 @@ void EventHub::delivered(const std::string& webview) {
   const auto page = pages_.find(webview);
   if (page == pages_.end()) return;
   page->second.in_flight = false;
+  release_kept(std::exchange(page->second.kept_bytes_in_flight, 0));
   if (page->second.batch.empty()) return;
   std::function<void()> wake;
   {

@@ -10,6 +10,9 @@
 // "Other" change, as the kernel reports its own overflow) is not queued, and
 // the queue gets that record once instead, so a page that cannot keep up
 // learns that it missed events rather than the shell's memory growing.
+// Events without such a record are never dropped: while kMaxQueuedBytes of
+// them wait (queued, or in a delivery the page has not run yet), emitting
+// another fails with a clear error, so the emitter learns it.
 
 #include <functional>
 #include <map>
@@ -61,14 +64,19 @@ class EventHub final : public ipc::EventSink {
     std::string batch;  // the queued events, as the JSON list's members
     bool in_flight = false;
     std::map<std::string, bool, std::less<>> overflowed;  // an overflow record is queued
+    std::size_t kept_bytes = 0;                           // of events without a record, in `batch`
+    std::size_t kept_bytes_in_flight = 0;                 // the same, in the delivery in flight
   };
-  void enqueue(Page& page, const Pending& item);
+  void release_kept(std::size_t bytes);
+  // `record`: the event's overflow record, if it has one.
+  void enqueue(Page& page, const Pending& item, const std::string* record);
 
   std::mutex mutex_;
   std::function<void()> wake_;    // guarded by mutex_
   std::vector<Pending> pending_;  // guarded by mutex_
   std::map<std::string, Page, std::less<>> pages_;
-  std::map<std::string, std::string, std::less<>> overflow_records_;
+  std::map<std::string, std::string, std::less<>> overflow_records_;  // guarded by mutex_
+  std::size_t kept_bytes_ = 0;  // events without a record that wait anywhere; guarded by mutex_
 };
 
 // Event names are limited to letters, digits, '-', '/', ':' and '_'.

@@ -240,6 +240,45 @@ TEST(EventHub, APageThatFallsBehindGetsAnOverflowRecordAndTheQueueStaysBounded) 
   EXPECT_LT(script.find(quoted_record), script.find("kept")) << "in emission order";
 }
 
+// Events without an overflow record are never dropped: while a page does not
+// take them, emitting more fails past the bound, and works again once it has.
+TEST(EventHub, EmittingToAPageThatDoesNotTakeEventsFailsPastTheBound) {
+  EventHub hub;
+  hub.set_wake([] {});
+  hub.listen("main", "big");
+  const std::string payload = json::quoted(std::string(1 << 20, 'x'));
+  ASSERT_TRUE(hub.emit("big", payload));
+  ASSERT_EQ(hub.drain().size(), 1u);  // in flight: the page is busy
+  std::size_t sent = 1;
+  Result<void> emitted;
+  while ((emitted = hub.emit_to("main", "big", payload)) && sent < 100) {
+    ++sent;
+    if (sent % 4 == 0) {
+      EXPECT_TRUE(hub.drain().empty());
+    }
+  }
+  EXPECT_EQ(sent, EventHub::kMaxQueuedBytes / payload.size()) << "as many as the bound holds, no more";
+  ASSERT_FALSE(emitted);
+  EXPECT_EQ(emitted.error().text,
+            "the page is not taking events: 16 MiB of them already wait for it, the most that may; "
+            "`big` was not sent");
+  // The page runs the first delivery: everything kept goes next, and there is room again.
+  hub.delivered("main");
+  const auto next = hub.drain();
+  ASSERT_EQ(next.size(), 1u);
+  EXPECT_GT(next[0].second.size(), (sent - 2) * payload.size());
+  EXPECT_TRUE(hub.emit("big", payload)) << "room for what the page has run";
+  EXPECT_FALSE(hub.emit("big", payload)) << "the rest still waits: the page has not run that delivery";
+  hub.delivered("main");
+  EXPECT_TRUE(hub.emit("big", payload));
+  // A reload lets go of what the old document had waiting.
+  EXPECT_EQ(hub.drain().size(), 1u);
+  for (int i = 0; i < 20 && hub.emit_to("main", "big", payload); ++i) (void)hub.drain();
+  hub.forget_webview("main");
+  (void)hub.drain();
+  EXPECT_TRUE(hub.emit("big", payload));
+}
+
 TEST(EventHub, EventsBeforeTheWakeIsSetAreNotStranded) {
   EventHub hub;
   ASSERT_TRUE(hub.emit("ping", "1"));
