@@ -3,6 +3,10 @@
 // gets a clear error naming it, and keeps everything it already holds.
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "ipc/resource_table.h"
 
 namespace zorva::ipc {
 
@@ -10,5 +14,23 @@ namespace zorva::ipc {
 // process raises its own descriptor limit to the system's at start-up, far
 // above this.
 inline constexpr std::size_t kMaxOpenFilesPerPage = 1024;
+
+inline constexpr PageLimit kOpenFilesLimit{
+    [](const Resource& resource) -> std::uint64_t { return resource.holds_descriptor(); }, kMaxOpenFilesPerPage,
+    [](std::uint64_t held, std::uint64_t, std::uint64_t) {
+      return "this page already holds " + std::to_string(held) +
+             " open files and line readers, the most one page may hold; close some first";
+    }};
+
+// The pixels of one page's images together (4 bytes each): four images of
+// the largest size one may have.
+inline constexpr std::uint64_t kMaxImagePixelsPerPage = 256ull * 1000 * 1000;
+
+inline constexpr PageLimit kImagePixelsLimit{
+    [](const Resource& resource) { return resource.pixels(); }, kMaxImagePixelsPerPage,
+    [](std::uint64_t held, std::uint64_t adding, std::uint64_t most) {
+      return "this page's images already hold " + std::to_string(held) + " pixels; " + std::to_string(adding) +
+             " more would pass the most one page may hold (" + std::to_string(most) + "); close some first";
+    }};
 
 }  // namespace zorva::ipc

@@ -11,14 +11,14 @@ ResourceId ResourceTable::add(std::string_view webview, std::unique_ptr<Resource
   return id;
 }
 
-Result<ResourceId> ResourceTable::add_descriptor(std::string_view webview, std::unique_ptr<Resource> resource,
-                                                 std::size_t most) {
+Result<ResourceId> ResourceTable::add_within(std::string_view webview, std::unique_ptr<Resource> resource,
+                                             const PageLimit& limit) {
   std::lock_guard lock(mutex_);
-  std::size_t held = 0;
-  for (const auto& [id, entry] : resources_) held += entry.first == webview && entry.second->holds_descriptor();
-  if (held >= most)
-    return fail("this page already holds " + std::to_string(held) +
-                " open files and line readers, the most one page may hold; close some first");
+  std::uint64_t held = 0;
+  for (const auto& [id, entry] : resources_)
+    if (entry.first == webview) held += limit.measure(*entry.second);
+  const std::uint64_t adding = limit.measure(*resource);
+  if (held + adding > limit.most) return fail(limit.refusal(held, adding, limit.most));
   const ResourceId id = next_id_++;
   resources_.emplace(id, std::pair(std::string(webview), std::move(resource)));
   return id;

@@ -22,6 +22,16 @@ class Resource {
   virtual ~Resource() = default;
   // Whether it holds a file descriptor (counted against kMaxOpenFilesPerPage).
   virtual bool holds_descriptor() const { return false; }
+  // The pixels it holds (counted against kMaxImagePixelsPerPage).
+  virtual std::uint64_t pixels() const { return 0; }
+};
+
+// A page's bound on one measure of what it holds.
+struct PageLimit {
+  std::uint64_t (*measure)(const Resource&);
+  std::uint64_t most;
+  // The failure when `held` and the new resource's `adding` would pass `most`.
+  std::string (*refusal)(std::uint64_t held, std::uint64_t adding, std::uint64_t most);
 };
 
 using ResourceId = std::uint32_t;
@@ -35,9 +45,10 @@ class ResourceTable {
  public:
   // Keeps `resource` for the page in `webview`; returns its id.
   ResourceId add(std::string_view webview, std::unique_ptr<Resource> resource);
-  // The same for a resource that holds a descriptor, unless the page already
-  // holds `most` of those: then it fails, naming the limit, and `resource` goes.
-  Result<ResourceId> add_descriptor(std::string_view webview, std::unique_ptr<Resource> resource, std::size_t most);
+  // The same within `limit`: when what the page holds by the limit's measure
+  // and `resource`'s own would pass it, it fails with the limit's refusal,
+  // and `resource` goes.
+  Result<ResourceId> add_within(std::string_view webview, std::unique_ptr<Resource> resource, const PageLimit& limit);
   // The resource `id` of the page in `webview`, held for the caller even if
   // it is closed meanwhile; fails as close() does.
   Result<std::shared_ptr<Resource>> get(std::string_view webview, ResourceId id);

@@ -77,8 +77,8 @@ Result<FsPath> path_argument(const Fs& fs, Request& request, const JsonOptions& 
 // An open file or line reader, kept for the page within its limit.
 Result<std::string> add_handle(Request& request, std::unique_ptr<ipc::Resource> resource) {
   if (!request.context.resources) return fail("this page cannot hold resources");
-  ZORVA_TRY(const ipc::ResourceId rid, request.context.resources->add_descriptor(
-                                           request.context.webview, std::move(resource), ipc::kMaxOpenFilesPerPage));
+  ZORVA_TRY(const ipc::ResourceId rid,
+            request.context.resources->add_within(request.context.webview, std::move(resource), ipc::kOpenFilesLimit));
   return std::to_string(rid);
 }
 

@@ -1,6 +1,7 @@
 #include "services/image_service.h"
 
 #include "common/try.h"
+#include "ipc/page_limits.h"
 #include "services/fs_operations.h"
 #include "services/fs_path.h"
 #include "services/page_handles.h"
@@ -10,8 +11,12 @@ namespace {
 
 using ipc::Reply, ipc::Request;
 
+// The image as a handle of the page, within the page's pixels in all.
 Result<std::string> keep(Request& request, shell::RgbaImage image) {
-  ZORVA_TRY(const ipc::ResourceId rid, keep_for_page(request, std::make_unique<ImageResource>(std::move(image))));
+  if (!request.context.resources) return fail("this page cannot hold resources");
+  ZORVA_TRY(const ipc::ResourceId rid,
+            request.context.resources->add_within(
+                request.context.webview, std::make_unique<ImageResource>(std::move(image)), ipc::kImagePixelsLimit));
   return std::to_string(rid);
 }
 

@@ -14,8 +14,8 @@ namespace zorva::services {
 
 // An image held for a page.
 struct ImageResource final : ipc::Resource {
-  explicit ImageResource(shell::RgbaImage image)
-      : image(std::make_shared<const shell::RgbaImage>(std::move(image))) {}
+  explicit ImageResource(shell::RgbaImage image) : image(std::make_shared<const shell::RgbaImage>(std::move(image))) {}
+  std::uint64_t pixels() const override { return std::uint64_t{image->width} * image->height; }
   // Shared with the menus and tray icons that show it, which may outlive the handle.
   const std::shared_ptr<const shell::RgbaImage> image;
 };

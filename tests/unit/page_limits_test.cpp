@@ -1,0 +1,35 @@
+// What one page may hold: a limit counts only that page's resources of its
+// measure, refuses with its own text, and leaves what the page holds alone.
+
+#include "ipc/page_limits.h"
+
+#include <gtest/gtest.h>
+
+namespace zorva::ipc {
+namespace {
+
+struct Picture final : Resource {
+  explicit Picture(std::uint64_t pixels) : count(pixels) {}
+  std::uint64_t pixels() const override { return count; }
+  std::uint64_t count;
+};
+
+TEST(PageLimits, ImagesOfAPageHoldBoundedPixelsInAll) {
+  ResourceTable table;
+  const std::uint64_t largest = 64ull * 1000 * 1000;  // the largest one image may be
+  for (int i = 0; i < 4; ++i)
+    ASSERT_TRUE(table.add_within("main", std::make_unique<Picture>(largest), kImagePixelsLimit));
+  const auto refused = table.add_within("main", std::make_unique<Picture>(1), kImagePixelsLimit);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().text,
+            "this page's images already hold 256000000 pixels; 1 more would pass the most one page may hold "
+            "(256000000); close some first");
+  EXPECT_TRUE(table.add_within("other", std::make_unique<Picture>(largest), kImagePixelsLimit)) << "another page's own";
+  EXPECT_TRUE(table.add_within("main", std::make_unique<Resource>(), kImagePixelsLimit)) << "what holds no pixels";
+  EXPECT_EQ(table.size(), 6u) << "nothing the page held was lost";
+  table.release_page("main");
+  EXPECT_TRUE(table.add_within("main", std::make_unique<Picture>(largest), kImagePixelsLimit)) << "a new document";
+}
+
+}  // namespace
+}  // namespace zorva::ipc
