@@ -88,6 +88,12 @@ Result<void> check_insertion(const MenuNode& parent, const MenuNode& child) {
   return {};
 }
 
+Result<void> check_room(const MenuNode& parent, std::size_t adding) {
+  if (parent.children.size() + adding <= kMaxMenuItems) return {};
+  return fail("a menu holds at most " + std::to_string(kMaxMenuItems) + " items; this one has " +
+              std::to_string(parent.children.size()) + " and " + std::to_string(adding) + " more were given");
+}
+
 std::shared_ptr<MenuNode> find_by_id(const std::shared_ptr<MenuNode>& root, std::string_view id) {
   if (!root) return nullptr;
   if (root->id == id) return root;

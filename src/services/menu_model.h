@@ -47,8 +47,8 @@ struct MenuNode {
   std::string id;
   std::string text;
   bool enabled = true;
-  bool checked = false;                    // check items
-  std::optional<std::string> accelerator;  // as the page wrote it, e.g. "CmdOrCtrl+O"
+  bool checked = false;                          // check items
+  std::optional<std::string> accelerator;        // as the page wrote it, e.g. "CmdOrCtrl+O"
   std::shared_ptr<const shell::RgbaImage> icon;  // icon items; none: no icon
   Predefined predefined = Predefined::separator;
   std::vector<std::shared_ptr<MenuNode>> children;  // menus and submenus
@@ -59,6 +59,12 @@ struct MenuNode {
 // Where `child` may go into `parent`: a menu or submenu, never itself or one
 // of its own ancestors, and never a whole menu.
 Result<void> check_insertion(const MenuNode& parent, const MenuNode& child);
+
+// The most items one menu or submenu holds: a menu is read, not scrolled
+// through by the thousand, and the toolkit lays every item out when it shows.
+inline constexpr std::size_t kMaxMenuItems = 250;
+// Fails when `adding` more items would take `parent` past kMaxMenuItems.
+Result<void> check_room(const MenuNode& parent, std::size_t adding);
 
 // A node in the tree below `root` (itself included) by id.
 std::shared_ptr<MenuNode> find_by_id(const std::shared_ptr<MenuNode>& root, std::string_view id);

@@ -81,6 +81,7 @@ Result<std::vector<std::shared_ptr<MenuNode>>> children_from(Request& request, c
     ZORVA_TRY_VOID(check_insertion(parent, *child->node));
     out.push_back(child->node);
   }
+  ZORVA_TRY_VOID(check_room(parent, out.size()));
   return out;
 }
 

@@ -28,6 +28,10 @@ TEST(MenuModel, WhatMayGoWhere) {
   EXPECT_EQ(check_insertion(*file, *file).error().text, "a submenu cannot go inside itself");
   EXPECT_EQ(find_by_id(menu, "open"), open);
   EXPECT_EQ(find_by_id(menu, "nothing"), nullptr);
+  // A bounded number of items per menu.
+  EXPECT_TRUE(check_room(*file, kMaxMenuItems - 1));
+  EXPECT_EQ(check_room(*file, kMaxMenuItems).error().text,
+            "a menu holds at most 250 items; this one has 1 and 250 more were given");
 }
 
 TEST(MenuModel, AcceleratorsInGtksForm) {
