@@ -54,17 +54,34 @@ TEST(BulkServer, AnswersNobodyFetchesExpireOnTheirOwn) {
   EXPECT_EQ(server->parked_bytes(), 0u) << "still held after its time, with no request since";
 }
 
-// Beyond the bound an answer is not parked (it goes the ordinary way) and keeps its bytes.
+// Beyond the bound in all an answer is not parked (it goes the ordinary way)
+// and keeps its bytes.
 TEST(BulkServer, ParkedBytesAreBoundedInAll) {
   const auto server = BulkServer::start();
   ASSERT_TRUE(server);
-  std::string big(BulkServer::kMaxParkedBytes / 2 + 1, 'x');
-  ASSERT_TRUE(server->park(big, "http://127.0.0.1:3000"));
-  std::string next(BulkServer::kMaxParkedBytes / 2 + 1, 'y');
-  ipc::Answer answer{true, next, ipc::Answer::Form::raw_bytes};
-  EXPECT_FALSE(park_if_large(server.get(), "http://127.0.0.1:3000", answer));
-  EXPECT_EQ(answer.body.size(), next.size()) << "the answer keeps its bytes";
+  for (const char* page : {"a", "b"}) {
+    std::string full(BulkServer::kMaxParkedBytes / 2, 'x');
+    ASSERT_TRUE(server->park(full, "http://127.0.0.1:3000", page)) << page;
+  }
+  ipc::Answer answer{true, std::string(BulkServer::kThreshold, 'y'), ipc::Answer::Form::raw_bytes};
+  EXPECT_FALSE(park_if_large(server.get(), "http://127.0.0.1:3000", "c", answer));
+  EXPECT_EQ(answer.body.size(), BulkServer::kThreshold) << "the answer keeps its bytes";
   EXPECT_EQ(answer.form, ipc::Answer::Form::raw_bytes);
+}
+
+// A page's parked answers are bounded, and go with its document.
+TEST(BulkServer, APagesParkedAnswersAreBoundedAndGoWithItsDocument) {
+  const auto server = BulkServer::start();
+  ASSERT_TRUE(server);
+  std::string half(BulkServer::kMaxParkedBytesPerPage / 2, 'x');
+  std::string copy = half;
+  ASSERT_TRUE(server->park(half, "http://127.0.0.1:3000", "main"));
+  ASSERT_TRUE(server->park(copy, "http://127.0.0.1:3000", "main"));
+  std::string one_more = "y";
+  EXPECT_FALSE(server->park(one_more, "http://127.0.0.1:3000", "main")) << "past the page's bound";
+  EXPECT_TRUE(server->park(one_more, "http://127.0.0.1:3000", "other")) << "another page's own";
+  server->release_page("main");
+  EXPECT_EQ(server->parked_bytes(), 1u) << "the reloaded page's answers are gone, the other page's stay";
 }
 
 }  // namespace

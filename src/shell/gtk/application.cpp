@@ -98,6 +98,13 @@ class GtkApp final : public App {
     const auto url = parse_absolute_url(uri);
     return url && context_.access->is_local(url->origin());
   }
+  // What the window's last document held goes with it: its listeners and
+  // queued events, its handles, the large answers it never fetched.
+  void forget_document(const std::string& label) {
+    events_->forget_webview(label);
+    resources_->release_page(label);
+    if (transport_ && transport_->bulk()) transport_->bulk()->release_page(label);
+  }
   void deliver_events() {
     for (auto& [label, script] : events_->drain()) {
       auto* window = window_of(label);
@@ -201,16 +208,8 @@ Result<void> GtkApp::start(Builder builder) {
                    .automation = context_.automation};
   window_events_ = {
       // A new document replaces the old one's listeners, and what it held goes.
-      .committed =
-          [this](gtk::GtkWebviewWindow& window) {
-            events_->forget_webview(window.label());
-            resources_->release_page(window.label());
-          },
-      .page_ended =
-          [this](gtk::GtkWebviewWindow& window) {
-            events_->forget_webview(window.label());
-            resources_->release_page(window.label());
-          },
+      .committed = [this](gtk::GtkWebviewWindow& window) { forget_document(window.label()); },
+      .page_ended = [this](gtk::GtkWebviewWindow& window) { forget_document(window.label()); },
       .closed =
           [this](gtk::GtkWebviewWindow& window) {
             resources_->release_page(window.label());

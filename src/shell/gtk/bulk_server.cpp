@@ -143,14 +143,27 @@ BulkServer::~BulkServer() {
   delete state_;
 }
 
-std::optional<std::string> BulkServer::park(std::string& bytes, const std::string& origin) {
+std::optional<std::string> BulkServer::park(std::string& bytes, const std::string& origin, const std::string& webview) {
   const std::string token = random_token();
   std::lock_guard lock(state_->mutex);
   state_->expire();
-  if (state_->parked_bytes + bytes.size() > kMaxParkedBytes) return std::nullopt;
+  std::size_t page_bytes = 0;
+  for (const auto& [held_token, held] : state_->parked)
+    if (held.webview == webview) page_bytes += held.bytes.size();
+  if (state_->parked_bytes + bytes.size() > kMaxParkedBytes || page_bytes + bytes.size() > kMaxParkedBytesPerPage)
+    return std::nullopt;
   state_->parked_bytes += bytes.size();
-  state_->parked[token] = {std::move(bytes), origin, std::chrono::steady_clock::now() + state_->lifetime};
+  state_->parked[token] = {std::move(bytes), origin, webview, std::chrono::steady_clock::now() + state_->lifetime};
   return "http://127.0.0.1:" + std::to_string(state_->port) + "/" + token;
+}
+
+void BulkServer::release_page(const std::string& webview) {
+  std::lock_guard lock(state_->mutex);
+  std::erase_if(state_->parked, [&](const auto& entry) {
+    if (entry.second.webview != webview) return false;
+    state_->parked_bytes -= entry.second.bytes.size();
+    return true;
+  });
 }
 
 std::size_t BulkServer::parked_bytes() const {
@@ -158,11 +171,12 @@ std::size_t BulkServer::parked_bytes() const {
   return state_->parked_bytes;
 }
 
-bool park_if_large(BulkServer* bulk, const std::string& origin, ipc::Answer& answer, std::size_t threshold) {
+bool park_if_large(BulkServer* bulk, const std::string& origin, const std::string& webview, ipc::Answer& answer,
+                   std::size_t threshold) {
   const bool bytes = answer.form == ipc::Answer::Form::raw_bytes || answer.form == ipc::Answer::Form::byte_list;
   if (!bulk || !answer.ok || !bytes || origin.empty() || answer.body.size() < threshold) return false;
   const bool list = answer.form == ipc::Answer::Form::byte_list;
-  const auto url = bulk->park(answer.body, origin);
+  const auto url = bulk->park(answer.body, origin, webview);
   if (!url) return false;  // the server holds all it may: this answer goes the ordinary way
   answer.body = "{\"url\":" + json::quoted(*url) + ",\"list\":" + (list ? "true" : "false") + "}";
   answer.form = ipc::Answer::Form::json;

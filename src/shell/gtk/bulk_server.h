@@ -29,6 +29,8 @@ class BulkServer {
   // All parked answers together hold at most this much; beyond it an answer
   // travels the ordinary way, slower but whole.
   static constexpr std::size_t kMaxParkedBytes = std::size_t{1} << 30;
+  // And those of one page at most this much.
+  static constexpr std::size_t kMaxParkedBytesPerPage = std::size_t{1} << 29;
 
   // Starts listening on 127.0.0.1 (any free port); none when it cannot.
   // Parked answers are dropped `lifetime` after parking, on a timer of the
@@ -36,15 +38,17 @@ class BulkServer {
   static std::unique_ptr<BulkServer> start(std::chrono::milliseconds lifetime = kLifetime);
   ~BulkServer();
 
-  // Parks `bytes` for one fetch from a page of `origin`; the URL to fetch.
-  // None when that would hold more than kMaxParkedBytes (the bytes are left
-  // in `bytes` then).
-  std::optional<std::string> park(std::string& bytes, const std::string& origin);
+  // Parks `bytes` for one fetch from the page in `webview`, of `origin`; the
+  // URL to fetch. None when that would hold more than the bounds above (the
+  // bytes are left in `bytes` then).
+  std::optional<std::string> park(std::string& bytes, const std::string& origin, const std::string& webview = {});
+  // Drops what was parked for the page in `webview`: its document is gone.
+  void release_page(const std::string& webview);
   // The bytes parked now.
   std::size_t parked_bytes() const;
 
   struct Parked {
-    std::string bytes, origin;
+    std::string bytes, origin, webview;
     std::chrono::steady_clock::time_point until;
   };
   struct State;
@@ -57,8 +61,8 @@ class BulkServer {
 
 // A large byte answer's bytes are parked on `bulk` (when there is one and the
 // caller has an origin); the answer then only tells the page where to fetch
-// them, as JSON {url, list}. Whether it was parked.
-bool park_if_large(BulkServer* bulk, const std::string& origin, ipc::Answer& answer,
+// them, as JSON {url, list}. Whether it was parked (for the page in `webview`).
+bool park_if_large(BulkServer* bulk, const std::string& origin, const std::string& webview, ipc::Answer& answer,
                    std::size_t threshold = BulkServer::kThreshold);
 
 }  // namespace zorva::shell::gtk

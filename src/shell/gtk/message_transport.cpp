@@ -92,11 +92,12 @@ void MessageTransport::handle(const std::string& label, JSCValue* message, WebKi
   call.payload.kind = ipc::Payload::Kind::json;
   call.payload.data.reserve(text.size() - second + 64);  // the JSON reader's padding
   call.payload.data.assign(text, second + 1);
-  call.responder = ipc::Responder([pending, origin = call.origin, bulk = bulk_](ipc::Answer answer) mutable {
-    const bool parked = park_if_large(bulk, origin, answer, kInlineBytes);
-    pending->text = reply_text(answer, parked);
-    on_main_thread([pending] { send(*pending); });  // the engine takes replies there only
-  });
+  call.responder = ipc::Responder(
+      [pending, origin = call.origin, webview = call.webview_label, bulk = bulk_](ipc::Answer answer) mutable {
+        const bool parked = park_if_large(bulk, origin, webview, answer, kInlineBytes);
+        pending->text = reply_text(answer, parked);
+        on_main_thread([pending] { send(*pending); });  // the engine takes replies there only
+      });
   router_.route(std::move(call));
 }
 

@@ -42,9 +42,9 @@ void finish(WebKitURISchemeRequest* request, const std::string& origin, ipc::Ans
 
 // The engine takes responses on the main thread only; a command that answers
 // later may do so from another thread.
-void answer_on_main_thread(GObjectPtr<WebKitURISchemeRequest> request, std::string origin, ipc::Answer answer,
-                           BulkServer* bulk) {
-  const bool parked = park_if_large(bulk, origin, answer);
+void answer_on_main_thread(GObjectPtr<WebKitURISchemeRequest> request, std::string origin, const std::string& webview,
+                           ipc::Answer answer, BulkServer* bulk) {
+  const bool parked = park_if_large(bulk, origin, webview, answer);
   on_main_thread([request = std::move(request), origin = std::move(origin), answer = std::move(answer),
                   parked]() mutable { finish(request.get(), origin, std::move(answer), parked); });
 }
@@ -142,9 +142,10 @@ void SchemeTransport::handle(WebKitURISchemeRequest* request) {
       return;
     }
   }
-  call.responder = ipc::Responder([request = retain(request), origin, bulk = bulk_.get()](ipc::Answer answer) mutable {
-    answer_on_main_thread(std::move(request), origin, std::move(answer), bulk);
-  });
+  call.responder = ipc::Responder(
+      [request = retain(request), origin, webview = *window, bulk = bulk_.get()](ipc::Answer answer) mutable {
+        answer_on_main_thread(std::move(request), origin, webview, std::move(answer), bulk);
+      });
   router_.route(std::move(call));
 }
 
