@@ -12,11 +12,10 @@
 
 #include "common/paths.h"
 #include "common/text.h"
+#include "common/try.h"
 
 namespace zorva::shell {
 namespace {
-
-Result<PageFile> not_found() { return fail("not found"); }
 
 // The path's text with %XX sequences decoded; none when one is malformed or
 // decodes to a separator or NUL, which a file name cannot hold.
@@ -84,7 +83,8 @@ std::string_view page_mime_type(std::string_view file_name) {
   return "application/octet-stream";
 }
 
-Result<PageFile> load_page_file(const std::string& folder, std::string_view url_path) {
+Result<OpenPageFile> open_page_file(const std::string& folder, std::string_view url_path) {
+  const auto not_found = [] { return fail("not found"); };
   const std::optional<std::string> decoded = decode_path(url_path);
   if (!decoded || has_dot_dot_component(*decoded)) return not_found();
   const std::optional<std::string> root = real_path(folder);
@@ -95,16 +95,15 @@ Result<PageFile> load_page_file(const std::string& folder, std::string_view url_
   struct stat info {};
   if (::stat(target->c_str(), &info) == 0 && S_ISDIR(info.st_mode)) *target += "/index.html";
 
-  const int fd = ::open(target->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return not_found();
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return not_found();
-  auto bytes = read_whole(fd, static_cast<std::size_t>(info.st_size));
-  if (!bytes) return std::unexpected(bytes.error());
-  return PageFile{std::move(*bytes), page_mime_type(*target)};
+  UniqueFd fd(::open(target->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (!fd || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return not_found();
+  return OpenPageFile{std::move(fd), static_cast<std::uint64_t>(info.st_size), page_mime_type(*target)};
+}
+
+Result<PageFile> load_page_file(const std::string& folder, std::string_view url_path) {
+  ZORVA_TRY(const OpenPageFile file, open_page_file(folder, url_path));
+  ZORVA_TRY(std::string bytes, read_whole(file.fd.get(), static_cast<std::size_t>(file.size)));
+  return PageFile{std::move(bytes), file.mime_type};
 }
 
 }  // namespace zorva::shell

@@ -4,10 +4,12 @@
 // installed web folder (or web/ in a build tree). Command calls travel on a
 // scheme of their own, so a page address is never a command endpoint.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "common/error.h"
+#include "common/unique_fd.h"
 
 namespace zorva::shell {
 
@@ -25,6 +27,16 @@ struct PageFile {
 // (also percent-encoded), an encoded "/" or NUL, a symbolic link whose target
 // lies outside. The caller answers 404 either way.
 Result<PageFile> load_page_file(const std::string& folder, std::string_view url_path);
+
+// The same file, opened (regular files only, no link followed at the end)
+// for the caller to read as it goes: a large page file is never read whole
+// where it is asked for.
+struct OpenPageFile {
+  UniqueFd fd;
+  std::uint64_t size = 0;
+  std::string_view mime_type;
+};
+Result<OpenPageFile> open_page_file(const std::string& folder, std::string_view url_path);
 
 // The MIME type a page file is served with, by its extension.
 std::string_view page_mime_type(std::string_view file_name);

@@ -1,5 +1,7 @@
 #include "shell/gtk/content_scheme.h"
 
+#include <gio/gunixinputstream.h>
+
 #include <cstring>
 #include <string_view>
 
@@ -9,13 +11,9 @@
 namespace zorva::shell::gtk {
 namespace {
 
-void respond(WebKitURISchemeRequest* request, int status, std::string bytes, std::string_view type) {
-  auto* body = new std::string(std::move(bytes));
-  const GLibPtr<GBytes, g_bytes_unref> data(g_bytes_new_with_free_func(
-      body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body));
-  const GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(data.get()));
-  const GObjectPtr<WebKitURISchemeResponse> response(
-      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(data.get()))));
+void respond_with(WebKitURISchemeRequest* request, int status, GInputStream* stream, gint64 size,
+                  std::string_view type) {
+  const GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream, size));
   const std::string content_type(type);
   webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status), nullptr);
   webkit_uri_scheme_response_set_content_type(response.get(), content_type.c_str());
@@ -24,6 +22,14 @@ void respond(WebKitURISchemeRequest* request, int status, std::string bytes, std
   soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
   webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+void respond(WebKitURISchemeRequest* request, int status, std::string bytes, std::string_view type) {
+  auto* body = new std::string(std::move(bytes));
+  const GLibPtr<GBytes, g_bytes_unref> data(g_bytes_new_with_free_func(
+      body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body));
+  const GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(data.get()));
+  respond_with(request, status, stream.get(), static_cast<gint64>(g_bytes_get_size(data.get())), type);
 }
 
 }  // namespace
@@ -49,9 +55,12 @@ void ContentScheme::handle(WebKitURISchemeRequest* request) const {
   const char* host = uri ? g_uri_get_host(uri.get()) : nullptr;
   if (!uri || !readable || !host || g_ascii_strcasecmp(host, std::string(kContentHost).c_str()) != 0)
     return respond(request, 404, "not found", "text/plain; charset=utf-8");
-  auto file = load_page_file(folder_, g_uri_get_path(uri.get()));
+  auto file = open_page_file(folder_, g_uri_get_path(uri.get()));
   if (!file) return respond(request, 404, "not found", "text/plain; charset=utf-8");
-  respond(request, 200, std::move(file->bytes), file->mime_type);
+  // The engine reads the stream as it goes; GIO reads a regular file's
+  // stream on its worker threads, so a large file never holds the main loop.
+  const GObjectPtr<GInputStream> stream(g_unix_input_stream_new(file->fd.release(), TRUE));
+  respond_with(request, 200, stream.get(), static_cast<gint64>(file->size), file->mime_type);
 }
 
 }  // namespace zorva::shell::gtk
