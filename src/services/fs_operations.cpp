@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
-#include "common/text.h"
 #include "common/try.h"
 #include "files/descriptor_io.h"
 #include "files/make_directories.h"

@@ -283,19 +283,25 @@ TEST_F(FsServiceTest, DiskFailuresReachThePageWithTheSystemsReason) {
 }
 
 // A local program swaps A/r, a real folder, with A/r_swap, a link to a folder
-// outside, as fast as it can, while the page reads and writes below A/r:
-// nothing is ever read from or written to the outside folder.
+// outside, and A/note.txt, a real file, with A/note_swap, a link to a file
+// outside, as fast as it can, while the page reads and writes there: nothing
+// is ever read from or written to the outside folder.
 TEST_F(FsServiceTest, AFolderSwappedForALinkNeverLeadsOutside) {
   make_dirs(A + "/r");
   write_text(A + "/r/secret.txt", "inside");
   write_text(dir / "outside/secret.txt", "outside");
   ASSERT_EQ(::symlink((dir / "outside").c_str(), (A + "/r_swap").c_str()), 0);
+  write_text(A + "/note.txt", "inside");
+  ASSERT_EQ(::symlink((dir / "outside/secret.txt").c_str(), (A + "/note_swap").c_str()), 0);
 
   const pid_t swapper = ::fork();
   ASSERT_GE(swapper, 0);
   if (swapper == 0) {
-    const std::string r = A + "/r", swap = A + "/r_swap";
-    for (;;) ::renameat2(AT_FDCWD, r.c_str(), AT_FDCWD, swap.c_str(), RENAME_EXCHANGE);
+    const std::string r = A + "/r", swap = A + "/r_swap", note = A + "/note.txt", note_swap = A + "/note_swap";
+    for (;;) {
+      ::renameat2(AT_FDCWD, r.c_str(), AT_FDCWD, swap.c_str(), RENAME_EXCHANGE);
+      ::renameat2(AT_FDCWD, note.c_str(), AT_FDCWD, note_swap.c_str(), RENAME_EXCHANGE);
+    }
   }
   int inside = 0, outside = 0, writes = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
@@ -303,7 +309,10 @@ TEST_F(FsServiceTest, AFolderSwappedForALinkNeverLeadsOutside) {
     const Answered read = fs("read_text_file", R"({"path":)" + js(A + "/r/secret.txt") + "}");
     if (read.ok && read.body == "inside") ++inside;
     if (read.ok && read.body == "outside") ++outside;
+    const Answered note = fs("read_text_file", R"({"path":)" + js(A + "/note.txt") + "}");
+    if (note.ok && note.body == "outside") ++outside;
     if (i % 6 == 0 && raw_write(A + "/r/pwned.txt", "x").ok) ++writes;
+    if (i % 6 == 3) (void)raw_write(A + "/note.txt", "inside");
     if (i % 10 == 0) fs("mkdir", R"({"path":)" + js(A + "/r/made") + "}");
   }
   ::kill(swapper, SIGKILL);
@@ -312,6 +321,7 @@ TEST_F(FsServiceTest, AFolderSwappedForALinkNeverLeadsOutside) {
   EXPECT_EQ(outside, 0) << "reads of the outside file";
   EXPECT_FALSE(exists(dir / "outside/pwned.txt")) << "a write landed outside";
   EXPECT_FALSE(exists(dir / "outside/made")) << "a folder was made outside";
+  EXPECT_EQ(read_text(dir / "outside/secret.txt"), "outside") << "a write went through the swapped file link";
   EXPECT_GT(inside, 0) << "the reads that met the real folder succeeded";
   EXPECT_GT(writes, 0);
 }

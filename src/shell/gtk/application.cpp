@@ -88,15 +88,18 @@ class GtkApp final : public App {
   // Files dragged over a window reach its page as events; a drop on a page
   // of the application's own admits them to the file-system scope.
   void dragged(gtk::GtkWebviewWindow& window, const DragEvent& event) {
-    if (event.kind == DragEvent::Kind::drop && chosen_paths_ && is_local_page(window))
+    if (event.kind == DragEvent::Kind::drop && chosen_paths_ && is_local_page(window.view()))
       admit_dropped_paths(*chosen_paths_, event.paths);
     (void)events_->emit_to(window.label(), drag_event_name(event.kind), drag_payload(event));
   }
-  bool is_local_page(gtk::GtkWebviewWindow& window) const {
-    const char* uri = window.view() ? webkit_web_view_get_uri(window.view()) : nullptr;
-    if (!uri) return false;
-    const auto url = parse_absolute_url(uri);
-    return url && context_.access->is_local(url->origin());
+  // Whether `url` is one of the application's own pages.
+  bool is_local_url(std::string_view url) const {
+    const auto parsed = parse_absolute_url(url);
+    return parsed && context_.access->is_local(parsed->origin());
+  }
+  bool is_local_page(WebKitWebView* view) const {
+    const char* uri = view ? webkit_web_view_get_uri(view) : nullptr;
+    return uri && is_local_url(uri);
   }
   // What the window's last document held goes with it: its listeners and
   // queued events, its handles, the large answers it never fetched.
@@ -135,12 +138,7 @@ class GtkApp final : public App {
   gtk::Downloads downloads_{{
       .dialogs = &dialogs_,
       .label_of = [this](WebKitWebView* view) { return label_of(view); },
-      .shows_local_page =
-          [this](WebKitWebView* view) {
-            const char* uri = webkit_web_view_get_uri(view);
-            const auto url = uri ? parse_absolute_url(uri) : Result<Url>(fail(""));
-            return url && context_.access->is_local(url->origin());
-          },
+      .shows_local_page = [this](WebKitWebView* view) { return is_local_page(view); },
       .admit =
           [this](const std::string& path) {
             if (chosen_paths_) chosen_paths_->allow_file(path);
@@ -216,11 +214,7 @@ Result<void> GtkApp::start(Builder builder) {
             if (--open_windows_ == 0) g_main_loop_quit(loop_.get());
           },
       .dragged = [this](gtk::GtkWebviewWindow& window, const DragEvent& event) { dragged(window, event); },
-      .is_local =
-          [this](std::string_view url) {
-            const auto parsed = parse_absolute_url(url);
-            return parsed && context_.access->is_local(parsed->origin());
-          },
+      .is_local = [this](std::string_view url) { return is_local_url(url); },
   };
   setup_hook_ = std::move(builder.setup);
   if (context_.automation) {
