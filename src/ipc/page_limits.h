@@ -33,4 +33,15 @@ inline constexpr PageLimit kImagePixelsLimit{
              " more would pass the most one page may hold (" + std::to_string(most) + "); close some first";
     }};
 
+// Tray icons of one page. Desktops show a handful at most; each is objects on
+// the session bus and an icon file on disk.
+inline constexpr std::size_t kMaxTrayIconsPerPage = 32;
+
+inline constexpr PageLimit kTrayIconsLimit{
+    [](const Resource& resource) -> std::uint64_t { return resource.is_tray_icon(); }, kMaxTrayIconsPerPage,
+    [](std::uint64_t held, std::uint64_t, std::uint64_t) {
+      return "this page already holds " + std::to_string(held) +
+             " tray icons, the most one page may hold; remove some first";
+    }};
+
 }  // namespace zorva::ipc

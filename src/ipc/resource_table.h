@@ -24,6 +24,8 @@ class Resource {
   virtual bool holds_descriptor() const { return false; }
   // The pixels it holds (counted against kMaxImagePixelsPerPage).
   virtual std::uint64_t pixels() const { return 0; }
+  // Whether it is a tray icon (counted against kMaxTrayIconsPerPage).
+  virtual bool is_tray_icon() const { return false; }
 };
 
 // A page's bound on one measure of what it holds.

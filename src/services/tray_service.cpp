@@ -7,6 +7,7 @@
 #include "common/try.h"
 #include "files/rooted_open.h"
 #include "ipc/json_writer.h"
+#include "ipc/page_limits.h"
 #include "services/app_link.h"
 #include "services/fs_path.h"
 #include "services/image_service.h"
@@ -51,6 +52,7 @@ struct TrayResource final : ipc::Resource {
   ~TrayResource() override {
     if (const auto held = trays.lock()) forget(*held, id, serial);
   }
+  bool is_tray_icon() const override { return true; }
   std::weak_ptr<Trays> trays;
   const std::string id;
   const std::uint64_t serial;
@@ -157,13 +159,15 @@ Result<std::string> create(const std::shared_ptr<Trays>& trays, Request& request
   if (state.menu) state.shown.menu = native_menu(state.menu->children);
 
   listen(trays, *app);
-  ZORVA_TRY_VOID(app->tray().add(state.shown));
-  auto kept = keep_for_page(request, std::make_unique<TrayResource>(trays, state.shown.id, state.serial));
-  if (!kept) {
-    app->tray().remove(state.shown.id);
-    return std::unexpected(kept.error());
+  // The handle first: a page at its limit puts nothing on the bus.
+  if (!request.context.resources) return fail("this page cannot hold resources");
+  ZORVA_TRY(state.rid, request.context.resources->add_within(
+                           request.context.webview, std::make_unique<TrayResource>(trays, state.shown.id, state.serial),
+                           ipc::kTrayIconsLimit));
+  if (auto added = app->tray().add(state.shown); !added) {
+    (void)request.context.resources->close(request.context.webview, state.rid);
+    return std::unexpected(added.error());
   }
-  state.rid = *kept;
   const std::string answer = describe(state);
   trays->icons.emplace(state.shown.id, std::move(state));
   return answer;
@@ -206,8 +210,13 @@ ipc::Service tray_service(std::shared_ptr<const shell::AppLink> link, std::share
               command("remove_by_id",
                       [](Trays& trays, Request& request) -> Result<std::string> {
                         ZORVA_TRY(const std::string id, request.args.text("id", ipc::kWantedString));
-                        if (const auto found = trays.icons.find(id); found != trays.icons.end())
-                          forget(trays, id, found->second.serial);
+                        const auto found = trays.icons.find(id);
+                        if (found == trays.icons.end()) return std::string("null");
+                        const auto [rid, serial] = std::pair(found->second.rid, found->second.serial);
+                        // Its handle goes too (which forgets the icon), so the page has room for another.
+                        if (request.context.resources)
+                          (void)request.context.resources->close(request.context.webview, rid);
+                        forget(trays, id, serial);
                         return std::string("null");
                       }),
               setter("set_icon",

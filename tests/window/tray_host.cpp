@@ -142,14 +142,15 @@ TrayHost::TrayHost(bool with_watcher) {
                                              nullptr, nullptr, &error);
   if (!connection_) throw std::runtime_error(std::string("cannot reach the test bus: ") + error->message);
   static const GDBusInterfaceVTable vtable = {
-      [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
+      [](GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar*, GVariant* parameters,
          GDBusMethodInvocation* invocation, gpointer self) {
         const gchar* service = nullptr;
         g_variant_get(parameters, "(&s)", &service);
         auto* host = static_cast<TrayHost*>(self);
         {
           std::lock_guard lock(host->mutex_);
-          host->items_.emplace_back(service);
+          host->items_.push_back(service[0] == '/' ? TrayItem{sender, service}
+                                                   : TrayItem{service, "/StatusNotifierItem"});
         }
         g_dbus_method_invocation_return_value(invocation, nullptr);
       },
@@ -201,7 +202,7 @@ void TrayHost::restart_watcher() {
   own_watcher();
 }
 
-std::optional<std::string> TrayHost::registered(std::size_t count, std::chrono::milliseconds deadline) {
+std::optional<TrayItem> TrayHost::registered(std::size_t count, std::chrono::milliseconds deadline) {
   const auto end = std::chrono::steady_clock::now() + deadline;
   while (std::chrono::steady_clock::now() < end) {
     {
@@ -213,8 +214,8 @@ std::optional<std::string> TrayHost::registered(std::size_t count, std::chrono::
   return std::nullopt;
 }
 
-std::string TrayHost::property(const std::string& item, const char* name) {
-  GVariant* reply = call_sync(connection_, item.c_str(), "/StatusNotifierItem", "org.freedesktop.DBus.Properties",
+std::string TrayHost::property(const TrayItem& item, const char* name) {
+  GVariant* reply = call_sync(connection_, item.name.c_str(), item.path.c_str(), "org.freedesktop.DBus.Properties",
                               "Get", g_variant_new("(ss)", "org.kde.StatusNotifierItem", name));
   GVariant* value = nullptr;
   g_variant_get(reply, "(v)", &value);
@@ -226,15 +227,21 @@ std::string TrayHost::property(const std::string& item, const char* name) {
   return text;
 }
 
-void TrayHost::call(const std::string& item, const char* method, GVariant* parameters) {
+void TrayHost::call(const TrayItem& item, const char* method, GVariant* parameters) {
   g_variant_unref(
-      call_sync(connection_, item.c_str(), "/StatusNotifierItem", "org.kde.StatusNotifierItem", method, parameters));
+      call_sync(connection_, item.name.c_str(), item.path.c_str(), "org.kde.StatusNotifierItem", method, parameters));
 }
 
-std::string TrayHost::menu(const std::string& item) {
+// The menu is where the item's Menu property says.
+static std::string menu_path(TrayHost& host, const TrayItem& item) {
+  const std::string quoted = host.property(item, "Menu");
+  return quoted.substr(1, quoted.size() - 2);
+}
+
+std::string TrayHost::menu(const TrayItem& item) {
   const gchar* every_property[] = {nullptr};
-  GVariant* reply = call_sync(connection_, item.c_str(), "/MenuBar", "com.canonical.dbusmenu", "GetLayout",
-                              g_variant_new("(ii^as)", 0, -1, every_property));
+  GVariant* reply = call_sync(connection_, item.name.c_str(), menu_path(*this, item).c_str(), "com.canonical.dbusmenu",
+                              "GetLayout", g_variant_new("(ii^as)", 0, -1, every_property));
   GVariant* layout = g_variant_get_child_value(reply, 1);
   std::string out;
   print_menu(layout, 0, out);
@@ -243,9 +250,9 @@ std::string TrayHost::menu(const std::string& item) {
   return out;
 }
 
-void TrayHost::click_menu(const std::string& item, int id) {
-  g_variant_unref(call_sync(connection_, item.c_str(), "/MenuBar", "com.canonical.dbusmenu", "Event",
-                            g_variant_new("(isvu)", id, "clicked", g_variant_new_int32(0), 0u)));
+void TrayHost::click_menu(const TrayItem& item, int id) {
+  g_variant_unref(call_sync(connection_, item.name.c_str(), menu_path(*this, item).c_str(), "com.canonical.dbusmenu",
+                            "Event", g_variant_new("(isvu)", id, "clicked", g_variant_new_int32(0), 0u)));
 }
 
 bool TrayHost::on_bus(const std::string& name) {

@@ -16,6 +16,12 @@
 
 namespace zorva::test {
 
+// A registered icon: the bus name and object path its host reads it at.
+struct TrayItem {
+  std::string name, path;
+  bool operator==(const TrayItem&) const = default;
+};
+
 class TrayHost {
  public:
   // `with_watcher`: whether a watcher is on the bus from the start.
@@ -24,19 +30,21 @@ class TrayHost {
   TrayHost(const TrayHost&) = delete;
   TrayHost& operator=(const TrayHost&) = delete;
 
-  // The bus name of the `count`th icon that registered, once it has.
-  std::optional<std::string> registered(std::size_t count,
-                                        std::chrono::milliseconds deadline = std::chrono::seconds(10));
+  // The `count`th icon that registered, once it has. An icon registers by its
+  // bus name (read at /StatusNotifierItem) or by its object path (read on
+  // the caller's unique name), as hosts accept both.
+  std::optional<TrayItem> registered(std::size_t count, std::chrono::milliseconds deadline = std::chrono::seconds(10));
   // The watcher leaves the bus and comes back, as a restarted host does.
   void restart_watcher();
 
   // An item property, printed as GVariant text ("'Workspace'", "[(2, 1, [byte 0x04, …])]").
-  std::string property(const std::string& item, const char* name);
-  void call(const std::string& item, const char* method, GVariant* parameters);
+  std::string property(const TrayItem& item, const char* name);
+  // Fails (throws) when the item is not on the bus.
+  void call(const TrayItem& item, const char* method, GVariant* parameters);
   // The item's menu, an entry a line: "<id> <label>" with "[checkmark=0|1]",
   // "(separator)", "(disabled)", "{shortcut}" and two spaces of indent a level.
-  std::string menu(const std::string& item);
-  void click_menu(const std::string& item, int id);
+  std::string menu(const TrayItem& item);
+  void click_menu(const TrayItem& item, int id);
   bool on_bus(const std::string& name);
 
  private:
@@ -53,7 +61,7 @@ class TrayHost {
   GDBusConnection* connection_ = nullptr;
   guint owner_ = 0, registration_ = 0;
   std::mutex mutex_;
-  std::vector<std::string> items_;
+  std::vector<TrayItem> items_;
 };
 
 }  // namespace zorva::test

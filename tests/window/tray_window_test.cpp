@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <set>
+#include <thread>
 
 #include "support/temp_dir.h"
 #include "window/chooser_keys.h"
@@ -64,7 +66,7 @@ TEST_F(WindowTest, ATrayIconShowsWhatThePageSetAndReportsClicksAndMenuChoices) {
   EXPECT_EQ(host.property(*item, "Status"), "'Active'");
   EXPECT_EQ(host.property(*item, "ToolTip"), "('', [], 'ZORVA', '')");
   EXPECT_EQ(host.property(*item, "ItemIsMenu"), "true");
-  EXPECT_EQ(host.property(*item, "Menu"), "'/MenuBar'");
+  EXPECT_EQ(host.property(*item, "Menu"), "'" + item->path + "/Menu'");
   // ARGB in network order: opaque red, then half-transparent blue.
   EXPECT_EQ(host.property(*item, "IconPixmap"), "[(2, 1, [0xff, 0xff, 0x00, 0x00, 0x80, 0x00, 0x00, 0xff])]");
   // The same icon as a file, for hosts that read icons from files.
@@ -107,7 +109,7 @@ TEST_F(WindowTest, ATrayIconShowsWhatThePageSetAndReportsClicksAndMenuChoices) {
                       R"("buttonState":"Up","position":{"x":5,"y":6}}]})");
   // Closing the handle takes the icon off the bus and its file off the disk.
   EXPECT_EQ(report(), R"({"afterClose":null})");
-  EXPECT_FALSE(host.on_bus(*item));
+  EXPECT_FALSE(host.on_bus(item->name));
   EXPECT_FALSE(std::filesystem::exists(icon_file));
 }
 
@@ -142,6 +144,75 @@ TEST_F(WindowTest, TrayIconFilesStayInTheChosenFolderWhenItIsSwappedForALink) {
   };
   EXPECT_EQ(pngs(dir / "outside"), 0) << "an icon file was written through the link";
   EXPECT_EQ(pngs(dir / "A/swap"), 1) << "the new icon, in the folder that was chosen (now under another name)";
+}
+
+int open_descriptors(pid_t pid) {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd"))
+    ++count;
+  return count;
+}
+
+// However many icons a page shows, they share one connection to the bus
+// (one descriptor), each registered and answering at a path of its own. A
+// page holds at most 32; removing one takes it off the host while the others
+// stay, and makes room for another.
+TEST_F(WindowTest, TrayIconsShareOneBusConnectionAndAPageHoldsAtMost32) {
+  TrayHost host(/*with_watcher=*/true);
+  start(std::string(kAwaitMarkers) + kTrayHelpers + R"(
+    const first = await tray('new', { options: { id: 'icon-0', tooltip: 'tip 0' } });
+    await report({ first: first.id });
+    await wait(clicks, 1);
+    let made = 1;
+    for (let i = 1; i < 32; ++i) made += !!(await tray('new', { options: { id: 'icon-' + i, tooltip: 'tip ' + i } })).id;
+    await report({ made, over: await tray('new', { options: { id: 'one-too-many' } }) });
+    await wait(clicks, 2);
+    await tray('remove_by_id', { id: 'icon-5' });
+    report({ again: (await tray('new', { options: { id: 'again' } })).id,
+             gone: await tray('get_by_id', { id: 'icon-5' }) });
+  )");
+  EXPECT_EQ(report(), R"({"first":"icon-0"})");
+  const auto first = host.registered(1);
+  ASSERT_TRUE(first);
+  const int with_one = open_descriptors(app->pid());
+  host.call(*first, "Activate", g_variant_new("(ii)", 0, 0));
+  EXPECT_EQ(report(), R"({"made":32,"over":{"error":"this page already holds 32 tray icons, the most one page )"
+                      R"(may hold; remove some first"}})");
+  EXPECT_LE(open_descriptors(app->pid()), with_one + 2) << "31 more icons took descriptors of their own";
+
+  std::vector<TrayItem> items;
+  for (std::size_t n = 1; n <= 32; ++n) {
+    const auto item = host.registered(n);
+    ASSERT_TRUE(item) << "icon " << n << " never registered";
+    items.push_back(*item);
+  }
+  for (std::size_t n = 0; n < items.size(); ++n) {
+    EXPECT_EQ(items[n].name, first->name) << "every icon on the one connection";
+    EXPECT_EQ(host.property(items[n], "Id"), "'icon-" + std::to_string(n) + "'");
+    EXPECT_EQ(host.property(items[n], "ToolTip"), "('', [], 'tip " + std::to_string(n) + "', '')");
+  }
+
+  host.call(*first, "Activate", g_variant_new("(ii)", 0, 0));
+  EXPECT_EQ(report(), R"({"again":"again","gone":null})");
+  // Hosts forget an item when its name leaves the bus: the old name goes, and
+  // the 31 that stay (and the new one) register again under a new one.
+  for (int tries = 0; tries < 200 && host.on_bus(first->name); ++tries)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  EXPECT_FALSE(host.on_bus(first->name));
+  std::vector<TrayItem> moved;
+  for (std::size_t n = 33; n <= 64; ++n) {
+    const auto item = host.registered(n);
+    ASSERT_TRUE(item) << "registration " << n << " never came";
+    moved.push_back(*item);
+  }
+  std::set<std::string> ids;
+  for (const auto& item : moved) {
+    EXPECT_NE(item.name, first->name);
+    ids.insert(host.property(item, "Id"));
+  }
+  EXPECT_EQ(ids.size(), 32u);
+  EXPECT_FALSE(ids.contains("'icon-5'"));
+  EXPECT_TRUE(ids.contains("'again'"));
 }
 
 TEST_F(WindowTest, WithoutATrayHostANewTrayIconFailsClearly) {

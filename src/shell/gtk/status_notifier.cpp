@@ -16,8 +16,6 @@ namespace zorva::shell::gtk {
 namespace {
 
 constexpr const char* kItemInterface = "org.kde.StatusNotifierItem";
-constexpr const char* kItemPath = "/StatusNotifierItem";
-constexpr const char* kMenuPath = "/MenuBar";
 constexpr const char* kWatcher = "org.kde.StatusNotifierWatcher";
 constexpr int kBusCallTimeoutMs = 2000;
 
@@ -87,9 +85,9 @@ struct StatusNotifierTray::Item {
   StatusNotifierTray* owner;
   TrayIcon icon;
   int number;
-  GObjectPtr<GDBusConnection> connection;
-  std::string bus_name;
-  guint registration = 0, watch = 0;
+  std::string path, menu_path;
+  GDBusConnection* connection = nullptr;  // the tray's, while published
+  guint registration = 0;
   DbusMenu menu;
   std::string icon_file;        // the icon as written for hosts that read files; empty when none could be
   IconFolder icon_file_folder;  // the chosen folder it was written in, if any
@@ -99,15 +97,30 @@ struct StatusNotifierTray::Item {
       : owner(owner),
         icon(icon),
         number(number),
+        path("/StatusNotifierItem/" + std::to_string(number)),
+        menu_path(path + "/Menu"),
         menu([this](const NativeMenuItem& item, std::optional<bool> checked) { chosen(item, checked); }) {}
 
   ~Item() {
-    if (watch) g_bus_unwatch_name(watch);
-    menu.unexport();
-    if (registration) g_dbus_connection_unregister_object(connection.get(), registration);
-    // Closing drops the bus name, which tells the host the icon is gone.
-    if (connection) g_dbus_connection_close(connection.get(), nullptr, nullptr, nullptr);
+    unpublish();
     forget_icon_file();
+  }
+
+  // Exports the item and its menu on `bus`.
+  Result<void> publish(GDBusConnection* bus) {
+    GError* error = nullptr;
+    registration =
+        g_dbus_connection_register_object(bus, path.c_str(), item_interface(), &kVTable, this, nullptr, &error);
+    if (!registration) return fail("unable to export the tray icon: " + error_text(error));
+    connection = bus;
+    return menu.export_at(bus, menu_path.c_str());
+  }
+
+  void unpublish() {
+    menu.unexport();
+    if (registration) g_dbus_connection_unregister_object(connection, registration);
+    registration = 0;
+    connection = nullptr;
   }
 
   std::string folder() const { return icon.icon_folder.fd ? icon.icon_folder.path : owner->icon_folder_; }
@@ -171,7 +184,7 @@ struct StatusNotifierTray::Item {
     if (is("OverlayIconPixmap") || is("AttentionIconPixmap")) return no_pixmaps();
     if (is("ToolTip")) return g_variant_new("(s@a(iiay)ss)", "", no_pixmaps(), icon.tooltip.c_str(), "");
     if (is("ItemIsMenu")) return g_variant_new_boolean(icon.menu_on_left_click);
-    if (is("Menu")) return g_variant_new_object_path(kMenuPath);
+    if (is("Menu")) return g_variant_new_object_path(menu_path.c_str());
     return nullptr;
   }
 
@@ -199,7 +212,10 @@ struct StatusNotifierTray::Item {
   }
 
   void signal(const char* name, GVariant* parameters = nullptr) {
-    g_dbus_connection_emit_signal(connection.get(), nullptr, kItemPath, kItemInterface, name, parameters, nullptr);
+    if (connection)
+      g_dbus_connection_emit_signal(connection, nullptr, path.c_str(), kItemInterface, name, parameters, nullptr);
+    else if (parameters)
+      g_variant_unref(g_variant_ref_sink(parameters));
   }
 
   static const GDBusInterfaceVTable kVTable;
@@ -220,24 +236,6 @@ const GDBusInterfaceVTable StatusNotifierTray::Item::kVTable = {
 };
 
 namespace {
-
-// Registers the item with the watcher that has just appeared (at start, or a
-// host that started or restarted later).
-void on_watcher_appeared(GDBusConnection* connection, const gchar*, const gchar* owner, gpointer item) {
-  const auto* self = static_cast<StatusNotifierTray::Item*>(item);
-  g_dbus_connection_call(
-      connection, owner, "/StatusNotifierWatcher", kWatcher, "RegisterStatusNotifierItem",
-      g_variant_new("(s)", self->bus_name.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, kBusCallTimeoutMs, nullptr,
-      [](GObject* source, GAsyncResult* result, gpointer) {
-        GError* error = nullptr;
-        if (GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error)) {
-          g_variant_unref(reply);
-        } else {
-          std::fprintf(stderr, "the tray host refused a tray icon: %s\n", error_text(error).c_str());
-        }
-      },
-      nullptr);
-}
 
 Result<GObjectPtr<GDBusConnection>> session_connection() {
   GError* error = nullptr;
@@ -271,37 +269,76 @@ StatusNotifierTray::~StatusNotifierTray() { remove_all(); }
 
 void StatusNotifierTray::remove_all() {
   items_.clear();
+  disconnect();
   g_rmdir(icon_folder_.c_str());  // only when empty: never anything but our own files
+}
+
+Result<void> StatusNotifierTray::connect() {
+  if (connection_) return {};
+  auto connection = session_connection();
+  if (!connection) return std::unexpected(connection.error());
+  connection_ = std::move(*connection);
+  watcher_watch_ = g_bus_watch_name_on_connection(connection_.get(), kWatcher, G_BUS_NAME_WATCHER_FLAGS_NONE,
+                                                  on_watcher_appeared, on_watcher_vanished, this, nullptr);
+  return {};
+}
+
+void StatusNotifierTray::disconnect() {
+  if (watcher_watch_) g_bus_unwatch_name(watcher_watch_);
+  watcher_watch_ = 0;
+  watcher_owner_.clear();
+  for (auto& [id, item] : items_) item->unpublish();
+  // Closing takes the connection's name off the bus, and with it every icon
+  // it carried from every host.
+  if (connection_) g_dbus_connection_close(connection_.get(), nullptr, nullptr, nullptr);
+  connection_.reset();
+}
+
+void StatusNotifierTray::on_watcher_appeared(GDBusConnection*, const gchar*, const gchar* owner, gpointer tray) {
+  auto* self = static_cast<StatusNotifierTray*>(tray);
+  self->watcher_owner_ = owner;
+  for (const auto& [id, item] : self->items_) self->register_with_watcher(*item);
+}
+
+void StatusNotifierTray::on_watcher_vanished(GDBusConnection*, const gchar*, gpointer tray) {
+  static_cast<StatusNotifierTray*>(tray)->watcher_owner_.clear();
+}
+
+// By object path: the host pairs it with this connection's unique name.
+void StatusNotifierTray::register_with_watcher(const Item& item) const {
+  if (watcher_owner_.empty() || !item.connection) return;
+  g_dbus_connection_call(
+      connection_.get(), watcher_owner_.c_str(), "/StatusNotifierWatcher", kWatcher, "RegisterStatusNotifierItem",
+      g_variant_new("(s)", item.path.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, kBusCallTimeoutMs, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer) {
+        GError* error = nullptr;
+        if (GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error)) {
+          g_variant_unref(reply);
+        } else {
+          std::fprintf(stderr, "the tray host refused a tray icon: %s\n", error_text(error).c_str());
+        }
+      },
+      nullptr);
 }
 
 Result<void> StatusNotifierTray::add(const TrayIcon& icon) {
   if (items_.contains(icon.id)) return fail("a tray icon with the id " + icon.id + " already exists");
-  auto connection = session_connection();
-  if (!connection) return std::unexpected(connection.error());
-  auto has_watcher = bus_call(connection->get(), "NameHasOwner", g_variant_new("(s)", kWatcher));
+  if (auto connected = connect(); !connected) return connected;
+  auto has_watcher = bus_call(connection_.get(), "NameHasOwner", g_variant_new("(s)", kWatcher));
   if (!has_watcher) return std::unexpected(has_watcher.error());
   gboolean present = FALSE;
   g_variant_get(*has_watcher, "(b)", &present);
   g_variant_unref(*has_watcher);
-  if (!present)
+  if (!present) {
+    if (items_.empty()) disconnect();
     return fail("no tray host is running: nothing on the session bus answers as org.kde.StatusNotifierWatcher");
+  }
 
   auto item = std::make_unique<Item>(this, icon, ++next_number_);
-  item->connection = std::move(*connection);
-  item->bus_name = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-" + std::to_string(item->number);
-  auto named = bus_call(item->connection.get(), "RequestName",
-                        g_variant_new("(su)", item->bus_name.c_str(), 4u /* do not queue */));
-  if (!named) return std::unexpected(named.error());
-  g_variant_unref(*named);
-  GError* error = nullptr;
-  item->registration = g_dbus_connection_register_object(item->connection.get(), kItemPath, item_interface(),
-                                                         &Item::kVTable, item.get(), nullptr, &error);
-  if (!item->registration) return fail("unable to export the tray icon: " + error_text(error));
-  if (auto exported = item->menu.export_at(item->connection.get(), kMenuPath); !exported) return exported;
+  if (auto published = item->publish(connection_.get()); !published) return published;
   item->menu.set_items(icon.menu);
   item->write_icon_file();
-  item->watch = g_bus_watch_name_on_connection(item->connection.get(), kWatcher, G_BUS_NAME_WATCHER_FLAGS_NONE,
-                                               on_watcher_appeared, nullptr, item.get(), nullptr);
+  register_with_watcher(*item);  // else the watcher learns it when it appears
   items_.emplace(icon.id, std::move(item));
   return {};
 }
@@ -322,8 +359,17 @@ Result<void> StatusNotifierTray::update(const TrayIcon& icon) {
   return {};
 }
 
+// The host lets go of the removed icon only when the name it came with leaves
+// the bus: the icons that stay move to a fresh connection, and the old one closes.
 void StatusNotifierTray::remove(std::string_view id) {
-  if (const auto found = items_.find(id); found != items_.end()) items_.erase(found);
+  const auto found = items_.find(id);
+  if (found == items_.end()) return;
+  items_.erase(found);
+  disconnect();
+  if (items_.empty() || !connect()) return;
+  for (auto& [key, item] : items_)
+    if (auto published = item->publish(connection_.get()); !published)
+      std::fprintf(stderr, "%s\n", published.error().text.c_str());
 }
 
 }  // namespace zorva::shell::gtk

@@ -1,16 +1,22 @@
 #pragma once
 // Tray icons through the freedesktop StatusNotifierItem protocol, spoken with
-// GIO on the session bus: each icon has a connection and a bus name of its
-// own ("org.kde.StatusNotifierItem-<pid>-<n>"), exports the item at
-// /StatusNotifierItem and its menu (D-Bus menu protocol) at /MenuBar, and
-// registers with the tray host's StatusNotifierWatcher, again whenever a
-// watcher (re)appears. Icons go as ARGB32 pixmaps and, for hosts that read
-// icons from files, as PNG files in an icon folder, removed with the icon.
+// GIO on the session bus. All icons share one connection (one descriptor,
+// however many icons): icon n exports its item at /StatusNotifierItem/<n>
+// and its menu (D-Bus menu protocol) at /StatusNotifierItem/<n>/Menu, and
+// registers with the tray host's StatusNotifierWatcher by that object path,
+// again whenever a watcher (re)appears. Hosts forget an item only when its
+// bus name leaves the bus, so removing one icon moves the others to a fresh
+// connection and closes the old one. Icons go as ARGB32 pixmaps and, for
+// hosts that read icons from files, as PNG files in an icon folder, removed
+// with the icon.
+
+#include <gio/gio.h>
 
 #include <map>
 #include <memory>
 #include <string>
 
+#include "shell/gtk/gobject_ptr.h"
 #include "shell/native_tray.h"
 
 namespace zorva::shell::gtk {
@@ -33,6 +39,17 @@ class StatusNotifierTray final : public NativeTray {
   struct Item;
 
  private:
+  // The shared connection, made with the first icon.
+  Result<void> connect();
+  void disconnect();
+  // The watcher that appeared (first, or after a host restart) learns every icon.
+  static void on_watcher_appeared(GDBusConnection*, const gchar*, const gchar* owner, gpointer tray);
+  static void on_watcher_vanished(GDBusConnection*, const gchar*, gpointer tray);
+  void register_with_watcher(const Item& item) const;
+
+  GObjectPtr<GDBusConnection> connection_;
+  guint watcher_watch_ = 0;
+  std::string watcher_owner_;  // empty while no watcher is known
   std::string icon_folder_;
   DoRole do_role_;
   Clicked clicked_;
