@@ -22,9 +22,9 @@ inline constexpr PageLimit kOpenFilesLimit{
              " open files and line readers, the most one page may hold; close some first";
     }};
 
-// The pixels of one page's images together (4 bytes each): four images of
-// the largest size one may have.
-inline constexpr std::uint64_t kMaxImagePixelsPerPage = 256ull * 1000 * 1000;
+// The pixels of one page's images together (4 bytes each): one image of the
+// largest size one may have, or a thousand icons of 256 x 256.
+inline constexpr std::uint64_t kMaxImagePixelsPerPage = 64ull * 1000 * 1000;
 
 inline constexpr PageLimit kImagePixelsLimit{
     [](const Resource& resource) { return resource.pixels(); }, kMaxImagePixelsPerPage,

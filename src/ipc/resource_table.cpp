@@ -11,12 +11,22 @@ ResourceId ResourceTable::add(std::string_view webview, std::unique_ptr<Resource
   return id;
 }
 
-Result<ResourceId> ResourceTable::add_within(std::string_view webview, std::unique_ptr<Resource> resource,
-                                             const PageLimit& limit) {
-  std::lock_guard lock(mutex_);
+std::uint64_t ResourceTable::held_locked(std::string_view webview, const PageLimit& limit) const {
   std::uint64_t held = 0;
   for (const auto& [id, entry] : resources_)
     if (entry.first == webview) held += limit.measure(*entry.second);
+  return held;
+}
+
+std::uint64_t ResourceTable::held(std::string_view webview, const PageLimit& limit) const {
+  std::lock_guard lock(mutex_);
+  return held_locked(webview, limit);
+}
+
+Result<ResourceId> ResourceTable::add_within(std::string_view webview, std::unique_ptr<Resource> resource,
+                                             const PageLimit& limit) {
+  std::lock_guard lock(mutex_);
+  const std::uint64_t held = held_locked(webview, limit);
   const std::uint64_t adding = limit.measure(*resource);
   if (held + adding > limit.most) return fail(limit.refusal(held, adding, limit.most));
   const ResourceId id = next_id_++;

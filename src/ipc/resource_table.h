@@ -51,6 +51,8 @@ class ResourceTable {
   // and `resource`'s own would pass it, it fails with the limit's refusal,
   // and `resource` goes.
   Result<ResourceId> add_within(std::string_view webview, std::unique_ptr<Resource> resource, const PageLimit& limit);
+  // What the page in `webview` holds now by `limit`'s measure.
+  std::uint64_t held(std::string_view webview, const PageLimit& limit) const;
   // The resource `id` of the page in `webview`, held for the caller even if
   // it is closed meanwhile; fails as close() does.
   Result<std::shared_ptr<Resource>> get(std::string_view webview, ResourceId id);
@@ -62,7 +64,8 @@ class ResourceTable {
   std::size_t size();
 
  private:
-  std::mutex mutex_;
+  std::uint64_t held_locked(std::string_view webview, const PageLimit& limit) const;
+  mutable std::mutex mutex_;
   ResourceId next_id_ = 1;
   std::map<ResourceId, std::pair<std::string, std::shared_ptr<Resource>>> resources_;  // id -> (webview, resource)
 };

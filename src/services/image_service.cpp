@@ -20,6 +20,20 @@ Result<std::string> keep(Request& request, shell::RgbaImage image) {
   return std::to_string(rid);
 }
 
+// Decodes `bytes` unless the image would not fit beside the page's others,
+// which is known from its size before any pixel is allocated.
+Result<shell::RgbaImage> decode_within(Request& request, std::string_view bytes) {
+  if (!request.context.resources) return fail("this page cannot hold resources");
+  const ipc::ResourceTable& table = *request.context.resources;
+  const std::string_view webview = request.context.webview;
+  return shell::decode_image(bytes, [&](std::uint64_t pixels) -> Result<void> {
+    const std::uint64_t held = table.held(webview, ipc::kImagePixelsLimit);
+    if (held + pixels > ipc::kImagePixelsLimit.most)
+      return fail(ipc::kImagePixelsLimit.refusal(held, pixels, ipc::kImagePixelsLimit.most));
+    return {};
+  });
+}
+
 Result<std::shared_ptr<ImageResource>> held_image(Request& request) {
   ZORVA_TRY(const std::int64_t rid, request.args.integer("rid"));
   return page_handle<ImageResource>(request, rid, "an image");
@@ -46,14 +60,14 @@ ipc::Service image_service(std::shared_ptr<const shell::ChosenPaths> scope) {
                            std::to_string(width) + " x " + std::to_string(height) + " pixels, got " +
                            std::to_string(rgba.size()));
              return keep(request, {static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
-                                   std::string(rgba.begin(), rgba.end())});
+                                   shell::PixelBytes(std::string(rgba.begin(), rgba.end()))});
            },
            worker},
           {"from_bytes", Form::json,
            [](Request& request) -> Reply {
              ZORVA_TRY(const auto bytes, request.args.bytes("bytes"));
              ZORVA_TRY(shell::RgbaImage image,
-                       shell::decode_image({reinterpret_cast<const char*>(bytes.data()), bytes.size()}));
+                       decode_within(request, {reinterpret_cast<const char*>(bytes.data()), bytes.size()}));
              return keep(request, std::move(image));
            },
            worker},
@@ -64,14 +78,14 @@ ipc::Service image_service(std::shared_ptr<const shell::ChosenPaths> scope) {
              if (!path) return fail("invalid args `path` for command `from_path`: " + path.error().text);
              ZORVA_TRY(RootedPath rooted, scope->check(*path));
              ZORVA_TRY(const std::string bytes, fs_read_file({std::move(rooted), *path}));
-             ZORVA_TRY(shell::RgbaImage image, shell::decode_image(bytes));
+             ZORVA_TRY(shell::RgbaImage image, decode_within(request, bytes));
              return keep(request, std::move(image));
            },
            worker},
           {"rgba", Form::raw_bytes,
            [](Request& request) -> Reply {
              ZORVA_TRY(const auto image, held_image(request));
-             return image->image->rgba;
+             return std::string(image->image->rgba.view());
            },
            worker},
           {"size", Form::json,

@@ -54,8 +54,9 @@ TEST(BulkServer, AnswersNobodyFetchesExpireOnTheirOwn) {
   EXPECT_EQ(server->parked_bytes(), 0u) << "still held after its time, with no request since";
 }
 
-// Beyond the bound in all an answer is not parked (it goes the ordinary way)
-// and keeps its bytes.
+// Past the bound in all a large answer fails with a text that names it (sent
+// whole it would cost several times its size); an answer that finds nothing
+// parked is parked whatever its size.
 TEST(BulkServer, ParkedBytesAreBoundedInAll) {
   const auto server = BulkServer::start();
   ASSERT_TRUE(server);
@@ -65,8 +66,14 @@ TEST(BulkServer, ParkedBytesAreBoundedInAll) {
   }
   ipc::Answer answer{true, std::string(BulkServer::kThreshold, 'y'), ipc::Answer::Form::raw_bytes};
   EXPECT_FALSE(park_if_large(server.get(), "http://127.0.0.1:3000", "c", answer));
-  EXPECT_EQ(answer.body.size(), BulkServer::kThreshold) << "the answer keeps its bytes";
-  EXPECT_EQ(answer.form, ipc::Answer::Form::raw_bytes);
+  EXPECT_FALSE(answer.ok);
+  EXPECT_EQ(answer.body,
+            "\"large answers not yet fetched already hold 512 MiB, and this 1 MiB more would pass the most all pages "
+            "may leave waiting (512 MiB); this answer was dropped\"");
+  server->release_page("a");
+  server->release_page("b");
+  std::string lone(BulkServer::kMaxParkedBytesPerPage + 1, 'z');
+  EXPECT_TRUE(server->park(lone, "http://127.0.0.1:3000", "c")) << "nothing waits: any size is parked";
 }
 
 // A page's parked answers are bounded, and go with its document.
@@ -78,7 +85,12 @@ TEST(BulkServer, APagesParkedAnswersAreBoundedAndGoWithItsDocument) {
   ASSERT_TRUE(server->park(half, "http://127.0.0.1:3000", "main"));
   ASSERT_TRUE(server->park(copy, "http://127.0.0.1:3000", "main"));
   std::string one_more = "y";
-  EXPECT_FALSE(server->park(one_more, "http://127.0.0.1:3000", "main")) << "past the page's bound";
+  const auto refused = server->park(one_more, "http://127.0.0.1:3000", "main");
+  ASSERT_FALSE(refused) << "past the page's bound";
+  EXPECT_EQ(refused.error().text,
+            "the page has not fetched its earlier large answers: 256 MiB of them wait, and this 1 MiB more would pass "
+            "the most one page may leave waiting (256 MiB); this answer was dropped");
+  EXPECT_EQ(one_more, "y") << "a refused answer keeps its bytes";
   EXPECT_TRUE(server->park(one_more, "http://127.0.0.1:3000", "other")) << "another page's own";
   server->release_page("main");
   EXPECT_EQ(server->parked_bytes(), 1u) << "the reloaded page's answers are gone, the other page's stay";

@@ -76,5 +76,22 @@ TEST(ImageDecoding, BadDataAndHugeImagesAreRefused) {
   EXPECT_EQ(decode_image(png_header(10000, 10000)).error().text, "image too large: 10000 x 10000 pixels");
 }
 
+// A page with no room for the image learns so from its size, before any of
+// its pixels is decoded.
+TEST(ImageDecoding, ThePixelCheckSeesTheSizeBeforeDecoding) {
+  std::uint64_t asked = 0;
+  const auto refused = decode_image(png_header(5000, 4000), [&](std::uint64_t pixels) -> Result<void> {
+    asked = pixels;
+    return fail("no room for it");
+  });
+  EXPECT_EQ(asked, 20'000'000u);
+  EXPECT_EQ(refused.error().text, "no room for it");
+  const auto admitted = decode_image(encode("png"), [](std::uint64_t pixels) -> Result<void> {
+    if (pixels != 6) return fail("wrong size");
+    return {};
+  });
+  EXPECT_TRUE(admitted) << admitted.error().text;
+}
+
 }  // namespace
 }  // namespace zorva::shell

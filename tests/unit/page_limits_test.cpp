@@ -17,16 +17,17 @@ struct Picture final : Resource {
 TEST(PageLimits, ImagesOfAPageHoldBoundedPixelsInAll) {
   ResourceTable table;
   const std::uint64_t largest = 64ull * 1000 * 1000;  // the largest one image may be
-  for (int i = 0; i < 4; ++i)
-    ASSERT_TRUE(table.add_within("main", std::make_unique<Picture>(largest), kImagePixelsLimit));
+  ASSERT_TRUE(table.add_within("main", std::make_unique<Picture>(largest / 2), kImagePixelsLimit));
+  ASSERT_TRUE(table.add_within("main", std::make_unique<Picture>(largest / 2), kImagePixelsLimit));
+  EXPECT_EQ(table.held("main", kImagePixelsLimit), largest);
   const auto refused = table.add_within("main", std::make_unique<Picture>(1), kImagePixelsLimit);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().text,
-            "this page's images already hold 256000000 pixels; 1 more would pass the most one page may hold "
-            "(256000000); close some first");
+            "this page's images already hold 64000000 pixels; 1 more would pass the most one page may hold "
+            "(64000000); close some first");
   EXPECT_TRUE(table.add_within("other", std::make_unique<Picture>(largest), kImagePixelsLimit)) << "another page's own";
   EXPECT_TRUE(table.add_within("main", std::make_unique<Resource>(), kImagePixelsLimit)) << "what holds no pixels";
-  EXPECT_EQ(table.size(), 6u) << "nothing the page held was lost";
+  EXPECT_EQ(table.size(), 4u) << "nothing the page held was lost";
   table.release_page("main");
   EXPECT_TRUE(table.add_within("main", std::make_unique<Picture>(largest), kImagePixelsLimit)) << "a new document";
 }

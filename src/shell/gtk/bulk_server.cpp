@@ -143,15 +143,27 @@ BulkServer::~BulkServer() {
   delete state_;
 }
 
-std::optional<std::string> BulkServer::park(std::string& bytes, const std::string& origin, const std::string& webview) {
+namespace {
+
+std::string mib(std::size_t bytes) { return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MiB"; }
+
+}  // namespace
+
+Result<std::string> BulkServer::park(std::string& bytes, const std::string& origin, const std::string& webview) {
   const std::string token = random_token();
   std::lock_guard lock(state_->mutex);
   state_->expire();
   std::size_t page_bytes = 0;
   for (const auto& [held_token, held] : state_->parked)
     if (held.webview == webview) page_bytes += held.bytes.size();
-  if (state_->parked_bytes + bytes.size() > kMaxParkedBytes || page_bytes + bytes.size() > kMaxParkedBytesPerPage)
-    return std::nullopt;
+  if (page_bytes > 0 && page_bytes + bytes.size() > kMaxParkedBytesPerPage)
+    return fail("the page has not fetched its earlier large answers: " + mib(page_bytes) + " of them wait, and this " +
+                mib(bytes.size()) + " more would pass the most one page may leave waiting (" +
+                mib(kMaxParkedBytesPerPage) + "); this answer was dropped");
+  if (state_->parked_bytes > 0 && state_->parked_bytes + bytes.size() > kMaxParkedBytes)
+    return fail("large answers not yet fetched already hold " + mib(state_->parked_bytes) + ", and this " +
+                mib(bytes.size()) + " more would pass the most all pages may leave waiting (" + mib(kMaxParkedBytes) +
+                "); this answer was dropped");
   state_->parked_bytes += bytes.size();
   state_->parked[token] = {std::move(bytes), origin, webview, std::chrono::steady_clock::now() + state_->lifetime};
   return "http://127.0.0.1:" + std::to_string(state_->port) + "/" + token;
@@ -177,7 +189,12 @@ bool park_if_large(BulkServer* bulk, const std::string& origin, const std::strin
   if (!bulk || !answer.ok || !bytes || origin.empty() || answer.body.size() < threshold) return false;
   const bool list = answer.form == ipc::Answer::Form::byte_list;
   const auto url = bulk->park(answer.body, origin, webview);
-  if (!url) return false;  // the server holds all it may: this answer goes the ordinary way
+  if (!url) {
+    // Sent whole instead, it would cost several times its size here and hold
+    // the main thread while it is copied: the page learns why instead.
+    answer = ipc::Answer{false, json::quoted(url.error().text), ipc::Answer::Form::json};
+    return false;
+  }
   answer.body = "{\"url\":" + json::quoted(*url) + ",\"list\":" + (list ? "true" : "false") + "}";
   answer.form = ipc::Answer::Form::json;
   return true;

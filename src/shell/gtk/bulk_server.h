@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "common/error.h"
 #include "ipc/call.h"
 
 namespace zorva::shell::gtk {
@@ -26,11 +27,12 @@ class BulkServer {
 
   // What the page has to come for its bytes: after that they are dropped.
   static constexpr std::chrono::milliseconds kLifetime{30000};
-  // All parked answers together hold at most this much; beyond it an answer
-  // travels the ordinary way, slower but whole.
-  static constexpr std::size_t kMaxParkedBytes = std::size_t{1} << 30;
-  // And those of one page at most this much.
-  static constexpr std::size_t kMaxParkedBytesPerPage = std::size_t{1} << 29;
+  // All parked answers together hold at most this much, those of one page at
+  // most this much; past either a large answer fails with a text that names
+  // the limit. An answer that finds nothing parked before it is always parked,
+  // however large: a page that fetches what it asked for can read any file.
+  static constexpr std::size_t kMaxParkedBytes = std::size_t{512} << 20;
+  static constexpr std::size_t kMaxParkedBytesPerPage = std::size_t{256} << 20;
 
   // Starts listening on 127.0.0.1 (any free port); none when it cannot.
   // Parked answers are dropped `lifetime` after parking, on a timer of the
@@ -39,9 +41,9 @@ class BulkServer {
   ~BulkServer();
 
   // Parks `bytes` for one fetch from the page in `webview`, of `origin`; the
-  // URL to fetch. None when that would hold more than the bounds above (the
+  // URL to fetch. Fails when that would hold more than the bounds above (the
   // bytes are left in `bytes` then).
-  std::optional<std::string> park(std::string& bytes, const std::string& origin, const std::string& webview = {});
+  Result<std::string> park(std::string& bytes, const std::string& origin, const std::string& webview = {});
   // Drops what was parked for the page in `webview`: its document is gone.
   void release_page(const std::string& webview);
   // The bytes parked now.
@@ -61,7 +63,8 @@ class BulkServer {
 
 // A large byte answer's bytes are parked on `bulk` (when there is one and the
 // caller has an origin); the answer then only tells the page where to fetch
-// them, as JSON {url, list}. Whether it was parked (for the page in `webview`).
+// them, as JSON {url, list}. Whether it was parked (for the page in `webview`);
+// an answer past the bounds becomes a failure that names them.
 bool park_if_large(BulkServer* bulk, const std::string& origin, const std::string& webview, ipc::Answer& answer,
                    std::size_t threshold = BulkServer::kThreshold);
 
