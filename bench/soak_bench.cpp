@@ -20,6 +20,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "main_thread_probe.h"
 #include "support/temp_dir.h"
@@ -168,6 +169,14 @@ const floods = {
     await sleep(1500);
     return { huge: huge.first, popup: 'shown' };
   },
+  async popup25() {
+    const items = [];
+    for (let i = 0; i < 25; ++i) items.push(await item('Item ' + i));
+    const menu = (await zorva.invoke('plugin:menu|new', { kind: 'Menu', options: { items } })).rid;
+    await zorva.invoke('plugin:menu|popup', { rid: menu, at: { x: 50, y: 50 } });
+    await sleep(1500);
+    return 'shown';
+  },
   async handles() {
     const calls = [];
     for (let i = 0; i < 22000; ++i) calls.push(zorva.invoke('plugin:fs|open', { path: dir + '/small.txt', options: { read: true } }));
@@ -236,7 +245,9 @@ double mib(long kib) { return static_cast<double>(kib) / 1024.0; }
 
 }  // namespace
 
-int main() {
+// With names, runs only those floods (and always the reload after each).
+int main(int argc, char** argv) {
+  const std::vector<std::string> only(argv + 1, argv + argc);
   TrayHost tray_host(/*with_watcher=*/true);  // before the app: it joins this bus
   TestServer server;
   TempDir dir;
@@ -272,6 +283,7 @@ int main() {
   // Runs one flood, then reloads the page; `during` runs beside it, `then` once it has reported.
   const auto flood = [&](const std::string& name, const std::function<void()>& during = nullptr,
                          const std::function<void()>& then = nullptr) {
+    if (!only.empty() && std::find(only.begin(), only.end(), name) == only.end()) return;
     const Usage before = usage_of(app.pid());
     (void)probe.take_largest_gap();
     PeakSampler sampler(app.pid());
@@ -310,7 +322,17 @@ int main() {
   flood("images");
   flood("trays");
   flood("menus", nullptr, [] { run_command("xdotool key Escape"); });
+  flood("popup25", nullptr, [] { run_command("xdotool key Escape"); });
   flood("handles");
   flood("dialogs");
   flood("content");
+  // Whatever the app still holds open in the bench's folders is a leak.
+  std::this_thread::sleep_for(5s);
+  int held = 0;
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(app.pid()) + "/fd", ignored)) {
+    const auto target = std::filesystem::read_symlink(entry.path(), ignored).string();
+    if (target.starts_with(dir.path())) std::printf("still open: %s\n", target.c_str()), ++held;
+  }
+  std::printf("files of the bench still open in the app 5 s after the last flood: %d\n", held);
 }
