@@ -32,5 +32,5 @@ echo "== watching"
 build/bench/watch_bench
 echo "== in the window"
 build/bench/window_bench 2>&1 | grep -v "a11y bus"
-echo "== soak (the UI process before and after)"
+echo "== soak: each flood a page can send (the UI process idle, at the peak, after a reload; the main thread's largest gap)"
 build/bench/soak_bench 2>&1 | grep -v "a11y bus"
