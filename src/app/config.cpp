@@ -13,6 +13,7 @@
 namespace zorva {
 namespace {
 
+constexpr const char* kProgramName = "zorva-workspace";
 constexpr const char* kPackagedBinary = "/usr/bin/zorva-workspace";
 
 std::filesystem::path running_binary() {
@@ -75,6 +76,7 @@ Result<shell::Context> build_context(const ConfigSource& source) {
       .version = *version,
       .identifier = "com.zorva.workspace",
   };
+  context.program_name = kProgramName;
   shell::WindowConfig main;
   main.label = "main";
   main.url = "index.html";

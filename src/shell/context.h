@@ -61,6 +61,9 @@ struct Icon {
 
 struct Context {
   Identity identity;
+  // The process's name on the desktop (the installed binary's): the window
+  // class is derived from it, as desktop entries match windows by it.
+  std::string program_name;
   std::string shell_version;  // of the desktop shell this build runs on
   // How the running binary was installed ("deb" for the Debian package);
   // none for a build tree.

@@ -180,6 +180,20 @@ TEST_F(WindowTest, WindowServiceReportsWhatTheXServerAndWindowManagerSee) {
   EXPECT_EQ(simdjson::minify(got["webview"]), "[" + as_position(0, 0) + "," + as_size(size[0], size[1]) + "]");
 }
 
+// Docks and task switchers match the window to the desktop entry by its
+// class, which comes from the program name.
+TEST_F(WindowTest, TheWindowsClassIsTheOneTheDesktopEntryNames) {
+  start("report('up');");
+  ASSERT_EQ(report(), "\"up\"");
+  const std::string window_class = run_command("xprop -id " + app->window_id() + " WM_CLASS");
+  EXPECT_EQ(window_class, R"(WM_CLASS(STRING) = "zorva-workspace", "zorva-workspace")");
+  std::ifstream entry(ZORVA_DESKTOP_ENTRY);
+  std::string line, wm_class;
+  while (std::getline(entry, line))
+    if (line.starts_with("StartupWMClass=")) wm_class = line.substr(15);
+  EXPECT_NE(window_class.find('"' + wm_class + '"'), std::string::npos) << "the entry names " << wm_class;
+}
+
 TEST_F(WindowTest, TheDevtoolsToggleOpensAndClosesTheInspector) {
   // The inspector docks in the window: the page's own view shrinks while it is open.
   start(std::string(kAwaitMarkers) + R"(

@@ -278,6 +278,11 @@ void GtkApp::await_automation() {
 
 Result<void> run(Builder builder, Context context) {
   gtk::prefer_portal_file_chooser();
+  // Before the toolkit starts: windows take their class from the program name
+  // (the identifier is never registered as an application id), and recent-file
+  // records and dialogs name the application.
+  if (!context.program_name.empty()) g_set_prgname(context.program_name.c_str());
+  g_set_application_name(context.identity.product_name.c_str());
   if (!gtk_init_check()) {
     const char* display = std::getenv("DISPLAY");
     return fail(std::string("cannot open display: ") + (display ? display : ""));
