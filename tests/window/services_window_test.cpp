@@ -210,6 +210,31 @@ TEST_F(WindowTest, TheDevtoolsToggleOpensAndClosesTheInspector) {
   EXPECT_EQ(report(), R"({"opened":[null,true],"closed":[null,true]})");
 }
 
+// As in browsers, Ctrl+Shift+I opens the web inspector (docked: the page's
+// view shrinks) and closes it again; the page never sees the key.
+TEST_F(WindowTest, ControlShiftIOpensAndClosesTheWebInspector) {
+  start(std::string(kAwaitMarkers) + R"(
+    const keys = [];
+    addEventListener('keydown', (e) => keys.push(e.key));
+    const until = async (test) => {
+      for (let i = 0; i < 200 && !test(); ++i) await new Promise((r) => setTimeout(r, 25));
+      return test();
+    };
+    const full = innerHeight;
+    await report('ready');
+    const opened = await until(() => innerHeight < full);
+    await report({ opened });
+    const closed = await until(() => innerHeight === full);
+    report({ closed, keys: keys.filter((k) => k === 'I' || k === 'i') });
+  )");
+  ASSERT_EQ(report(), "\"ready\"");
+  const std::string window = app->window_id();
+  run_command("xdotool windowactivate --sync " + window + " key --clearmodifiers ctrl+shift+i");
+  EXPECT_EQ(report(), R"({"opened":true})");
+  run_command("xdotool windowactivate --sync " + window + " key --clearmodifiers ctrl+shift+i");
+  EXPECT_EQ(report(), R"({"closed":true,"keys":[]})");
+}
+
 TEST_F(WindowTest, ToggleMaximizeIsSeenByTheWindowManager) {
   start(std::string(kAwaitMarkers) + R"(
     const w = (command) => zorva.invoke('plugin:window|' + command);

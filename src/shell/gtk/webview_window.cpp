@@ -90,6 +90,21 @@ GtkWebviewWindow::GtkWebviewWindow(const WindowConfig& config, const WebviewSetu
                    }),
                    this);
   gtk_widget_add_controller(GTK_WIDGET(view_), keys);
+  // Ctrl+Shift+I opens and closes the web inspector where it is enabled, as
+  // in browsers: before the page and before the toolkit's own inspector.
+  GtkEventController* inspector_key = gtk_event_controller_key_new();
+  gtk_event_controller_set_propagation_phase(inspector_key, GTK_PHASE_CAPTURE);
+  g_signal_connect(inspector_key, "key-pressed",
+                   G_CALLBACK(+[](GtkEventControllerKey*, guint key, guint, GdkModifierType state,
+                                  GtkWebviewWindow* self) -> gboolean {
+                     const GdkModifierType mods =
+                         GdkModifierType(state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_ALT_MASK | GDK_SUPER_MASK));
+                     if ((key != GDK_KEY_I && key != GDK_KEY_i) || mods != (GDK_CONTROL_MASK | GDK_SHIFT_MASK))
+                       return FALSE;
+                     return static_cast<gboolean>(self->toggle_devtools().has_value());
+                   }),
+                   this);
+  gtk_widget_add_controller(GTK_WIDGET(window), inspector_key);
   GtkGesture* back_button = gtk_gesture_click_new();
   gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(back_button), 8);
   gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(back_button), GTK_PHASE_CAPTURE);
