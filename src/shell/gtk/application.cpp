@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "shell/gtk/content_scheme.h"
+#include "shell/gtk/cookies.h"
+#include "shell/site_data.h"
 #include "shell/gtk/dialogs.h"
 #include "shell/gtk/downloads.h"
 #include "shell/gtk/menu_roles.h"
@@ -196,6 +198,7 @@ Result<void> GtkApp::start(Builder builder) {
     content_ = std::make_unique<gtk::ContentScheme>(webkit_web_context_get_default(), context_.content_folder);
 
   chosen_paths_ = builder.chosen_paths;
+  gtk::keep_cookies(webkit_network_session_get_default());
   downloads_.watch(webkit_network_session_get_default());
   if (context_.automation)
     downloads_.watch(webkit_web_context_get_network_session_for_automation(webkit_web_context_get_default()));
@@ -281,7 +284,17 @@ Result<void> run(Builder builder, Context context) {
   // Before the toolkit starts: windows take their class from the program name
   // (the identifier is never registered as an application id), and recent-file
   // records and dialogs name the application.
-  if (!context.program_name.empty()) g_set_prgname(context.program_name.c_str());
+  if (!context.program_name.empty()) {
+    g_set_prgname(context.program_name.c_str());
+    // The engine's folders follow the name; before it had one they were
+    // the engine's folders for nameless programs.
+    const std::string data = g_get_user_data_dir(), cache = g_get_user_cache_dir();
+    for (const auto& [earlier, now] :
+         {std::pair(data + "/webkitgtk", data + "/" + context.program_name),
+          std::pair(cache + "/webkitgtk/CacheStorage", cache + "/" + context.program_name + "/CacheStorage")})
+      if (const std::string failed = carry_over_site_data(earlier, now); !failed.empty())
+        std::fprintf(stderr, "%s\n", failed.c_str());
+  }
   g_set_application_name(context.identity.product_name.c_str());
   if (!gtk_init_check()) {
     const char* display = std::getenv("DISPLAY");
