@@ -194,6 +194,15 @@ TEST_F(WindowTest, TheWindowsClassIsTheOneTheDesktopEntryNames) {
   EXPECT_NE(window_class.find('"' + wm_class + '"'), std::string::npos) << "the entry names " << wm_class;
 }
 
+// Misspelt words are underlined in the user's languages, from the locale
+// (the engine leaves out languages with no dictionary installed: "en" here).
+TEST_F(WindowTest, SpellCheckingFollowsTheUsersLanguages) {
+  server->set_page("report(await zorva.invoke('test_spelling'));");
+  app = std::make_unique<AppProcess>(ZORVA_TEST_APP_BINARY, std::vector<std::string>{"LANGUAGE", "LC_MESSAGES"},
+                                     [] { ::setenv("LC_ALL", "en_US.UTF-8", 1); });
+  EXPECT_EQ(report(), R"({"enabled":true,"languages":["en_US"]})");
+}
+
 TEST_F(WindowTest, TheDevtoolsToggleOpensAndClosesTheInspector) {
   // The inspector docks in the window: the page's own view shrinks while it is open.
   start(std::string(kAwaitMarkers) + R"(

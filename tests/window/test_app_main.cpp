@@ -9,9 +9,12 @@
 //   buttons, parent), so tests can read what a user would see without
 //   screenshots;
 // - "test_in_scope" answers whether the file scope admits `path` (the
-//   file-system service that will use it is not there yet).
+//   file-system service that will use it is not there yet);
+// - "test_spelling" answers whether the engine checks spelling, and in which
+//   languages (nothing a page can see).
 // The product reads no environment; only this test build does.
 #include <gtk/gtk.h>
+#include <webkit/webkit.h>
 
 #include <cstdlib>
 #include <new>
@@ -83,6 +86,19 @@ int main(int argc, char** argv) {
              [](Request&) -> Reply { throw std::runtime_error("the command broke"); }},
             {"test_exhaust", Answer::Form::json, [](Request&) -> Reply { throw std::bad_alloc(); }},
             {"test_dialogs", Answer::Form::json, describe_dialogs},
+            {"test_spelling", Answer::Form::json,
+             [](Request&) -> Reply {
+               WebKitWebContext* web = webkit_web_context_get_default();
+               std::string languages = "[";
+               if (const gchar* const* list = webkit_web_context_get_spell_checking_languages(web))
+                 for (; *list; ++list) {
+                   if (languages.size() > 1) languages += ',';
+                   zorva::json::append_string(languages, *list);
+                 }
+               return std::string("{\"enabled\":") +
+                      (webkit_web_context_get_spell_checking_enabled(web) ? "true" : "false") +
+                      ",\"languages\":" + languages + "]}";
+             }},
             {"test_in_scope", Answer::Form::json,
              [scope](Request& request) -> Reply {
                ZORVA_TRY(const std::string path, request.args.text("path"));

@@ -13,6 +13,7 @@
 #include "shell/gtk/content_scheme.h"
 #include "shell/gtk/cookies.h"
 #include "shell/site_data.h"
+#include "shell/spelling.h"
 #include "shell/gtk/dialogs.h"
 #include "shell/gtk/downloads.h"
 #include "shell/gtk/menu_roles.h"
@@ -36,6 +37,19 @@
 
 namespace zorva::shell {
 namespace {
+
+// Misspelt words are underlined in the user's languages (none for the C locale).
+void check_spelling(WebKitWebContext* web) {
+  std::vector<std::string> names;
+  for (const char* const* name = g_get_language_names(); *name; ++name) names.emplace_back(*name);
+  const auto languages = spelling_languages(names);
+  if (languages.empty()) return;
+  std::vector<const char*> list;
+  for (const auto& language : languages) list.push_back(language.c_str());
+  list.push_back(nullptr);
+  webkit_web_context_set_spell_checking_languages(web, list.data());
+  webkit_web_context_set_spell_checking_enabled(web, TRUE);
+}
 
 class GtkApp final : public App {
  public:
@@ -199,6 +213,7 @@ Result<void> GtkApp::start(Builder builder) {
 
   chosen_paths_ = builder.chosen_paths;
   gtk::keep_cookies(webkit_network_session_get_default());
+  check_spelling(webkit_web_context_get_default());
   downloads_.watch(webkit_network_session_get_default());
   if (context_.automation)
     downloads_.watch(webkit_web_context_get_network_session_for_automation(webkit_web_context_get_default()));
