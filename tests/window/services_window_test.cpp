@@ -3,9 +3,13 @@
 // manager.
 
 #include <glib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <simdjson.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -192,6 +196,41 @@ TEST_F(WindowTest, TheWindowsClassIsTheOneTheDesktopEntryNames) {
   while (std::getline(entry, line))
     if (line.starts_with("StartupWMClass=")) wm_class = line.substr(15);
   EXPECT_NE(window_class.find('"' + wm_class + '"'), std::string::npos) << "the entry names " << wm_class;
+}
+
+// One app per user: a second launch brings the running window forward (out
+// of the minimized state here) and ends at once without a window of its own.
+// A channel left by a run that crashed does not stand in the first one's way.
+TEST_F(WindowTest, ASecondLaunchBringsTheRunningWindowForwardAndEnds) {
+  TempDir runtime;
+  const std::string channel = runtime / "com.zorva.workspace.instance";
+  {
+    const int stale = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, channel.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(stale, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(stale);  // bound, never listened on: what a crashed run leaves
+  }
+  const auto same_user = [&runtime] { ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1); };
+  server->set_page("report('up');");
+  app = std::make_unique<AppProcess>(ZORVA_TEST_APP_BINARY, std::vector<std::string>{}, same_user);
+  ASSERT_EQ(report(), "\"up\"");
+  const std::string window = app->window_id();
+  const auto state = [&window] { return run_command("xprop -id " + window + " WM_STATE"); };
+  run_command("xdotool windowminimize --sync " + window);
+  ASSERT_NE(state().find("Iconic"), std::string::npos) << state();
+
+  AppProcess second(ZORVA_TEST_APP_BINARY, {}, [&same_user] {
+    same_user();
+    ::setenv("DESKTOP_STARTUP_ID", "zorva-test-launch_TIME0", 1);
+  });
+  const auto ended = second.wait(std::chrono::seconds(10));
+  ASSERT_TRUE(ended) << "the second launch did not end";
+  EXPECT_EQ(ended->code, 0) << ended->output;
+  for (int i = 0; i < 100 && state().find("Normal") == std::string::npos; ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_NE(state().find("Normal"), std::string::npos) << state();
+  EXPECT_FALSE(server->next_report(std::chrono::seconds(2))) << "the second launch showed a page";
 }
 
 // Misspelt words are underlined in the user's languages, from the locale

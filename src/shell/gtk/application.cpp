@@ -27,6 +27,7 @@
 #include "shell/gtk/scheme_transport.h"
 #include "shell/gtk/webview_window.h"
 #include "shell/gtk/window_icon.h"
+#include "shell/linux/single_instance.h"
 #include "common/try.h"
 #include "ipc/json_writer.h"
 #include "shell/content_address.h"
@@ -82,6 +83,14 @@ class GtkApp final : public App {
   NativeTray& tray() override { return tray_; }
 
   Result<void> start(Builder builder);
+  // A later launch of the app: its window comes forward (with the launch's
+  // activation token, so the desktop lets it take the focus).
+  void bring_forward(const std::string& token) {
+    gtk::GtkWebviewWindow* main = window_of("main");
+    if (!main || !main->window()) return;
+    if (!token.empty()) gtk_window_set_startup_id(main->window(), token.c_str());
+    gtk_window_present(main->window());
+  }
   Result<void> open_windows();
   void await_automation();
   void run_loop() {
@@ -311,6 +320,15 @@ Result<void> run(Builder builder, Context context) {
         std::fprintf(stderr, "%s\n", failed.c_str());
   }
   g_set_application_name(context.identity.product_name.c_str());
+  // One app per user: a second launch brings this one's window forward and ends.
+  std::unique_ptr<linux_desktop::SingleInstance> instance;
+  if (!context.automation) {
+    const char* token = std::getenv("XDG_ACTIVATION_TOKEN");
+    if (!token) token = std::getenv("DESKTOP_STARTUP_ID");
+    instance =
+        linux_desktop::claim_single_instance(g_get_user_runtime_dir(), context.identity.identifier, token ? token : "");
+    if (!instance) return {};
+  }
   if (!gtk_init_check()) {
     const char* display = std::getenv("DISPLAY");
     return fail(std::string("cannot open display: ") + (display ? display : ""));
@@ -318,6 +336,7 @@ Result<void> run(Builder builder, Context context) {
   // Lives until the process ends: watcher threads may still hold its event hub.
   auto* app = new GtkApp(std::move(context));
   if (auto started = app->start(std::move(builder)); !started) return started;
+  if (instance) instance->listen([app](const std::string& token) { app->bring_forward(token); });
   app->run_loop();
   std::fflush(nullptr);
   // Detached watcher threads run until the end; leave without running static
