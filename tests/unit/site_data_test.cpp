@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "support/temp_dir.h"
@@ -31,6 +34,31 @@ TEST(SiteData, CarriedOverOnceWholeAndNeverOverNewerData) {
 
   EXPECT_EQ(carry_over_site_data(dir / "missing", dir / "other"), "");
   EXPECT_FALSE(std::filesystem::exists(dir / "other")) << "nothing to carry, nothing made";
+}
+
+// What a hostile neighbour leaves in the old folder: links are carried as
+// links (never followed out of it), a FIFO is left behind without hanging the
+// copy, an odd name goes as it is; a new folder that is a link (even dangling)
+// is never written through.
+TEST(SiteData, LinksFifosAndOddNamesInTheOldFolder) {
+  TempDir dir;
+  make_dirs(dir / "outside");
+  write_text(dir / "outside/secret", "outside");
+  make_dirs(dir / "webkitgtk/storage");
+  write_text(dir / "webkitgtk/storage/\xff\xfe name", "odd");
+  ASSERT_EQ(::symlink((dir / "outside").c_str(), (dir / "webkitgtk/to-folder").c_str()), 0);
+  ASSERT_EQ(::symlink((dir / "nowhere").c_str(), (dir / "webkitgtk/dangling").c_str()), 0);
+  ASSERT_EQ(::mkfifo((dir / "webkitgtk/storage/fifo").c_str(), 0600), 0);
+
+  EXPECT_EQ(carry_over_site_data(dir / "webkitgtk", dir / "zorva-workspace"), "");
+  EXPECT_EQ(read_text(dir / "zorva-workspace/storage/\xff\xfe name"), "odd");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "zorva-workspace/to-folder")) << "a link stays a link";
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "zorva-workspace/dangling"));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir / "zorva-workspace/storage/fifo")));
+
+  ASSERT_EQ(::symlink((dir / "elsewhere").c_str(), (dir / "linked").c_str()), 0);
+  EXPECT_EQ(carry_over_site_data(dir / "webkitgtk", dir / "linked"), "");
+  EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere")) << "nothing written through a link";
 }
 
 }  // namespace
