@@ -199,17 +199,16 @@ TEST_F(WindowTest, TrayIconsShareOneBusConnectionAndAPageHoldsAtMost32) {
   for (int tries = 0; tries < 200 && host.on_bus(first->name); ++tries)
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   EXPECT_FALSE(host.on_bus(first->name));
+  // (The new icon may first register on the old name, before the move.)
   std::vector<TrayItem> moved;
-  for (std::size_t n = 33; n <= 64; ++n) {
+  for (std::size_t n = 33; moved.size() < 32 && n <= 33 + 32; ++n) {
     const auto item = host.registered(n);
     ASSERT_TRUE(item) << "registration " << n << " never came";
-    moved.push_back(*item);
+    if (item->name != first->name) moved.push_back(*item);
   }
+  ASSERT_EQ(moved.size(), 32u);
   std::set<std::string> ids;
-  for (const auto& item : moved) {
-    EXPECT_NE(item.name, first->name);
-    ids.insert(host.property(item, "Id"));
-  }
+  for (const auto& item : moved) ids.insert(host.property(item, "Id"));
   EXPECT_EQ(ids.size(), 32u);
   EXPECT_FALSE(ids.contains("'icon-5'"));
   EXPECT_TRUE(ids.contains("'again'"));

@@ -268,6 +268,7 @@ StatusNotifierTray::StatusNotifierTray(std::string icon_folder, DoRole do_role)
 StatusNotifierTray::~StatusNotifierTray() { remove_all(); }
 
 void StatusNotifierTray::remove_all() {
+  if (rehoming_) g_source_remove(std::exchange(rehoming_, 0));
   items_.clear();
   disconnect();
   g_rmdir(icon_folder_.c_str());  // only when empty: never anything but our own files
@@ -365,11 +366,18 @@ void StatusNotifierTray::remove(std::string_view id) {
   const auto found = items_.find(id);
   if (found == items_.end()) return;
   items_.erase(found);
-  disconnect();
-  if (items_.empty() || !connect()) return;
-  for (auto& [key, item] : items_)
-    if (auto published = item->publish(connection_.get()); !published)
+  if (!rehoming_) rehoming_ = g_idle_add(&StatusNotifierTray::rehome, this);
+}
+
+gboolean StatusNotifierTray::rehome(gpointer tray) {
+  auto& self = *static_cast<StatusNotifierTray*>(tray);
+  self.rehoming_ = 0;
+  self.disconnect();
+  if (self.items_.empty() || !self.connect()) return G_SOURCE_REMOVE;
+  for (auto& [key, item] : self.items_)
+    if (auto published = item->publish(self.connection_.get()); !published)
       std::fprintf(stderr, "%s\n", published.error().text.c_str());
+  return G_SOURCE_REMOVE;
 }
 
 }  // namespace zorva::shell::gtk

@@ -47,8 +47,12 @@ class StatusNotifierTray final : public NativeTray {
   static void on_watcher_vanished(GDBusConnection*, const gchar*, gpointer tray);
   void register_with_watcher(const Item& item) const;
 
+  // Moves the icons that stay to a fresh connection, once for all the
+  // removals of one main-loop turn (a page that goes takes all its icons).
+  static gboolean rehome(gpointer tray);
+
   GObjectPtr<GDBusConnection> connection_;
-  guint watcher_watch_ = 0;
+  guint watcher_watch_ = 0, rehoming_ = 0;
   std::string watcher_owner_;  // empty while no watcher is known
   std::string icon_folder_;
   DoRole do_role_;
