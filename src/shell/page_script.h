@@ -18,6 +18,9 @@ extern const std::string_view kTransportScript;
 extern const std::string_view kCallWorldScript;
 inline constexpr const char* kCallWorld = "zorva-calls";
 inline constexpr const char* kCallHandler = "zorva";
+// Where the same world tells the origin of the frame the user last clicked or
+// typed in.
+inline constexpr const char* kInputHandler = "zorva-input";
 
 // The transport, then each service's own page script, in service order.
 std::string document_start_script(const std::vector<ipc::Service>& services);

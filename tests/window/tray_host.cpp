@@ -176,6 +176,7 @@ TrayHost::~TrayHost() {
   if (thread_.joinable()) thread_.join();
   if (connection_) {
     g_dbus_connection_unregister_object(connection_, registration_);
+    if (notifications_registration_) g_dbus_connection_unregister_object(connection_, notifications_registration_);
     g_dbus_connection_close_sync(connection_, nullptr, nullptr);
     g_object_unref(connection_);
   }
@@ -200,6 +201,60 @@ void TrayHost::own_watcher() {
 void TrayHost::restart_watcher() {
   g_variant_unref(bus_call(connection_, "ReleaseName", g_variant_new("(s)", kWatcherName)));
   own_watcher();
+}
+
+void TrayHost::serve_notifications() {
+  static constexpr const char* kXml = R"xml(<node>
+  <interface name="org.freedesktop.Notifications">
+    <method name="Notify">
+      <arg type="s" direction="in"/><arg type="u" direction="in"/><arg type="s" direction="in"/>
+      <arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="as" direction="in"/>
+      <arg type="a{sv}" direction="in"/><arg type="i" direction="in"/><arg type="u" direction="out"/>
+    </method>
+    <method name="GetCapabilities"><arg type="as" direction="out"/></method>
+    <method name="GetServerInformation">
+      <arg type="s" direction="out"/><arg type="s" direction="out"/><arg type="s" direction="out"/><arg type="s" direction="out"/>
+    </method>
+    <method name="CloseNotification"><arg type="u" direction="in"/></method>
+  </interface>
+</node>)xml";
+  static const GDBusInterfaceVTable vtable = {
+      [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method, GVariant* parameters,
+         GDBusMethodInvocation* invocation, gpointer self) {
+        auto* host = static_cast<TrayHost*>(self);
+        if (std::strcmp(method, "Notify") == 0) {
+          const gchar *summary = nullptr, *body = nullptr;
+          g_variant_get_child(parameters, 3, "&s", &summary);
+          g_variant_get_child(parameters, 4, "&s", &body);
+          std::lock_guard lock(host->mutex_);
+          host->notifications_.push_back(std::string(summary) + " | " + body);
+          g_dbus_method_invocation_return_value(
+              invocation, g_variant_new("(u)", static_cast<guint32>(host->notifications_.size())));
+        } else if (std::strcmp(method, "GetCapabilities") == 0) {
+          const gchar* capabilities[] = {"body", nullptr};
+          g_dbus_method_invocation_return_value(invocation, g_variant_new("(^as)", capabilities));
+        } else if (std::strcmp(method, "GetServerInformation") == 0) {
+          g_dbus_method_invocation_return_value(invocation, g_variant_new("(ssss)", "test", "zorva", "1", "1.2"));
+        } else {
+          g_dbus_method_invocation_return_value(invocation, nullptr);
+        }
+      },
+      nullptr,
+      nullptr,
+      {}};
+  GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kXml, nullptr);
+  g_main_context_push_thread_default(context_);
+  notifications_registration_ = g_dbus_connection_register_object(
+      connection_, "/org/freedesktop/Notifications", node->interfaces[0], &vtable, this, nullptr, nullptr);
+  g_main_context_pop_thread_default(context_);
+  g_dbus_node_info_unref(node);
+  g_variant_unref(
+      bus_call(connection_, "RequestName", g_variant_new("(su)", "org.freedesktop.Notifications", 4u)));
+}
+
+std::vector<std::string> TrayHost::notifications() {
+  std::lock_guard lock(mutex_);
+  return notifications_;
 }
 
 std::optional<TrayItem> TrayHost::registered(std::size_t count, std::chrono::milliseconds deadline) {

@@ -2,7 +2,8 @@
 // A private session bus (its own dbus-daemon) and, on it, a small tray host:
 // a StatusNotifierWatcher that records the icons registering with it, and
 // the calls a real host makes to read an icon and its menu and to click them.
-// The app started while it exists talks to that bus.
+// When asked, it also serves desktop notifications and records what it is
+// sent. The app started while it exists talks to that bus.
 
 #include <gio/gio.h>
 #include <sys/types.h>
@@ -47,6 +48,11 @@ class TrayHost {
   void click_menu(const TrayItem& item, int id);
   bool on_bus(const std::string& name);
 
+  // Owns org.freedesktop.Notifications from now on.
+  void serve_notifications();
+  // The notifications received so far, one "summary | body" each.
+  std::vector<std::string> notifications();
+
  private:
   void own_watcher();
   GDBusConnection* connection() const { return connection_; }
@@ -62,6 +68,8 @@ class TrayHost {
   guint owner_ = 0, registration_ = 0;
   std::mutex mutex_;
   std::vector<TrayItem> items_;
+  std::vector<std::string> notifications_;
+  guint notifications_registration_ = 0;
 };
 
 }  // namespace zorva::test

@@ -7,6 +7,7 @@
 #include "shell/gtk/screen.h"
 #include "shell/linux/open_outside.h"
 #include "shell/navigation.h"
+#include "shell/page_script.h"
 
 #include "shell/gtk/gobject_ptr.h"
 
@@ -65,6 +66,11 @@ GtkWebviewWindow::GtkWebviewWindow(const WindowConfig& config, const WebviewSetu
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroyed), this);
   g_signal_connect(window, "close-request", G_CALLBACK(on_close_request), this);
   g_signal_connect(view_, "script-dialog", G_CALLBACK(on_script_dialog), this);
+  g_signal_connect(view_, "permission-request", G_CALLBACK(on_permission_request), this);
+  WebKitUserContentManager* scripts = webkit_web_view_get_user_content_manager(view_);
+  webkit_user_content_manager_register_script_message_handler(scripts, kInputHandler, kCallWorld);
+  g_signal_connect(scripts, (std::string("script-message-received::") + kInputHandler).c_str(),
+                   G_CALLBACK(on_input_origin), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_page_ended), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   // window.open: never a second view (the navigation goes where keep_out says).
@@ -190,6 +196,7 @@ void GtkWebviewWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gp
     auto& self = *static_cast<GtkWebviewWindow*>(data);
     // The document told of a recovery has it; the next is an ordinary one.
     if (self.once_installed_) self.install_document_scripts();
+    self.input_in_own_frame_ = false;  // a new document has had no input yet
     if (self.events_.committed) self.events_.committed(self);
     if (self.committed_) return;
     self.committed_ = true;
@@ -224,6 +231,34 @@ gboolean GtkWebviewWindow::on_close_request(GtkWindow*, gpointer data) {
   webkit_web_view_try_close(self.view_);
   self.asking_to_close_ = false;
   return self.may_close_ ? FALSE : TRUE;
+}
+
+// The application's own pages may show notifications (through the desktop's
+// notification service) and read what the user copied; nothing else is
+// granted to any page (camera, microphone, location, …), and nothing at all
+// to a page that is not the application's own. The engine does not say which
+// frame asks, and it would let a frame of another origin inside the
+// application's page read the clipboard; it raises these requests only from
+// the user's input, so the frame that asks is the one that last had it.
+gboolean GtkWebviewWindow::on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request,
+                                                 gpointer data) {
+  auto* self = static_cast<GtkWebviewWindow*>(data);
+  const char* uri = webkit_web_view_get_uri(view);
+  const bool local = uri && self->events_.is_local && self->events_.is_local(uri);
+  const bool grantable = WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request) ||
+                         WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request);
+  if (local && grantable && self->input_in_own_frame_) {
+    webkit_permission_request_allow(request);
+  } else {
+    webkit_permission_request_deny(request);
+  }
+  return TRUE;
+}
+
+void GtkWebviewWindow::on_input_origin(WebKitUserContentManager*, JSCValue* origin, gpointer data) {
+  auto* self = static_cast<GtkWebviewWindow*>(data);
+  const GLibPtr<char, g_free> text(jsc_value_is_string(origin) ? jsc_value_to_string(origin) : nullptr);
+  self->input_in_own_frame_ = text && self->events_.is_local && self->events_.is_local(text.get());
 }
 
 gboolean GtkWebviewWindow::on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer data) {

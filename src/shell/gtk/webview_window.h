@@ -73,6 +73,8 @@ class GtkWebviewWindow final : public WebviewWindow {
   static void on_destroyed(GtkWidget* window, gpointer self);
   static gboolean on_close_request(GtkWindow* window, gpointer self);
   static gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer self);
+  static gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer self);
+  static void on_input_origin(WebKitUserContentManager* scripts, JSCValue* origin, gpointer self);
   static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer self);
   // Decides a navigation the engine asks about; true when it is not to go ahead.
@@ -97,6 +99,7 @@ class GtkWebviewWindow final : public WebviewWindow {
   WebKitWebView* view_ = nullptr;  // owned by its window, which GTK owns
   bool committed_ = false;
   bool devtools_open_ = false;
+  bool input_in_own_frame_ = false;  // the frame the user last clicked or typed in is one of the app's own
   bool may_close_ = false;        // the page has agreed to go (or had nothing to ask)
   bool asking_to_close_ = false;  // inside the window's close request
   Dialogs* dialogs_ = nullptr;

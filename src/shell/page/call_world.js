@@ -10,6 +10,11 @@
 //   call:    "<id>\n<command>\n<JSON arguments>"
 //   message: "<origin>\n<command>\n<JSON arguments>"
 //   answer:  "<id>\n<kind><body>" (see page/transport.js for the kinds)
+//
+// It also tells the shell the origin of the frame the user last clicked or
+// typed in: the engine asks for a permission (notifications, the clipboard)
+// without saying which frame wants it, and only input in a frame lets that
+// frame ask, so the grant goes by the frame that last had the user's input.
 (() => {
   'use strict';
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.zorva;
@@ -28,4 +33,17 @@
       (text) => answer(id, text),
       (error) => answer(id, 'e' + JSON.stringify(String(error && error.message ? error.message : error))));
   });
+  const input = window.webkit.messageHandlers['zorva-input'];
+  if (input) {
+    // Once per stay of the focus in this frame for keys; every click.
+    let told = false;
+    const tell = (event) => {
+      if (!event.isTrusted || (event.type === 'keydown' && told)) return;
+      told = true;
+      input.postMessage(location.origin);
+    };
+    window.addEventListener('pointerdown', tell, true);
+    window.addEventListener('keydown', tell, true);
+    window.addEventListener('blur', () => { told = false; }, true);
+  }
 })();
