@@ -1,6 +1,7 @@
 // What the page keeps on this machine outlives the app: cookies with a
 // lifetime, local storage, across a quit and a new start on the same user
-// folders; a cookie without a lifetime ends with the app, as in browsers.
+// folders; a cookie without a lifetime ends with the app, as in browsers. And
+// what a page on the content address can keep.
 
 #include <cstdlib>
 #include <thread>
@@ -35,6 +36,43 @@ TEST_F(WindowTest, CookiesAndStorageOutliveAQuitAndANewStart) {
   ASSERT_TRUE(app->wait(std::chrono::seconds(10))) << "the app did not quit when its window closed";
   app = std::make_unique<AppProcess>(ZORVA_TEST_APP_BINARY, std::vector<std::string>{}, same_user);
   EXPECT_EQ(report(), R"({"again":["kept=1"],"storage":"1"})");
+}
+
+// What a page on the content address can keep, as the README says: local
+// storage and IndexedDB; Cache Storage for entries named by web addresses.
+// The engine gives cookies and service workers only to web addresses (and
+// has no way to extend them to an application's scheme), so there
+// `document.cookie` stays empty and registering a service worker fails.
+TEST_F(WindowTest, TheContentAddressKeepsStorageButNoCookiesOrServiceWorkers) {
+  TempDir root;
+  make_dirs(root / "pages");
+  write_text(root / "pages/worker.js", "self.addEventListener('fetch', () => {});");
+  write_text(root / "pages/probe.html", R"(<!doctype html><meta charset="utf-8"><script type="module">
+const failed = (e) => e.name + ': ' + e.message;
+const kept = {};
+document.cookie = 'kept=1; max-age=3600; path=/';
+kept.cookie = document.cookie;
+localStorage.setItem('kept', '1');
+kept.local = localStorage.getItem('kept');
+kept.indexedDB = await new Promise((done) => {
+  const open = indexedDB.open('kept');
+  open.onsuccess = () => done('open');
+  open.onerror = () => done(String(open.error));
+});
+const cache = await caches.open('kept');
+await cache.put('https://example.com/k', new Response('web address'));
+kept.cache = await cache.match('https://example.com/k').then((r) => r.text());
+kept.cacheOwnAddress = await cache.put('k', new Response('own')).then(() => 'kept', failed);
+kept.serviceWorker = await navigator.serviceWorker.register('worker.js').then(() => 'registered', failed);
+fetch(')" + server->url() + R"(report', { method: 'POST', mode: 'no-cors', body: JSON.stringify(kept) });
+</script>)");
+  ::setenv("ZORVA_TEST_CONTENT_FOLDER", (root / "pages").c_str(), 1);
+  start("location.href = 'zorva-app://localhost/probe.html';");
+  EXPECT_EQ(report(), R"({"cookie":"","local":"1","indexedDB":"open","cache":"web address",)"
+                      R"("cacheOwnAddress":"TypeError: Request url is not HTTP/HTTPS",)"
+                      R"("serviceWorker":"TypeError: serviceWorker.register() must be called with a script URL whose )"
+                      R"(protocol is either HTTP or HTTPS"})");
+  ::unsetenv("ZORVA_TEST_CONTENT_FOLDER");
 }
 
 }  // namespace
