@@ -19,7 +19,7 @@
 #include "services/menu_service.h"
 #include "services/tray_service.h"
 #include "shell/builder.h"
-#include "shell/run.h"
+#include "shell/run_shell.h"
 #include "watch/change.h"
 #include "watch/watch_directory.h"
 

@@ -1,14 +1,14 @@
 // The loopback server that large answers are fetched from: each answer once,
 // by the page it was parked for.
 
-#include "shell/gtk/bulk_server.h"
+#include "shell/linux/bulk_server.h"
 
 #include <gtest/gtest.h>
 #include <libsoup/soup.h>
 
 #include <thread>
 
-namespace zorva::shell::gtk {
+namespace zorva::shell::linux_desktop {
 namespace {
 
 // Status and body of a GET (or `method`) of `url` with `origin` as its Origin header.
@@ -97,4 +97,4 @@ TEST(BulkServer, APagesParkedAnswersAreBoundedAndGoWithItsDocument) {
 }
 
 }  // namespace
-}  // namespace zorva::shell::gtk
+}  // namespace zorva::shell::linux_desktop

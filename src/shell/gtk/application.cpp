@@ -14,15 +14,15 @@
 #include "shell/gtk/cookies.h"
 #include "shell/site_data.h"
 #include "shell/spelling.h"
-#include "shell/gtk/dialogs.h"
+#include "shell/gtk/dialogs_gtk.h"
 #include "shell/gtk/downloads.h"
 #include "shell/gtk/menu_roles.h"
 #include "shell/gtk/menus.h"
 #include "shell/gtk/message_transport.h"
-#include "shell/gtk/status_notifier.h"
-#include "shell/gtk/gobject_ptr.h"
+#include "shell/linux/status_notifier.h"
+#include "shell/linux/glib_ptr.h"
 #include "shell/gtk/screen.h"
-#include "shell/gtk/system_folders.h"
+#include "shell/linux/system_folders_linux.h"
 #include "shell/gtk/system_theme.h"
 #include "shell/gtk/scheme_transport.h"
 #include "shell/gtk/webview_window.h"
@@ -34,7 +34,7 @@
 #include "shell/drops.h"
 #include "shell/page_script.h"
 #include "shell/router.h"
-#include "shell/run.h"
+#include "shell/run_shell.h"
 
 namespace zorva::shell {
 namespace {
@@ -77,7 +77,7 @@ class GtkApp final : public App {
   std::optional<Monitor> primary_monitor() const override { return gtk::primary_monitor(gdk_display_get_default()); }
   Result<PhysicalPosition> cursor_position() const override { return gtk::pointer_position(gdk_display_get_default()); }
   Theme theme() const override { return theme_->current(); }
-  SystemFolders folders() const override { return gtk::system_folders(); }
+  SystemFolders folders() const override { return linux_desktop::system_folders(); }
   Dialogs& dialogs() override { return dialogs_; }
   NativeMenus& menus() override { return menus_; }
   NativeTray& tray() override { return tray_; }
@@ -147,7 +147,7 @@ class GtkApp final : public App {
 
   Context context_;
   gtk::WindowIcon icon_;
-  gtk::GLibPtr<GMainLoop, g_main_loop_unref> loop_{g_main_loop_new(nullptr, FALSE)};
+  linux_desktop::GLibPtr<GMainLoop, g_main_loop_unref> loop_{g_main_loop_new(nullptr, FALSE)};
   std::shared_ptr<EventHub> events_;
   std::shared_ptr<ipc::ResourceTable> resources_;
   std::unique_ptr<Router> router_;
@@ -170,7 +170,7 @@ class GtkApp final : public App {
           },
       .download_folder =
           [] {
-            const SystemFolders folders = gtk::system_folders();
+            const SystemFolders folders = linux_desktop::system_folders();
             return folders.downloads.value_or(folders.home);
           },
       .packaged_file = [this](std::string_view url) -> Result<std::string> {
@@ -182,9 +182,9 @@ class GtkApp final : public App {
       },
   }};
   std::vector<std::unique_ptr<gtk::GtkWebviewWindow>> windows_;
-  gtk::StatusNotifierTray tray_;  // after the windows, which its standard menu items act on
+  linux_desktop::StatusNotifierTray tray_;  // after the windows, which its standard menu items act on
   int open_windows_ = 0;
-  gtk::GLibPtr<WebKitUserScript, webkit_user_script_unref> page_script_;  // every window's, at document start
+  linux_desktop::GLibPtr<WebKitUserScript, webkit_user_script_unref> page_script_;  // every window's, at document start
   std::unique_ptr<gtk::MessageTransport> messages_;
   gtk::WebviewSetup window_setup_;
   gtk::GtkWebviewWindow::Events window_events_;
@@ -197,7 +197,7 @@ Result<void> GtkApp::start(Builder builder) {
     g_idle_add_full(
         G_PRIORITY_DEFAULT,
         [](gpointer self) {
-          gtk::guarded([self] { static_cast<GtkApp*>(self)->deliver_events(); });
+          linux_desktop::guarded([self] { static_cast<GtkApp*>(self)->deliver_events(); });
           return G_SOURCE_REMOVE;
         },
         this, nullptr);
@@ -256,7 +256,7 @@ Result<void> GtkApp::open_windows() {
     if (!config.create) continue;
     ++open_windows_;
     // A content manager per window: a script message names no web view, its manager does.
-    const gtk::GObjectPtr<WebKitUserContentManager> scripts(webkit_user_content_manager_new());
+    const linux_desktop::GObjectPtr<WebKitUserContentManager> scripts(webkit_user_content_manager_new());
     webkit_user_content_manager_add_script(scripts.get(), page_script_.get());
     messages_->attach(scripts.get(), config.label);
     gtk::WebviewSetup setup = window_setup_;

@@ -6,9 +6,11 @@
 #include <string_view>
 
 #include "shell/content_address.h"
-#include "shell/gtk/gobject_ptr.h"
+#include "shell/linux/glib_ptr.h"
 
 namespace zorva::shell::gtk {
+
+using namespace linux_desktop;  // the GLib layer this backend builds on
 namespace {
 
 void respond_with(WebKitURISchemeRequest* request, int status, GInputStream* stream, gint64 size,

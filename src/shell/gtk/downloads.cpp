@@ -9,9 +9,11 @@
 #include <random>
 
 #include "shell/content_address.h"
-#include "shell/gtk/gobject_ptr.h"
+#include "shell/linux/glib_ptr.h"
 
 namespace zorva::shell::gtk {
+
+using namespace linux_desktop;  // the GLib layer this backend builds on
 
 // One download, from its start until it has ended one way or another. The
 // download's signal handlers share it; it lets go of the download when the

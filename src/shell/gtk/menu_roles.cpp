@@ -2,9 +2,11 @@
 
 #include <webkit/webkit.h>
 
-#include "shell/gtk/gobject_ptr.h"
+#include "shell/linux/glib_ptr.h"
 
 namespace zorva::shell::gtk {
+
+using namespace linux_desktop;  // the GLib layer this backend builds on
 
 void do_role(GtkWebviewWindow& window, const std::string& role) {
   WebKitWebView* view = window.view();

@@ -2,10 +2,12 @@
 
 #include <webkit/webkit.h>
 
-#include "shell/gtk/gobject_ptr.h"
+#include "shell/linux/glib_ptr.h"
 #include "shell/gtk/menu_roles.h"
 
 namespace zorva::shell::gtk {
+
+using namespace linux_desktop;  // the GLib layer this backend builds on
 
 struct GtkNativeMenus::Build {
   GObjectPtr<GMenu> model{g_menu_new()};

@@ -1,10 +1,12 @@
 #include "shell/gtk/message_transport.h"
 
-#include "shell/gtk/gobject_ptr.h"
-#include "shell/gtk/main_thread.h"
+#include "shell/linux/glib_ptr.h"
+#include "shell/linux/main_thread.h"
 #include "shell/page_script.h"
 
 namespace zorva::shell::gtk {
+
+using namespace linux_desktop;  // the GLib layer this backend builds on
 
 struct MessageTransport::Window {
   MessageTransport* transport;

@@ -12,7 +12,7 @@
 
 #include <string>
 
-#include "shell/gtk/bulk_server.h"
+#include "shell/linux/bulk_server.h"
 #include "shell/router.h"
 
 namespace zorva::shell::gtk {
@@ -23,7 +23,7 @@ class MessageTransport {
   static constexpr std::size_t kInlineBytes = 64 * 1024;
 
   // `router` and `bulk` (which may be null) must live until the process ends.
-  MessageTransport(Router& router, BulkServer* bulk) : router_(router), bulk_(bulk) {}
+  MessageTransport(Router& router, linux_desktop::BulkServer* bulk) : router_(router), bulk_(bulk) {}
 
   // Adds the call world to `scripts`, the content manager of window `label`.
   void attach(WebKitUserContentManager* scripts, const std::string& label);
@@ -35,7 +35,7 @@ class MessageTransport {
   void handle(const std::string& label, JSCValue* message, WebKitScriptMessageReply* reply);
 
   Router& router_;
-  BulkServer* bulk_;
+  linux_desktop::BulkServer* bulk_;
 };
 
 }  // namespace zorva::shell::gtk

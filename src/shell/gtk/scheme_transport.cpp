@@ -5,10 +5,12 @@
 #include "common/huge_pages.h"
 #include "ipc/json_writer.h"
 #include "ipc/payload.h"
-#include "shell/gtk/gobject_ptr.h"
-#include "shell/gtk/main_thread.h"
+#include "shell/linux/glib_ptr.h"
+#include "shell/linux/main_thread.h"
 
 namespace zorva::shell::gtk {
+
+using namespace linux_desktop;  // the GLib layer this backend builds on
 namespace {
 
 const char* content_type(ipc::Answer::Form form) {

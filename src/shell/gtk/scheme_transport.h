@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "shell/gtk/bulk_server.h"
+#include "shell/linux/bulk_server.h"
 #include "shell/router.h"
 
 namespace zorva::shell::gtk {
@@ -28,7 +28,7 @@ class SchemeTransport {
   SchemeTransport(WebKitWebContext* context, Router& router, WindowOf window_of);
 
   // Where large answers are parked (null when no loopback port could be had).
-  BulkServer* bulk() const { return bulk_.get(); }
+  linux_desktop::BulkServer* bulk() const { return bulk_.get(); }
 
  private:
   static void on_request(WebKitURISchemeRequest* request, gpointer self);
@@ -36,7 +36,7 @@ class SchemeTransport {
 
   Router& router_;
   WindowOf window_of_;
-  std::unique_ptr<BulkServer> bulk_;  // none when no loopback port could be had
+  std::unique_ptr<linux_desktop::BulkServer> bulk_;  // none when no loopback port could be had
 };
 
 }  // namespace zorva::shell::gtk

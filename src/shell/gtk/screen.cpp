@@ -4,9 +4,11 @@
 #include <X11/Xlib.h>
 #include <gdk/x11/gdkx.h>
 
-#include "shell/gtk/gobject_ptr.h"
+#include "shell/linux/glib_ptr.h"
 
 namespace zorva::shell::gtk {
+
+using namespace linux_desktop;  // the GLib layer this backend builds on
 namespace {
 
 constexpr const char* kNoPositions = "window and pointer positions are not available on this display server";

@@ -6,6 +6,8 @@
 #include <string_view>
 
 namespace zorva::shell::gtk {
+
+using namespace linux_desktop;  // the GLib layer this backend builds on
 namespace {
 
 constexpr const char* kPortal = "org.freedesktop.portal.Desktop";

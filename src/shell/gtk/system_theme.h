@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-#include "shell/gtk/gobject_ptr.h"
+#include "shell/linux/glib_ptr.h"
 #include "shell/window_state.h"
 
 namespace zorva::shell::gtk {
@@ -35,8 +35,8 @@ class SystemTheme {
   std::function<void(Theme)> changed_;
   Theme last_;
   std::optional<Theme> portal_;  // none: no portal, or it states no preference
-  GObjectPtr<GCancellable> cancel_{g_cancellable_new()};
-  GObjectPtr<GDBusConnection> bus_;
+  linux_desktop::GObjectPtr<GCancellable> cancel_{g_cancellable_new()};
+  linux_desktop::GObjectPtr<GDBusConnection> bus_;
   guint subscription_ = 0;
 };
 

@@ -9,9 +9,11 @@
 #include "shell/navigation.h"
 #include "shell/page_script.h"
 
-#include "shell/gtk/gobject_ptr.h"
+#include "shell/linux/glib_ptr.h"
 
 namespace zorva::shell::gtk {
+
+using namespace linux_desktop;  // the GLib layer this backend builds on
 namespace {
 
 GObjectPtr<WebKitSettings> settings_for(const WindowConfig& config, bool development) {

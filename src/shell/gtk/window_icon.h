@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "shell/context.h"
-#include "shell/gtk/gobject_ptr.h"
+#include "shell/linux/glib_ptr.h"
 
 namespace zorva::shell::gtk {
 
@@ -23,7 +23,7 @@ class WindowIcon {
 
  private:
   static void on_map(GtkWidget* widget, gpointer self);
-  std::vector<GObjectPtr<GdkTexture>> textures_;  // largest first
+  std::vector<linux_desktop::GObjectPtr<GdkTexture>> textures_;  // largest first
 };
 
 }  // namespace zorva::shell::gtk

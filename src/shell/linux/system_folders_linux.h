@@ -4,8 +4,8 @@
 
 #include "shell/system_folders.h"
 
-namespace zorva::shell::gtk {
+namespace zorva::shell::linux_desktop {
 
 SystemFolders system_folders();
 
-}  // namespace zorva::shell::gtk
+}  // namespace zorva::shell::linux_desktop

@@ -16,10 +16,10 @@
 #include <memory>
 #include <string>
 
-#include "shell/gtk/gobject_ptr.h"
+#include "shell/linux/glib_ptr.h"
 #include "shell/native_tray.h"
 
-namespace zorva::shell::gtk {
+namespace zorva::shell::linux_desktop {
 
 class StatusNotifierTray final : public NativeTray {
  public:
@@ -62,4 +62,4 @@ class StatusNotifierTray final : public NativeTray {
   int next_number_ = 0;
 };
 
-}  // namespace zorva::shell::gtk
+}  // namespace zorva::shell::linux_desktop

@@ -1,8 +1,8 @@
-#include "shell/gtk/system_folders.h"
+#include "shell/linux/system_folders_linux.h"
 
 #include <glib.h>
 
-namespace zorva::shell::gtk {
+namespace zorva::shell::linux_desktop {
 namespace {
 
 std::optional<std::string> named(GUserDirectory which) {
@@ -45,4 +45,4 @@ SystemFolders system_folders() {
   return folders;
 }
 
-}  // namespace zorva::shell::gtk
+}  // namespace zorva::shell::linux_desktop

@@ -15,7 +15,7 @@
 #include "common/error.h"
 #include "shell/native_menus.h"
 
-namespace zorva::shell::gtk {
+namespace zorva::shell::linux_desktop {
 
 class DbusMenu {
  public:
@@ -57,4 +57,4 @@ class DbusMenu {
 // A GTK accelerator ("<Control><Shift>s") in the protocol's form: {"Control", "Shift", "s"}.
 std::vector<std::string> shortcut_keys(const std::string& accelerator);
 
-}  // namespace zorva::shell::gtk
+}  // namespace zorva::shell::linux_desktop

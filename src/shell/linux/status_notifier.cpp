@@ -1,4 +1,4 @@
-#include "shell/gtk/status_notifier.h"
+#include "shell/linux/status_notifier.h"
 
 #include <fcntl.h>
 
@@ -9,10 +9,10 @@
 #include <cstring>
 #include <utility>
 
-#include "shell/gtk/dbus_menu.h"
-#include "shell/gtk/gobject_ptr.h"
+#include "shell/linux/dbus_menu.h"
+#include "shell/linux/glib_ptr.h"
 
-namespace zorva::shell::gtk {
+namespace zorva::shell::linux_desktop {
 namespace {
 
 constexpr const char* kItemInterface = "org.kde.StatusNotifierItem";
@@ -380,4 +380,4 @@ gboolean StatusNotifierTray::rehome(gpointer tray) {
   return G_SOURCE_REMOVE;
 }
 
-}  // namespace zorva::shell::gtk
+}  // namespace zorva::shell::linux_desktop

@@ -18,7 +18,7 @@
 #include "common/error.h"
 #include "ipc/call.h"
 
-namespace zorva::shell::gtk {
+namespace zorva::shell::linux_desktop {
 
 class BulkServer {
  public:
@@ -68,4 +68,4 @@ class BulkServer {
 bool park_if_large(BulkServer* bulk, const std::string& origin, const std::string& webview, ipc::Answer& answer,
                    std::size_t threshold = BulkServer::kThreshold);
 
-}  // namespace zorva::shell::gtk
+}  // namespace zorva::shell::linux_desktop

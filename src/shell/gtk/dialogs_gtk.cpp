@@ -1,12 +1,14 @@
-#include "shell/gtk/dialogs.h"
+#include "shell/gtk/dialogs_gtk.h"
 
 #include <memory>
 #include <string>
 #include <utility>
 
-#include "shell/gtk/gobject_ptr.h"
+#include "shell/linux/glib_ptr.h"
 
 namespace zorva::shell::gtk {
+
+using namespace linux_desktop;  // the GLib layer this backend builds on
 namespace {
 
 GtkMessageType message_type(MessageKind kind) {

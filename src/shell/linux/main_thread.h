@@ -6,9 +6,9 @@
 
 #include <functional>
 
-#include "shell/gtk/gobject_ptr.h"
+#include "shell/linux/glib_ptr.h"
 
-namespace zorva::shell::gtk {
+namespace zorva::shell::linux_desktop {
 
 inline void on_main_thread(std::move_only_function<void()> work) {
   if (g_main_context_is_owner(g_main_context_default())) return work();
@@ -22,4 +22,4 @@ inline void on_main_thread(std::move_only_function<void()> work) {
       new Work(std::move(work)), [](gpointer data) { delete static_cast<Work*>(data); });
 }
 
-}  // namespace zorva::shell::gtk
+}  // namespace zorva::shell::linux_desktop

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "shell/gtk/gobject_ptr.h"
+#include "shell/linux/glib_ptr.h"
 
 namespace zorva::shell {
 namespace {
@@ -44,7 +44,7 @@ PixelBytes packed_rgba(GdkPixbuf* decoded) {
     std::shared_ptr<const void> owner(g_object_ref(decoded), g_object_unref);
     return PixelBytes(std::move(owner), {pixels, row * static_cast<std::size_t>(height)});
   }
-  const gtk::GObjectPtr<GdkPixbuf> rgba(gdk_pixbuf_add_alpha(decoded, FALSE, 0, 0, 0));
+  const linux_desktop::GObjectPtr<GdkPixbuf> rgba(gdk_pixbuf_add_alpha(decoded, FALSE, 0, 0, 0));
   const int stride = gdk_pixbuf_get_rowstride(rgba.get());
   const guchar* pixels = gdk_pixbuf_read_pixels(rgba.get());
   std::string packed;
@@ -57,7 +57,7 @@ PixelBytes packed_rgba(GdkPixbuf* decoded) {
 }  // namespace
 
 Result<RgbaImage> decode_image(std::string_view bytes, const PixelCheck& check) {
-  const gtk::GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new());
+  const linux_desktop::GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new());
   Size size{&check};
   g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(on_size_prepared), &size);
   GError* error = nullptr;
@@ -84,8 +84,8 @@ Result<RgbaImage> decode_image(std::string_view bytes, const PixelCheck& check) 
 Result<std::string> encode_png(const RgbaImage& image) {
   if (image.width == 0 || image.height == 0 || image.rgba.size() != std::size_t{image.width} * image.height * 4)
     return fail("invalid image data: the pixels do not match the size");
-  const gtk::GLibPtr<GBytes, g_bytes_unref> pixels(g_bytes_new(image.rgba.data(), image.rgba.size()));
-  const gtk::GObjectPtr<GdkPixbuf> pixbuf(
+  const linux_desktop::GLibPtr<GBytes, g_bytes_unref> pixels(g_bytes_new(image.rgba.data(), image.rgba.size()));
+  const linux_desktop::GObjectPtr<GdkPixbuf> pixbuf(
       gdk_pixbuf_new_from_bytes(pixels.get(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width),
                                 static_cast<int>(image.height), static_cast<int>(image.width * 4)));
   gchar* buffer = nullptr;

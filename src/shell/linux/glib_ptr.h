@@ -9,7 +9,7 @@
 
 #include <memory>
 
-namespace zorva::shell::gtk {
+namespace zorva::shell::linux_desktop {
 
 struct GObjectUnref {
   void operator()(gpointer object) const { g_object_unref(object); }
@@ -45,4 +45,4 @@ void guarded(Body&& body) noexcept {
   }
 }
 
-}  // namespace zorva::shell::gtk
+}  // namespace zorva::shell::linux_desktop

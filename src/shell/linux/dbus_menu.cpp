@@ -1,10 +1,10 @@
-#include "shell/gtk/dbus_menu.h"
+#include "shell/linux/dbus_menu.h"
 
 #include <cstring>
 
-#include "shell/gtk/gobject_ptr.h"
+#include "shell/linux/glib_ptr.h"
 
-namespace zorva::shell::gtk {
+namespace zorva::shell::linux_desktop {
 namespace {
 
 constexpr const char* kInterface = "com.canonical.dbusmenu";
@@ -303,4 +303,4 @@ void DbusMenu::call(const gchar* method, GVariant* parameters, GDBusMethodInvoca
   g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD, "no method %s", method);
 }
 
-}  // namespace zorva::shell::gtk
+}  // namespace zorva::shell::linux_desktop

@@ -1,4 +1,4 @@
-#include "shell/gtk/bulk_server.h"
+#include "shell/linux/bulk_server.h"
 
 #include <libsoup/soup.h>
 #include <sys/random.h>
@@ -8,7 +8,7 @@
 
 #include "ipc/json_writer.h"
 
-namespace zorva::shell::gtk {
+namespace zorva::shell::linux_desktop {
 namespace {
 
 std::string random_token() {
@@ -200,4 +200,4 @@ bool park_if_large(BulkServer* bulk, const std::string& origin, const std::strin
   return true;
 }
 
-}  // namespace zorva::shell::gtk
+}  // namespace zorva::shell::linux_desktop
