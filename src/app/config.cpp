@@ -97,7 +97,6 @@ Result<shell::Context> build_context(const ConfigSource& source) {
   context.access = std::make_shared<permissions::GrantPolicy>(
       permissions::resolved_grant(), permissions::PageOrigins{std::string(shell::kContentScheme),
                                                               context.start_url.origin(), context.custom_protocols});
-  context.fs_require_literal_leading_dot = false;
   return context;
 }
 

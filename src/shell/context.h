@@ -82,7 +82,6 @@ struct Context {
   Icon icon;
   // The permission grant, as the router asks it; fixed for the run.
   std::shared_ptr<const AccessPolicy> access;
-  bool fs_require_literal_leading_dot = false;
 };
 
 }  // namespace zorva::shell

@@ -8,10 +8,14 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "support/path_glob.h"
 #include "support/temp_dir.h"
 
 namespace zorva::permissions {
 namespace {
+
+using test::escape_pattern;
+using test::path_matches;
 
 TEST(PathMatches, PatternRules) {
   struct Case {
