@@ -10,6 +10,11 @@
 #include <string>
 
 #include "app/icon.h"
+#include "shell/linux/glib_ptr.h"
+
+using zorva::shell::linux_desktop::ErrorPtr;
+using zorva::shell::linux_desktop::GObjectPtr;
+using zorva::shell::linux_desktop::out;
 
 int main(int argc, char** argv) {
   if (argc < 3) {
@@ -17,19 +22,17 @@ int main(int argc, char** argv) {
     return 2;
   }
   const zorva::shell::Icon icon = zorva::make_default_icon();
-  GdkPixbuf* full = gdk_pixbuf_new_from_data(icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height,
-                                             icon.width * 4, nullptr, nullptr);
+  const GObjectPtr<GdkPixbuf> full(gdk_pixbuf_new_from_data(icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, icon.width,
+                                                            icon.height, icon.width * 4, nullptr, nullptr));
   for (int i = 2; i < argc; ++i) {
     const int size = std::stoi(argv[i]);
-    GdkPixbuf* scaled = gdk_pixbuf_scale_simple(full, size, size, GDK_INTERP_HYPER);
+    const GObjectPtr<GdkPixbuf> scaled(gdk_pixbuf_scale_simple(full.get(), size, size, GDK_INTERP_HYPER));
     const std::string path = std::string(argv[1]) + "/" + argv[i] + ".png";
-    GError* error = nullptr;
-    if (!gdk_pixbuf_save(scaled, path.c_str(), "png", &error, nullptr)) {
+    ErrorPtr error;
+    if (!gdk_pixbuf_save(scaled.get(), path.c_str(), "png", static_cast<GError**>(out(error)), nullptr)) {
       std::fprintf(stderr, "render_icons: %s: %s\n", path.c_str(), error->message);
       return 1;
     }
-    g_object_unref(scaled);
   }
-  g_object_unref(full);
   return 0;
 }

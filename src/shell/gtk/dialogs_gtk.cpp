@@ -33,6 +33,7 @@ struct PendingMessage {
 
 struct PendingFile {
   std::function<void(std::optional<std::vector<std::string>>)> done;
+  GObjectPtr<GtkFileChooserNative> dialog;  // the reference taken at creation, kept until it answers
 };
 
 std::vector<std::string> chosen_paths(GtkFileChooser* chooser) {
@@ -71,14 +72,13 @@ void prefer_portal_file_chooser() {
   if (!g_getenv("DBUS_SESSION_BUS_ADDRESS")) return;
   const GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
   if (!bus) return;
-  GVariant* reply =
+  const VariantPtr reply(
       g_dbus_connection_call_sync(bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                                   "NameHasOwner", g_variant_new("(s)", "org.freedesktop.portal.Desktop"),
-                                  G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 500, nullptr, nullptr);
+                                  G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 500, nullptr, nullptr));
   if (!reply) return;
   gboolean running = FALSE;
-  g_variant_get(reply, "(b)", &running);
-  g_variant_unref(reply);
+  g_variant_get(reply.get(), "(b)", &running);
   if (!running) return;
   // GTK 4.8 asks the portal only inside a sandbox or when told to.
   const char* debug = g_getenv("GDK_DEBUG");
@@ -141,29 +141,27 @@ void GtkDialogs::show_file(std::string_view window, FileDialog request,
   gtk_file_chooser_set_select_multiple(chooser, request.multiple && !save);
   gtk_file_chooser_set_create_folders(chooser, request.can_create_directories);
   for (const FileFilter& wanted : request.filters) {
-    GtkFileFilter* filter = gtk_file_filter_new();
-    gtk_file_filter_set_name(filter, wanted.name.c_str());
+    const GObjectPtr<GtkFileFilter> filter(gtk_file_filter_new());
+    gtk_file_filter_set_name(filter.get(), wanted.name.c_str());
     for (const std::string& extension : wanted.extensions) {
       if (extension == "*") {
-        gtk_file_filter_add_pattern(filter, "*");
+        gtk_file_filter_add_pattern(filter.get(), "*");
       } else {
-        gtk_file_filter_add_suffix(filter, extension.c_str());
+        gtk_file_filter_add_suffix(filter.get(), extension.c_str());
       }
     }
-    gtk_file_chooser_add_filter(chooser, filter);  // takes its own reference
-    g_object_unref(filter);
+    gtk_file_chooser_add_filter(chooser, filter.get());  // takes its own reference
   }
   if (request.default_path) start_at(chooser, *request.default_path, save);
 
-  auto* pending = new PendingFile{std::move(done)};
+  auto* pending = new PendingFile{std::move(done), GObjectPtr<GtkFileChooserNative>(native)};
   g_signal_connect(native, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, int response, PendingFile* pending) {
                      guarded([&] {
                        std::optional<std::vector<std::string>> paths;
                        if (response == GTK_RESPONSE_ACCEPT) paths = chosen_paths(GTK_FILE_CHOOSER(dialog));
                        if (auto done = std::exchange(pending->done, nullptr)) done(std::move(paths));
                      });
-                     delete pending;
-                     g_object_unref(dialog);  // the reference taken at creation
+                     delete pending;  // and with it the dialog
                    }),
                    pending);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));

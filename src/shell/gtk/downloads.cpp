@@ -115,11 +115,10 @@ void Downloads::save_packaged(const std::string& url, const std::string& window,
         if (!paths || paths->empty()) return;
         const std::string& chosen = paths->front();
         // Written beside it, then renamed over it: whole or not at all.
-        GError* error = nullptr;
+        ErrorPtr error;
         if (!g_file_set_contents_full(chosen.c_str(), bytes.data(), static_cast<gssize>(bytes.size()),
-                                      G_FILE_SET_CONTENTS_CONSISTENT, 0666, &error)) {
+                                      G_FILE_SET_CONTENTS_CONSISTENT, 0666, out(error))) {
           std::fprintf(stderr, "download could not be saved: %s\n", error->message);
-          g_error_free(error);
           return;
         }
         if (local && hooks_.admit) hooks_.admit(chosen);

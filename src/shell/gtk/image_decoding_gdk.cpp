@@ -41,7 +41,7 @@ PixelBytes packed_rgba(GdkPixbuf* decoded) {
       gdk_pixbuf_get_bits_per_sample(decoded) == 8 &&
       static_cast<std::size_t>(gdk_pixbuf_get_rowstride(decoded)) == row) {
     const auto* pixels = reinterpret_cast<const char*>(gdk_pixbuf_read_pixels(decoded));
-    std::shared_ptr<const void> owner(g_object_ref(decoded), g_object_unref);
+    std::shared_ptr<const void> owner(linux_desktop::retain(decoded));
     return PixelBytes(std::move(owner), {pixels, row * static_cast<std::size_t>(height)});
   }
   const linux_desktop::GObjectPtr<GdkPixbuf> rgba(gdk_pixbuf_add_alpha(decoded, FALSE, 0, 0, 0));
@@ -60,21 +60,17 @@ Result<RgbaImage> decode_image(std::string_view bytes, const PixelCheck& check) 
   const linux_desktop::GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new());
   Size size{&check};
   g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(on_size_prepared), &size);
-  GError* error = nullptr;
-  const bool written =
-      gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), &error);
+  linux_desktop::ErrorPtr error;
+  const bool written = gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(bytes.data()),
+                                               bytes.size(), linux_desktop::out(error));
   // An image stopped at its size has ended the load with an error, which is expected then.
-  const bool closed = gdk_pixbuf_loader_close(loader.get(), written ? &error : nullptr);
+  const bool closed = written ? gdk_pixbuf_loader_close(loader.get(), linux_desktop::out(error))
+                              : gdk_pixbuf_loader_close(loader.get(), nullptr);
   if (size.oversized || size.refused) {
-    if (error) g_error_free(error);
     if (size.refused) return std::unexpected(*size.refused);
     return fail(too_large(size.width, size.height));
   }
-  if (!written || !closed) {
-    const std::string why = error ? error->message : "unknown format";
-    if (error) g_error_free(error);
-    return fail("invalid image data: " + why);
-  }
+  if (!written || !closed) return fail("invalid image data: " + std::string(error ? error->message : "unknown format"));
   GdkPixbuf* decoded = gdk_pixbuf_loader_get_pixbuf(loader.get());  // owned by the loader
   if (!decoded) return fail("invalid image data: nothing decoded");
   return RgbaImage{static_cast<std::uint32_t>(gdk_pixbuf_get_width(decoded)),
@@ -84,21 +80,17 @@ Result<RgbaImage> decode_image(std::string_view bytes, const PixelCheck& check) 
 Result<std::string> encode_png(const RgbaImage& image) {
   if (image.width == 0 || image.height == 0 || image.rgba.size() != std::size_t{image.width} * image.height * 4)
     return fail("invalid image data: the pixels do not match the size");
-  const linux_desktop::GLibPtr<GBytes, g_bytes_unref> pixels(g_bytes_new(image.rgba.data(), image.rgba.size()));
+  const linux_desktop::BytesPtr pixels(g_bytes_new(image.rgba.data(), image.rgba.size()));
   const linux_desktop::GObjectPtr<GdkPixbuf> pixbuf(
       gdk_pixbuf_new_from_bytes(pixels.get(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width),
                                 static_cast<int>(image.height), static_cast<int>(image.width * 4)));
-  gchar* buffer = nullptr;
+  linux_desktop::TextPtr buffer;
   gsize size = 0;
-  GError* error = nullptr;
-  if (!gdk_pixbuf_save_to_buffer(pixbuf.get(), &buffer, &size, "png", &error, nullptr)) {
-    const std::string why = error ? error->message : "unknown";
-    if (error) g_error_free(error);
-    return fail("unable to encode the image as PNG: " + why);
-  }
-  std::string png(buffer, size);
-  g_free(buffer);
-  return png;
+  linux_desktop::ErrorPtr error;
+  if (!gdk_pixbuf_save_to_buffer(pixbuf.get(), linux_desktop::out(buffer), &size, "png", linux_desktop::out(error),
+                                 nullptr))
+    return fail("unable to encode the image as PNG: " + std::string(error ? error->message : "unknown"));
+  return std::string(buffer.get(), size);
 }
 
 }  // namespace zorva::shell

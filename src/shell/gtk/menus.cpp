@@ -70,19 +70,18 @@ void add_items(GMenu* into, const std::vector<NativeMenuItem>& items, GtkNativeM
     // One action per item, numbered in menu order (every item adds one accelerator entry).
     const std::string action_name = "item" + std::to_string(build.accelerators.size());
     const bool check = item.type == NativeMenuItem::Type::check;
-    GSimpleAction* action =
+    const GObjectPtr<GSimpleAction> action(
         check ? g_simple_action_new_stateful(action_name.c_str(), nullptr, g_variant_new_boolean(item.checked))
-              : g_simple_action_new(action_name.c_str(), nullptr);
-    g_simple_action_set_enabled(action, item.enabled);
+              : g_simple_action_new(action_name.c_str(), nullptr));
+    g_simple_action_set_enabled(action.get(), item.enabled);
     auto* data = new ActionData(base);
     data->id = item.id;
     data->role = item.role;
     data->check = check;
     g_signal_connect_data(
-        action, "activate", G_CALLBACK(on_activate), data,
+        action.get(), "activate", G_CALLBACK(on_activate), data,
         [](gpointer data, GClosure*) { delete static_cast<ActionData*>(data); }, GConnectFlags(0));
-    g_action_map_add_action(G_ACTION_MAP(build.actions.get()), G_ACTION(action));
-    g_object_unref(action);
+    g_action_map_add_action(G_ACTION_MAP(build.actions.get()), G_ACTION(action.get()));
     const std::string detailed = group + "." + action_name;
     GObjectPtr<GMenuItem> entry(g_menu_item_new(item.label.c_str(), detailed.c_str()));
     if (item.icon && !check) {

@@ -48,11 +48,10 @@ Theme SystemTheme::current() const {
   GtkSettings* settings = gtk_settings_get_default();
   if (!settings) return Theme::light;
   gboolean prefer_dark = FALSE;
-  char* name = nullptr;
-  g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &name, nullptr);
-  const bool dark = prefer_dark || names_dark(name);
-  g_free(name);
-  return dark ? Theme::dark : Theme::light;
+  TextPtr name;
+  g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name",
+               static_cast<char**>(out(name)), nullptr);
+  return prefer_dark || names_dark(name.get()) ? Theme::dark : Theme::light;
 }
 
 void SystemTheme::report_if_changed() {
@@ -87,24 +86,21 @@ void SystemTheme::on_bus(GObject*, GAsyncResult* result, gpointer data) {
 }
 
 void SystemTheme::on_read(GObject* source, GAsyncResult* result, gpointer data) {
-  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+  const VariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr));
   if (!reply) return;  // no portal, or cancelled
-  GVariant* value = nullptr;
-  g_variant_get(reply, "(v)", &value);
-  static_cast<SystemTheme*>(data)->set_portal_scheme(value);
-  g_variant_unref(value);
-  g_variant_unref(reply);
+  VariantPtr value;
+  g_variant_get(reply.get(), "(v)", static_cast<GVariant**>(out(value)));
+  static_cast<SystemTheme*>(data)->set_portal_scheme(value.get());
 }
 
 void SystemTheme::on_portal_setting(GDBusConnection*, const char*, const char*, const char*, const char*,
                                     GVariant* args, gpointer data) {
   const char* space = nullptr;
   const char* key = nullptr;
-  GVariant* value = nullptr;
-  g_variant_get(args, "(&s&sv)", &space, &key, &value);
+  VariantPtr value;
+  g_variant_get(args, "(&s&sv)", &space, &key, static_cast<GVariant**>(out(value)));
   if (std::strcmp(space, kAppearance) == 0 && std::strcmp(key, kColorScheme) == 0)
-    static_cast<SystemTheme*>(data)->set_portal_scheme(value);
-  g_variant_unref(value);
+    static_cast<SystemTheme*>(data)->set_portal_scheme(value.get());
 }
 
 void SystemTheme::on_gtk_setting(GObject*, GParamSpec*, gpointer data) {

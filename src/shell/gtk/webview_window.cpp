@@ -159,12 +159,9 @@ Result<void> GtkWebviewWindow::eval_then(std::string script, std::function<void(
       view_, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
       [](GObject* view, GAsyncResult* result, gpointer data) {
         const std::unique_ptr<std::function<void()>> ran(static_cast<std::function<void()>*>(data));
-        GError* error = nullptr;
-        if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error)) {
-          g_object_unref(value);
-        } else if (error) {
-          g_error_free(error);
-        }
+        // Whatever the script gave or threw, it has run.
+        const GObjectPtr<JSCValue> value(
+            webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr));
         guarded([&] { (*ran)(); });
       },
       new std::function<void()>(std::move(ran)));
@@ -242,13 +239,12 @@ gboolean GtkWebviewWindow::on_close_request(GtkWindow*, gpointer data) {
 // frame asks, and it would let a frame of another origin inside the
 // application's page read the clipboard; it raises these requests only from
 // the user's input, so the frame that asks is the one that last had it.
-gboolean GtkWebviewWindow::on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request,
-                                                 gpointer data) {
+gboolean GtkWebviewWindow::on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer data) {
   auto* self = static_cast<GtkWebviewWindow*>(data);
   const char* uri = webkit_web_view_get_uri(view);
   const bool local = uri && self->events_.is_local && self->events_.is_local(uri);
-  const bool grantable = WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request) ||
-                         WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request);
+  const bool grantable =
+      WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request) || WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request);
   if (local && grantable && self->input_in_own_frame_) {
     webkit_permission_request_allow(request);
   } else {

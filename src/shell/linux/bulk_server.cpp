@@ -7,6 +7,7 @@
 #include <condition_variable>
 
 #include "ipc/json_writer.h"
+#include "shell/linux/glib_ptr.h"
 
 namespace zorva::shell::linux_desktop {
 namespace {
@@ -76,12 +77,11 @@ struct BulkServer::State {
     soup_message_headers_replace(headers, "Access-Control-Allow-Origin", origin);
     soup_message_headers_replace(headers, "Cache-Control", "no-store");
     auto* body = new std::string(std::move(found->bytes));
-    GBytes* bytes = g_bytes_new_with_free_func(
-        body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body);
+    const BytesPtr bytes(g_bytes_new_with_free_func(
+        body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body));
     soup_server_message_set_status(message, 200, nullptr);
-    soup_message_body_append_bytes(soup_server_message_get_response_body(message), bytes);
+    soup_message_body_append_bytes(soup_server_message_get_response_body(message), bytes.get());
     soup_message_headers_set_content_type(headers, "application/octet-stream", nullptr);
-    g_bytes_unref(bytes);
   }
 };
 
@@ -104,11 +104,11 @@ std::unique_ptr<BulkServer> BulkServer::start(std::chrono::milliseconds lifetime
         state, nullptr);
     g_source_attach(timer, state->context);
     g_source_unref(timer);
-    SoupServer* soup = soup_server_new(nullptr, nullptr);
-    soup_server_add_handler(soup, nullptr, &State::handle, state, nullptr);
+    const GObjectPtr<SoupServer> soup(soup_server_new(nullptr, nullptr));
+    soup_server_add_handler(soup.get(), nullptr, &State::handle, state, nullptr);
     int port = 0;
-    if (soup_server_listen_local(soup, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, nullptr)) {
-      GSList* uris = soup_server_get_uris(soup);
+    if (soup_server_listen_local(soup.get(), 0, SOUP_SERVER_LISTEN_IPV4_ONLY, nullptr)) {
+      GSList* uris = soup_server_get_uris(soup.get());
       if (uris) port = g_uri_get_port(static_cast<GUri*>(uris->data));
       g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
     }
@@ -119,7 +119,6 @@ std::unique_ptr<BulkServer> BulkServer::start(std::chrono::milliseconds lifetime
     }
     state->ready.notify_all();
     if (port) g_main_loop_run(state->loop);
-    g_object_unref(soup);
     g_main_context_pop_thread_default(state->context);
   });
   std::unique_lock lock(state->mutex);

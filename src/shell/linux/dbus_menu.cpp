@@ -123,14 +123,10 @@ const GDBusInterfaceVTable DbusMenu::kVTable = {
 
 Result<void> DbusMenu::export_at(GDBusConnection* connection, const char* path) {
   unexport();
-  GError* error = nullptr;
+  ErrorPtr error;
   registration_ =
-      g_dbus_connection_register_object(connection, path, interface_info(), &kVTable, this, nullptr, &error);
-  if (!registration_) {
-    const std::string why = error ? error->message : "unknown";
-    if (error) g_error_free(error);
-    return fail("unable to export the tray menu: " + why);
-  }
+      g_dbus_connection_register_object(connection, path, interface_info(), &kVTable, this, nullptr, out(error));
+  if (!registration_) return fail("unable to export the tray menu: " + std::string(error ? error->message : "unknown"));
   connection_ = connection;
   path_ = path;
   return {};
@@ -168,7 +164,7 @@ GVariant* DbusMenu::properties(int id, const char* const* names) const {
     if (wanted(names, name)) {
       g_variant_builder_add(&builder, "{sv}", name, value);
     } else {
-      g_variant_unref(g_variant_ref_sink(value));
+      drop_floating(value);
     }
   };
   const NativeMenuItem* item = entries_[static_cast<std::size_t>(id)].item;

@@ -55,11 +55,7 @@ GDBusInterfaceInfo* item_interface() {
   return node->interfaces[0];
 }
 
-std::string error_text(GError* error) {
-  std::string text = error ? error->message : "unknown error";
-  if (error) g_error_free(error);
-  return text;
-}
+std::string error_text(const ErrorPtr& error) { return error ? error->message : "unknown error"; }
 
 GVariant* no_pixmaps() { return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0); }
 
@@ -108,9 +104,9 @@ struct StatusNotifierTray::Item {
 
   // Exports the item and its menu on `bus`.
   Result<void> publish(GDBusConnection* bus) {
-    GError* error = nullptr;
+    ErrorPtr error;
     registration =
-        g_dbus_connection_register_object(bus, path.c_str(), item_interface(), &kVTable, this, nullptr, &error);
+        g_dbus_connection_register_object(bus, path.c_str(), item_interface(), &kVTable, this, nullptr, out(error));
     if (!registration) return fail("unable to export the tray icon: " + error_text(error));
     connection = bus;
     return menu.export_at(bus, menu_path.c_str());
@@ -215,7 +211,7 @@ struct StatusNotifierTray::Item {
     if (connection)
       g_dbus_connection_emit_signal(connection, nullptr, path.c_str(), kItemInterface, name, parameters, nullptr);
     else if (parameters)
-      g_variant_unref(g_variant_ref_sink(parameters));
+      drop_floating(parameters);  // nobody to send it to
   }
 
   static const GDBusInterfaceVTable kVTable;
@@ -238,24 +234,24 @@ const GDBusInterfaceVTable StatusNotifierTray::Item::kVTable = {
 namespace {
 
 Result<GObjectPtr<GDBusConnection>> session_connection() {
-  GError* error = nullptr;
-  const GLibPtr<gchar, g_free> address(g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error));
+  ErrorPtr error;
+  const TextPtr address(g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, out(error)));
   if (!address) return fail("no tray host is running: no session bus (" + error_text(error) + ")");
   GObjectPtr<GDBusConnection> connection(
       g_dbus_connection_new_for_address_sync(address.get(),
                                              GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                                                   G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-                                             nullptr, nullptr, &error));
+                                             nullptr, nullptr, out(error)));
   if (!connection) return fail("no tray host is running: the session bus is unreachable (" + error_text(error) + ")");
   g_dbus_connection_set_exit_on_close(connection.get(), FALSE);
   return connection;
 }
 
-Result<GVariant*> bus_call(GDBusConnection* connection, const char* method, GVariant* parameters) {
-  GError* error = nullptr;
-  GVariant* reply = g_dbus_connection_call_sync(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                "org.freedesktop.DBus", method, parameters, nullptr,
-                                                G_DBUS_CALL_FLAGS_NONE, kBusCallTimeoutMs, nullptr, &error);
+Result<VariantPtr> bus_call(GDBusConnection* connection, const char* method, GVariant* parameters) {
+  ErrorPtr error;
+  VariantPtr reply(g_dbus_connection_call_sync(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                               "org.freedesktop.DBus", method, parameters, nullptr,
+                                               G_DBUS_CALL_FLAGS_NONE, kBusCallTimeoutMs, nullptr, out(error)));
   if (!reply) return fail("the session bus refused " + std::string(method) + ": " + error_text(error));
   return reply;
 }
@@ -312,12 +308,9 @@ void StatusNotifierTray::register_with_watcher(const Item& item) const {
       connection_.get(), watcher_owner_.c_str(), "/StatusNotifierWatcher", kWatcher, "RegisterStatusNotifierItem",
       g_variant_new("(s)", item.path.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, kBusCallTimeoutMs, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer) {
-        GError* error = nullptr;
-        if (GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error)) {
-          g_variant_unref(reply);
-        } else {
+        ErrorPtr error;
+        if (!VariantPtr(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, out(error))))
           std::fprintf(stderr, "the tray host refused a tray icon: %s\n", error_text(error).c_str());
-        }
       },
       nullptr);
 }
@@ -328,8 +321,7 @@ Result<void> StatusNotifierTray::add(const TrayIcon& icon) {
   auto has_watcher = bus_call(connection_.get(), "NameHasOwner", g_variant_new("(s)", kWatcher));
   if (!has_watcher) return std::unexpected(has_watcher.error());
   gboolean present = FALSE;
-  g_variant_get(*has_watcher, "(b)", &present);
-  g_variant_unref(*has_watcher);
+  g_variant_get(has_watcher->get(), "(b)", &present);
   if (!present) {
     if (items_.empty()) disconnect();
     return fail("no tray host is running: nothing on the session bus answers as org.kde.StatusNotifierWatcher");
