@@ -3,175 +3,15 @@
 #include <simdjson.h>
 
 #include <charconv>
-#include <cmath>
-#include <cstdlib>
 
 #include "common/huge_pages.h"
-#include "common/text.h"
-#include "ipc/byte_list_scan.h"
 #include "common/try.h"
+#include "ipc/json_validation.h"
 #include "ipc/json_writer.h"
+#include "ipc/value_description.h"
 
 namespace zorva::ipc {
 namespace ondemand = simdjson::ondemand;
-
-namespace {
-
-// A double as argument errors show it: the shortest digits that read back
-// as the same value, never an exponent, and ".0" when there is no fraction.
-std::string format_float(double value) {
-  if (std::isnan(value)) return "NaN";
-  if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
-  // Shortest round-trip digits in scientific form, then written out in full.
-  char buffer[64];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-  const std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
-  const auto e = text.find('e');
-  std::string_view mantissa = text.substr(0, e);
-  int exponent = std::atoi(std::string(text.substr(e + 1)).c_str());
-  std::string out;
-  if (mantissa.starts_with('-')) {
-    out += '-';
-    mantissa.remove_prefix(1);
-  }
-  std::string digits;
-  for (char c : mantissa)
-    if (c != '.') digits += c;
-  // The value is 0.d1d2d3... × 10^(exponent + 1).
-  const int point = exponent + 1;
-  if (point <= 0) {
-    out += "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
-  } else if (static_cast<std::size_t>(point) >= digits.size()) {
-    out += digits + std::string(static_cast<std::size_t>(point) - digits.size(), '0') + ".0";
-  } else {
-    out += digits.substr(0, static_cast<std::size_t>(point)) + "." + digits.substr(static_cast<std::size_t>(point));
-  }
-  return out;
-}
-
-// A valid JSON number token in normalised scientific form: its significant
-// digits, one before the point, then "e" and the exponent ("1e400",
-// "-2.5e-400"). Exponents too large for 64 bits saturate.
-std::string scientific_text(std::string_view token) {
-  std::string out;
-  if (token.starts_with('-')) {
-    out += '-';
-    token.remove_prefix(1);
-  }
-  const auto e = token.find_first_of("eE");
-  const std::string_view mantissa = token.substr(0, e);
-  std::int64_t exponent = 0;
-  if (e != std::string_view::npos) {
-    std::string_view text = token.substr(e + 1);
-    const bool negative = text.starts_with('-');
-    if (text.starts_with('-') || text.starts_with('+')) text.remove_prefix(1);
-    constexpr std::int64_t kCap = std::int64_t(1) << 60;
-    for (const char c : text) exponent = exponent >= kCap / 10 ? kCap : exponent * 10 + (c - '0');
-    if (negative) exponent = -exponent;
-  }
-  // The value is 0.DIGITS x 10^(exponent + digits before the point).
-  const auto point = mantissa.find('.');
-  std::string digits(mantissa.substr(0, point));
-  exponent += static_cast<std::int64_t>(digits.size());
-  if (point != std::string_view::npos) digits += mantissa.substr(point + 1);
-  const auto first = digits.find_first_not_of('0');
-  if (first == std::string::npos) return out + "0.0";
-  exponent -= static_cast<std::int64_t>(first);
-  digits = digits.substr(first, digits.find_last_not_of('0') + 1 - first);
-  out += digits[0];
-  if (digits.size() > 1) out += "." + digits.substr(1);
-  return out + "e" + std::to_string(exponent - 1);
-}
-
-std::string_view trim_token(std::string_view token) {
-  const auto end = token.find_first_of(" \t\r\n,]}");
-  return token.substr(0, end);
-}
-
-}  // namespace
-
-std::string describe_number(std::string_view token) {
-  const bool fraction = token.find_first_of(".eE") != std::string_view::npos || token == "-0";
-  if (!fraction) {
-    const char* first = token.data();
-    const char* last = first + token.size();
-    if (token.starts_with('-')) {
-      std::int64_t value;
-      if (auto [end, ec] = std::from_chars(first, last, value); ec == std::errc{} && end == last)
-        return "integer `" + std::to_string(value) + "`";
-    } else {
-      std::uint64_t value;
-      if (auto [end, ec] = std::from_chars(first, last, value); ec == std::errc{} && end == last)
-        return "integer `" + std::to_string(value) + "`";
-    }
-  }
-  const double value = std::strtod(std::string(token).c_str(), nullptr);
-  // Past the range of a double (1e400, 1e-400) the value is described as it
-  // was written, not as the infinity or zero it would round to.
-  const bool nonzero = token.substr(0, token.find_first_of("eE")).find_first_of("123456789") != std::string_view::npos;
-  if (std::isinf(value) || (value == 0 && nonzero)) return "floating point `" + scientific_text(token) + "`";
-  return "floating point `" + format_float(value) + "`";
-}
-
-namespace {
-
-std::string invalid_json(simdjson::error_code error) {
-  return std::string("invalid JSON: ") + simdjson::error_message(error);
-}
-
-// A malformed number is a JSON error; one too large for 64 bits is valid JSON
-// (it is described as a floating point number).
-simdjson::error_code validate_number_token(std::string_view token) {
-  std::size_t i = 0;
-  const auto digits = [&] {
-    const std::size_t start = i;
-    while (i < token.size() && token[i] >= '0' && token[i] <= '9') ++i;
-    return i - start;
-  };
-  if (i < token.size() && token[i] == '-') ++i;
-  if (i < token.size() && token[i] == '0') {
-    ++i;
-  } else if (digits() == 0) {
-    return simdjson::NUMBER_ERROR;
-  }
-  if (i < token.size() && token[i] == '.') {
-    ++i;
-    if (digits() == 0) return simdjson::NUMBER_ERROR;
-  }
-  if (i < token.size() && (token[i] == 'e' || token[i] == 'E')) {
-    ++i;
-    if (i < token.size() && (token[i] == '+' || token[i] == '-')) ++i;
-    if (digits() == 0) return simdjson::NUMBER_ERROR;
-  }
-  return i == token.size() ? simdjson::SUCCESS : simdjson::NUMBER_ERROR;
-}
-
-simdjson::error_code validate_number(ondemand::value& value) {
-  return validate_number_token(trim_token(value.raw_json_token()));
-}
-
-// {found} for any JSON value; consumes it.
-std::string describe(ondemand::value& value, ondemand::json_type type) {
-  switch (type) {
-    case ondemand::json_type::null: return "null";
-    case ondemand::json_type::boolean: {
-      bool flag = false;
-      if (value.get_bool().get(flag)) return "boolean";
-      return flag ? "boolean `true`" : "boolean `false`";
-    }
-    case ondemand::json_type::number: return describe_number(trim_token(value.raw_json_token()));
-    case ondemand::json_type::string: {
-      std::string_view text;
-      if (value.get_string().get(text)) return "string";
-      return "string " + debug_quoted(text);
-    }
-    case ondemand::json_type::array: return "sequence";
-    case ondemand::json_type::object: return "map";
-  }
-  return "unknown";
-}
-
-}  // namespace
 
 struct Arguments::Member {
   ondemand::value value;
@@ -180,16 +20,6 @@ struct Arguments::Member {
 
 namespace {
 
-// Whether a number token is a plain byte (0 to 255 written without a
-// leading zero), the one case that needs no closer look.
-bool is_plain_byte(std::string_view token) {
-  std::size_t n = 0;
-  unsigned byte = 0;
-  while (n < 3 && n < token.size() && token[n] >= '0' && token[n] <= '9') byte = byte * 10 + unsigned(token[n++] - '0');
-  const bool delimited = n == token.size() || std::string_view(" \t\r\n,]}").find(token[n]) != std::string_view::npos;
-  return n > 0 && delimited && byte <= 255 && !(n > 1 && token[0] == '0');
-}
-
 // A member that must be a JSON array, as one; else the detail of the error.
 std::expected<ondemand::array, std::string> as_sequence(ondemand::value& value, ondemand::json_type type) {
   if (type != ondemand::json_type::array)
@@ -197,78 +27,6 @@ std::expected<ondemand::array, std::string> as_sequence(ondemand::value& value, 
   ondemand::array array;
   if (auto e = value.get_array().get(array)) return std::unexpected(invalid_json(e));
   return array;
-}
-
-// Nesting deeper than this is refused: the walk below recurses once a level,
-// and a page could otherwise nest deep enough to exhaust the stack.
-constexpr int kMaxDepth = 1024;
-
-simdjson::error_code validate(ondemand::value value, int depth, const char* end);
-
-simdjson::error_code is_null_atom(simdjson::simdjson_result<bool> result) {
-  bool null = false;
-  if (auto e = std::move(result).get(null)) return e;
-  return null ? simdjson::SUCCESS : simdjson::N_ATOM_ERROR;
-}
-
-// A number's token, without what follows it.
-std::string_view number_token(ondemand::value& value) { return trim_token(value.raw_json_token()); }
-
-// Reads a scalar as the type it claims to be, which checks it in full.
-simdjson::error_code validate_scalar(ondemand::value& value, ondemand::json_type type) {
-  switch (type) {
-    case ondemand::json_type::number: {
-      const std::string_view token = number_token(value);
-      return is_plain_byte(token) ? simdjson::SUCCESS : validate_number_token(token);
-    }
-    case ondemand::json_type::string: {
-      std::string_view text;
-      return value.get_string().get(text);
-    }
-    case ondemand::json_type::boolean: {
-      bool flag;
-      return value.get_bool().get(flag);
-    }
-    case ondemand::json_type::null: return is_null_atom(value.is_null());
-    default: return simdjson::INCORRECT_TYPE;
-  }
-}
-
-simdjson::error_code validate_elements(ondemand::array& array, int depth, const char* end) {
-  for (auto item : array) {
-    ondemand::value element;
-    if (auto e = item.get(element)) return e;
-    if (auto e = validate(element, depth, end)) return e;
-  }
-  return simdjson::SUCCESS;
-}
-
-// Walks every value, so that anything that is not JSON is found before a
-// command runs: the on-demand reader alone skips what nobody asks for.
-simdjson::error_code validate(ondemand::value value, int depth, const char* end) {
-  if (depth > kMaxDepth) return simdjson::DEPTH_ERROR;
-  ondemand::json_type type;
-  if (auto e = value.type().get(type)) return e;
-  if (type == ondemand::json_type::array) {
-    // A plain byte list is valid as it stands; left unread, the walk skips it whole.
-    if (scan_byte_list(value.raw_json_token().data(), end, [](std::uint8_t) {})) return simdjson::SUCCESS;
-    ondemand::array array;
-    if (auto e = value.get_array().get(array)) return e;
-    return validate_elements(array, depth + 1, end);
-  }
-  if (type == ondemand::json_type::object) {
-    ondemand::object object;
-    if (auto e = value.get_object().get(object)) return e;
-    for (auto item : object) {
-      ondemand::field field;
-      std::string_view key;
-      if (auto e = std::move(item).get(field)) return e;
-      if (auto e = field.unescaped_key().get(key)) return e;
-      if (auto e = validate(field.value(), depth + 1, end)) return e;
-    }
-    return simdjson::SUCCESS;
-  }
-  return validate_scalar(value, type);
 }
 
 }  // namespace

@@ -76,10 +76,4 @@ class Arguments {
   std::string command_;
 };
 
-// {found}: how an argument error describes a JSON number, from its text. An
-// integer is a number without fraction or exponent, other than "-0", that fits
-// 64 bits (signed when negative, unsigned otherwise); every other number is
-// floating point, written out in full with at least one decimal.
-std::string describe_number(std::string_view token);
-
 }  // namespace zorva::ipc

@@ -1,4 +1,5 @@
 #include "ipc/arguments.h"
+#include "ipc/value_description.h"
 #include "ipc/payload.h"
 
 #include <gtest/gtest.h>
