@@ -96,7 +96,7 @@ std::string change_payload(std::int64_t i) {
 
 int main() {
   auto policy = std::make_shared<std::shared_ptr<BenchPolicy>>();  // made with the context
-  zorva::run_with(
+  const int status = zorva::run_with(
       [policy]() -> zorva::Result<zorva::shell::Context> {
         auto context = zorva::build_context(zorva::compiled_config_source());
         if (context) context->access = *policy = std::make_shared<BenchPolicy>(*context);
@@ -131,5 +131,5 @@ int main() {
         });
         builder.service(bench_service(policy));
       });
-  return 0;
+  zorva::end_process(status);
 }

@@ -1,6 +1,3 @@
 #include "app/run.h"
 
-int main(int argc, char** argv) {
-  zorva::run(argc, argv);
-  return 0;
-}
+int main(int argc, char** argv) { zorva::end_process(zorva::run(argc, argv)); }

@@ -30,10 +30,10 @@ constexpr std::size_t kContextThreadStack = 8 * 1024 * 1024;
 constexpr int kFatalStatus = 101;
 constexpr const char* kContextThreadName = "gen-app-context";
 
-[[noreturn]] void fatal(const std::string& message) {
+int fatal(const std::string& message) {
   std::fprintf(stderr, "%s\n", message.c_str());
   std::fflush(stderr);
-  std::exit(kFatalStatus);
+  return kFatalStatus;
 }
 
 struct ContextJob {
@@ -58,7 +58,7 @@ void* build_context_on_thread(void* data) {
 
 Result<void> setup(shell::App& app) {
   shell::WebviewWindow* main = app.get_webview_window("main");
-  if (!main) fatal("no window labelled `main` exists");
+  if (!main) return fail("no window labelled `main` exists");
   // Every document of the window, before the page's own scripts: a reload or
   // a way back keeps them. The evaluation covers a first document that began
   // before the document-start script reached the engine.
@@ -75,13 +75,21 @@ std::string desktop_marker_script(std::string_view platform) {
          json::quoted(platform) + ";";
 }
 
-void run(int argc, char** argv) {
+int run(int argc, char** argv) {
   ConfigSource source = compiled_config_source();
   source.automation = automation_requested(argc, argv);
-  run_with([source] { return build_context(source); });
+  return run_with([source] { return build_context(source); });
 }
 
-void run_with(ContextFactory make_context, BuilderHook extend) {
+void end_process(int status) {
+  std::fflush(nullptr);
+  // Directory watches the page made run on detached threads until the end,
+  // and hold the application's event hub: static destructors must not run
+  // under them, so the process ends here without them.
+  std::_Exit(status);
+}
+
+int run_with(ContextFactory make_context, BuilderHook extend) {
   raise_descriptor_limit();
   shell::Builder builder;
   // The paths the user hands over (dialogs, drops), which the file-system
@@ -109,12 +117,13 @@ void run_with(ContextFactory make_context, BuilderHook extend) {
   pthread_t thread;
   const int created = pthread_create(&thread, &attributes, build_context_on_thread, &job);
   pthread_attr_destroy(&attributes);
-  if (created != 0) fatal("unable to create thread with 8MiB stack: " + system_error_text(created));
+  if (created != 0) return fatal("unable to create thread with 8MiB stack: " + system_error_text(created));
   pthread_join(thread, nullptr);
-  if (!job.context) fatal("the generated application context panicked during creation");
+  if (!job.context) return fatal("the generated application context panicked during creation");
 
-  if (auto ran = shell::run(std::move(builder), std::move(*job.context)); !ran)
-    fatal("error while running the ZORVA Workspace shell: " + ran.error().text);
+  auto ran = shell::run(std::move(builder), std::move(*job.context));
+  if (!ran) return fatal("error while running the ZORVA Workspace shell: " + ran.error().text);
+  return *ran;
 }
 
 }  // namespace zorva

@@ -11,10 +11,10 @@
 
 namespace zorva {
 
-// Starts the application and hands the process to the shell's event loop.
-// Every start-up failure ends the process with status 101 and one message on
-// standard error.
-void run(int argc, char** argv);
+// Starts the application and hands the process to the shell's event loop;
+// returns the exit status when the loop ends. Every start-up failure returns
+// 101 after one message on standard error.
+int run(int argc, char** argv);
 
 // run() with another context builder, and a hook that adds commands or
 // services of its own to the assembled application (it sees the builder's
@@ -23,7 +23,11 @@ void run(int argc, char** argv);
 // baselines. The product only ever calls run().
 using ContextFactory = std::function<Result<shell::Context>()>;
 using BuilderHook = std::function<void(shell::Builder&)>;
-void run_with(ContextFactory make_context, BuilderHook extend = nullptr);
+int run_with(ContextFactory make_context, BuilderHook extend = nullptr);
+
+// Ends the process with `status` once run() has returned, the one way out of
+// a run: see run.cpp for why it skips the usual teardown.
+[[noreturn]] void end_process(int status);
 
 // The marker globals the setup hook sets in the `main` window, naming the
 // shell `platform` (the product's is kShellIdentifier).

@@ -8,9 +8,11 @@
 namespace zorva::shell {
 
 // Builds the application, creates the configured windows, calls the setup
-// hook and runs the event loop on the calling (main) thread. When the loop
-// ends (the last window closed) the process ends with status 0. Returns only
-// with an error, when the application cannot be built or started.
-Result<void> run(Builder builder, Context context);
+// hook and runs the event loop on the calling (main) thread. Returns the
+// process's exit status when the loop ends (the last window closed) or when
+// another instance of the app took over (0 both), or the error when the
+// application cannot be built or started. The application it made stays
+// alive: threads the run started may still use it until the process ends.
+Result<int> run(Builder builder, Context context);
 
 }  // namespace zorva::shell

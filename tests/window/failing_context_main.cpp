@@ -3,8 +3,7 @@
 #include "app/run.h"
 
 int main() {
-  zorva::run_with([]() -> zorva::Result<zorva::shell::Context> {
+  zorva::end_process(zorva::run_with([]() -> zorva::Result<zorva::shell::Context> {
     return zorva::fail("invalid URL `not a url`: relative URL without a base");
-  });
-  return 0;
+  }));
 }

@@ -69,7 +69,7 @@ Reply describe_dialogs(Request&) {
 
 int main(int argc, char** argv) {
   const bool automation = zorva::automation_requested(argc, argv);
-  zorva::run_with(
+  const int status = zorva::run_with(
       [automation] {
         zorva::ConfigSource source = zorva::compiled_config_source();
         source.automation = automation;
@@ -106,5 +106,5 @@ int main(int argc, char** argv) {
              }},
         });
       });
-  return 0;
+  zorva::end_process(status);
 }

@@ -303,7 +303,7 @@ void GtkApp::await_automation() {
 
 }  // namespace
 
-Result<void> run(Builder builder, Context context) {
+Result<int> run(Builder builder, Context context) {
   gtk::prefer_portal_file_chooser();
   // Before the toolkit starts: windows take their class from the program name
   // (the identifier is never registered as an application id), and recent-file
@@ -327,7 +327,7 @@ Result<void> run(Builder builder, Context context) {
     if (!token) token = std::getenv("DESKTOP_STARTUP_ID");
     instance =
         linux_desktop::claim_single_instance(g_get_user_runtime_dir(), context.identity.identifier, token ? token : "");
-    if (!instance) return {};
+    if (!instance) return 0;
   }
   if (!gtk_init_check()) {
     const char* display = std::getenv("DISPLAY");
@@ -335,13 +335,10 @@ Result<void> run(Builder builder, Context context) {
   }
   // Lives until the process ends: watcher threads may still hold its event hub.
   auto* app = new GtkApp(std::move(context));
-  if (auto started = app->start(std::move(builder)); !started) return started;
+  if (auto started = app->start(std::move(builder)); !started) return std::unexpected(started.error());
   if (instance) instance->listen([app](const std::string& token) { app->bring_forward(token); });
   app->run_loop();
-  std::fflush(nullptr);
-  // Detached watcher threads run until the end; leave without running static
-  // destructors under them.
-  _exit(0);
+  return 0;
 }
 
 }  // namespace zorva::shell
