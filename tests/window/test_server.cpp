@@ -3,6 +3,7 @@
 #include <glib.h>
 #include <libsoup/soup.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -62,10 +63,14 @@ struct TestServer::Impl {
 };
 
 TestServer::TestServer(int port) : impl_(new Impl) {
-  std::ifstream api(std::string(ZORVA_PAGE_API_DIR) + "/zorva.js");
-  std::stringstream text;
-  text << api.rdbuf();
-  impl_->files["/api/zorva.js"] = text.str();
+  // The page API's modules, as a page imports them.
+  for (const auto& entry : std::filesystem::directory_iterator(ZORVA_PAGE_API_DIR)) {
+    if (entry.path().extension() != ".js") continue;
+    std::ifstream module(entry.path());
+    std::stringstream text;
+    text << module.rdbuf();
+    impl_->files["/api/" + entry.path().filename().string()] = text.str();
+  }
 
   impl_->thread = std::thread([impl = impl_, port] {
     g_main_context_push_thread_default(impl->context);

@@ -22,6 +22,54 @@ TEST_F(WindowTest, PageReceivesFsChangeFromAWatch) {
   EXPECT_EQ(report(), R"j({"kind":"Create(File)","paths":[)j" + js(real + "/x.txt") + "]}");
 }
 
+// fs.watch: each handler hears the changes in its own folder until it stops;
+// a watch that fails rejects and leaves no handler behind.
+TEST_F(WindowTest, FsWatchHandsEachChangeToItsFolderUntilStopped) {
+  TempDir dir;
+  make_dirs(dir / "a");
+  make_dirs(dir / "b");
+  const std::string real = std::filesystem::canonical(dir.path()).string();
+  start("const dir = " + js(real) + ";\n" + R"(
+    const fs = await import('/api/fs.js');
+    const heard = { a: [], b: [], failed: 0 };
+    const created = (into) => ({ kind, paths }) => { if (kind === 'Create(File)') into.push(paths[0]); };
+    const stopA = await fs.watch(dir + '/a', created(heard.a));
+    await fs.watch(dir + '/b/', created(heard.b));
+    const refused = await fs.watch(dir + '/missing', () => { heard.failed += 1; }).catch((e) => String(e));
+    report({ refused: refused.startsWith('Error') || refused.length > 0 });
+    while (heard.a.length === 0 || heard.b.length === 0) await new Promise((r) => setTimeout(r, 10));
+    stopA();
+    report('stopped');
+    while (heard.b.length < 2) await new Promise((r) => setTimeout(r, 10));
+    await new Promise((r) => setTimeout(r, 300));
+    report(heard);
+  )");
+  ASSERT_EQ(report(), R"({"refused":true})");
+  write_text(dir / "a/1.txt", "");
+  write_text(dir / "b/1.txt", "");
+  ASSERT_EQ(report(), R"("stopped")");
+  write_text(dir / "a/2.txt", "");
+  write_text(dir / "b/2.txt", "");
+  EXPECT_EQ(report(), R"({"a":[)" + js(real + "/a/1.txt") + R"(],"b":[)" + js(real + "/b/1.txt") + "," +
+                          js(real + "/b/2.txt") + R"(],"failed":0})");
+}
+
+// Changes carry real paths; a folder watched through a link still hears them.
+TEST_F(WindowTest, FsWatchThroughALinkStillHearsItsChanges) {
+  TempDir dir;
+  make_dirs(dir / "real");
+  std::filesystem::create_directory_symlink(dir / "real", dir / "link");
+  const std::string real = std::filesystem::canonical(dir.path()).string();
+  start("const link = " + js(dir / "link") + ";\n" + R"(
+    const fs = await import('/api/fs.js');
+    await fs.watch(link, ({ kind, paths }) => { if (kind === 'Create(File)') report(paths); });
+    report('watching');
+  )");
+  ASSERT_EQ(report(), R"("watching")");
+  write_text(dir / "real/x.txt", "");
+  EXPECT_EQ(report(), "[" + js(real + "/real/x.txt") + "]");
+}
+
 // A watch belongs to the document that started it: a page that watches on
 // load and is reloaded four times hears of each change once, not five times.
 TEST_F(WindowTest, WatchesEndWithTheirDocument) {

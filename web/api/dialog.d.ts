@@ -53,7 +53,9 @@ export interface OpenOptions {
  * chosen becomes usable by the file-system service before this resolves.
  */
 export function open(options: OpenOptions & { multiple: true }): Promise<string[] | null>;
-export function open(options?: OpenOptions): Promise<string | null>;
+export function open(options?: OpenOptions & { multiple?: false }): Promise<string | null>;
+/** `multiple` known only when the page runs: either answer. */
+export function open(options: OpenOptions): Promise<string | string[] | null>;
 
 export interface SaveOptions {
   title?: string;

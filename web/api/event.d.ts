@@ -1,13 +1,13 @@
-import type { Event } from './zorva.js';
+import type { PageEvent } from './zorva.js';
 
 /**
  * Calls `handler` for every `event` emitted to this page. Event names hold
  * only letters, digits, `-`, `/`, `:` and `_`. Resolves with a function that
  * stops listening.
  */
-export function listen<T = unknown>(event: string, handler: (event: Event<T>) => void): Promise<() => void>;
+export function listen<T = unknown>(event: string, handler: (event: PageEvent<T>) => void): Promise<() => void>;
 /** Like listen, for the next `event` only. */
-export function once<T = unknown>(event: string, handler: (event: Event<T>) => void): Promise<() => void>;
+export function once<T = unknown>(event: string, handler: (event: PageEvent<T>) => void): Promise<() => void>;
 /** Emits `event` with `payload` (any JSON value) to every page that listens. */
 export function emit(event: string, payload?: unknown): Promise<null>;
 /** Emits `event` to the pages of the window labelled `target` only. */

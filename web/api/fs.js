@@ -5,7 +5,7 @@
 //   const text = await readTextFile(folder + '/notes.md');
 //   for await (const line of readTextFileLines(folder + '/log.txt')) ...
 
-import { invoke } from './zorva.js';
+import { invoke, listen } from './zorva.js';
 export { BaseDirectory } from './path.js';
 
 const call = (command, args) => invoke(`plugin:fs|${command}`, args);
@@ -70,4 +70,42 @@ export async function open(path, options = {}) {
     write: (data) => call('write', { rid, data: Array.from(data instanceof Uint8Array ? data : new Uint8Array(data)) }),
     close: () => invoke('plugin:resources|close', { rid }),
   };
+}
+
+// The page's watches (their folders stay watched after a handler stops), and
+// the one fs-change listener that hands each change to the handlers whose
+// folder holds it.
+const watches = new Set();
+const folders = new Set();
+let listening = null;
+
+const holds = (folder, changed) => {
+  const root = folder.length > 1 ? folder.replace(/\/+$/, '') : folder;
+  return changed === root || changed.startsWith(root === '/' ? '/' : root + '/');
+};
+
+function deliver(change) {
+  const all = [...watches];
+  const held = (folder) => change.paths.some((p) => holds(folder, p));
+  // Changes carry real paths: a folder watched through a link holds none of
+  // them as written, so a change that no watched folder holds goes to all.
+  const known = change.paths.length > 0 && [...folders].some(held);
+  for (const watch of known ? all.filter((w) => held(w.path)) : all) watch.handler(change);
+}
+
+/**
+ * Watches `path` and everything below it: `handler` gets each change there
+ * ({kind, paths}), and every "Other" change without paths, which says changes
+ * were missed (read the folder again). Resolves, once the watch runs, with a
+ * function that stops calling `handler`; the watch itself lasts as long as
+ * the page.
+ */
+export async function watch(path, handler) {
+  listening ??= listen('fs-change', ({ payload }) => deliver(payload));
+  await listening;
+  const entry = { path, handler };
+  await invoke('watch_directory', { path });
+  folders.add(path);
+  watches.add(entry);
+  return () => watches.delete(entry);
 }

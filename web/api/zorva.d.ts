@@ -13,11 +13,14 @@ export interface FsChangeEvent {
   paths: string[];
 }
 
-export interface Event<T> {
+/** What a listener gets: the event's name, the listener's id and the payload. */
+export interface PageEvent<T> {
   event: string;
   id: number;
   payload: T;
 }
+/** @deprecated Use PageEvent: this name hides the DOM's own Event type in a module that imports it. */
+export type Event<T> = PageEvent<T>;
 
 export interface Commands {
   read_dir: { args: { path: string }; result: FileEntry[] };
@@ -46,12 +49,12 @@ export function invoke<K extends keyof Commands>(command: K, args: Commands[K]['
 export function invoke<T = unknown>(command: string, args?: Record<string, unknown> | ArrayBuffer | ArrayBufferView,
   options?: { headers?: Record<string, string> }): Promise<T>;
 
-export function listen(event: 'fs-change', handler: (event: Event<FsChangeEvent>) => void): Promise<() => void>;
+export function listen(event: 'fs-change', handler: (event: PageEvent<FsChangeEvent>) => void): Promise<() => void>;
 /**
  * `registration` is for the service modules (app.js): the commands that
  * register and remove a listener for an event their service emits itself.
  */
-export function listen<T = unknown>(event: string, handler: (event: Event<T>) => void,
+export function listen<T = unknown>(event: string, handler: (event: PageEvent<T>) => void,
   registration?: { register: string; remove: string; args: Record<string, unknown> }): Promise<() => void>;
 
 declare global {

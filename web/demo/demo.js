@@ -1,4 +1,4 @@
-import { invoke, listen, isDesktop, recoveredFrom } from '../api/zorva.js';
+import { invoke, isDesktop, recoveredFrom } from '../api/zorva.js';
 import * as app from '../api/app.js';
 import * as paths from '../api/path.js';
 import * as win from '../api/window.js';
@@ -100,7 +100,20 @@ async function list(path) {
   $('entries').tBodies[0].replaceChildren(...rows);
   status(`${entries.length} entries in ${path}`);
   if ($('live').checked && !watched.has(path)) {
-    if ((await attempt(() => invoke('watch_directory', { path }))) === null) watched.add(path);
+    if (await attempt(() => fs.watch(path, showChange))) watched.add(path);
+  }
+}
+
+// One change a watch reported: logged, and the listing refreshed when it
+// happened directly inside the folder shown.
+function showChange(change) {
+  const item = document.createElement('li');
+  item.textContent = `${change.kind} ${change.paths.join(', ')}`;
+  $('changes').prepend(item);
+  while ($('changes').children.length > 50) $('changes').lastChild.remove();
+  if (change.paths.length === 0 || change.paths.some((p) => parentOf(p) === folder.replace(/\/+$/, '') || p === folder)) {
+    clearTimeout(refresh);
+    refresh = setTimeout(() => list(folder), 50);
   }
 }
 
@@ -289,17 +302,6 @@ async function start() {
   $('new-folder').addEventListener('click', () => create('folder'));
   $('rename').addEventListener('click', rename);
   $('delete').addEventListener('click', remove);
-  await listen('fs-change', ({ payload }) => {
-    const item = document.createElement('li');
-    item.textContent = `${payload.kind} ${payload.paths.join(', ')}`;
-    $('changes').prepend(item);
-    while ($('changes').children.length > 50) $('changes').lastChild.remove();
-    // Refresh the listing when something changed directly inside it.
-    if (payload.paths.some((p) => parentOf(p) === folder.replace(/\/+$/, '') || p === folder)) {
-      clearTimeout(refresh);
-      refresh = setTimeout(() => list(folder), 50);
-    }
-  });
   await attempt(showApp);
   await attempt(setUpMenus);
   const initial = new URLSearchParams(location.search).get('path') || (await attempt(paths.homeDir)) || '/';
