@@ -7,26 +7,31 @@ namespace zorva::services {
 namespace {
 
 struct Standard {
-  std::string_view label, role, accelerator;
+  std::string_view label, role;
+  std::optional<shell::Accelerator> accelerator;
 };
+
+shell::Accelerator control(std::string key, bool shift = false) {
+  return {.control = true, .shift = shift, .key = key};
+}
 
 Standard standard(Predefined item) {
   switch (item) {
-    case Predefined::copy: return {"Copy", "copy", "<Control>c"};
-    case Predefined::cut: return {"Cut", "cut", "<Control>x"};
-    case Predefined::paste: return {"Paste", "paste", "<Control>v"};
-    case Predefined::select_all: return {"Select All", "select_all", "<Control>a"};
-    case Predefined::undo: return {"Undo", "undo", "<Control>z"};
-    case Predefined::redo: return {"Redo", "redo", "<Control><Shift>z"};
-    case Predefined::minimize: return {"Minimize", "minimize", ""};
-    case Predefined::maximize: return {"Maximize", "maximize", ""};
-    case Predefined::fullscreen: return {"Fullscreen", "fullscreen", "F11"};
-    case Predefined::close_window: return {"Close Window", "close_window", "<Control>w"};
-    case Predefined::quit: return {"Quit", "quit", "<Control>q"};
-    case Predefined::about: return {"About", "about", ""};
+    case Predefined::copy: return {"Copy", "copy", control("c")};
+    case Predefined::cut: return {"Cut", "cut", control("x")};
+    case Predefined::paste: return {"Paste", "paste", control("v")};
+    case Predefined::select_all: return {"Select All", "select_all", control("a")};
+    case Predefined::undo: return {"Undo", "undo", control("z")};
+    case Predefined::redo: return {"Redo", "redo", control("z", true)};
+    case Predefined::minimize: return {"Minimize", "minimize", std::nullopt};
+    case Predefined::maximize: return {"Maximize", "maximize", std::nullopt};
+    case Predefined::fullscreen: return {"Fullscreen", "fullscreen", shell::Accelerator{.key = "F11"}};
+    case Predefined::close_window: return {"Close Window", "close_window", control("w")};
+    case Predefined::quit: return {"Quit", "quit", control("q")};
+    case Predefined::about: return {"About", "about", std::nullopt};
     case Predefined::separator: break;
   }
-  return {"", "", ""};
+  return {"", "", std::nullopt};
 }
 
 }  // namespace
@@ -42,7 +47,8 @@ std::vector<shell::NativeMenuItem> native_menu(const std::vector<std::shared_ptr
   std::vector<shell::NativeMenuItem> out;
   for (const auto& node : nodes) {
     shell::NativeMenuItem item{.id = node->id, .label = node->text, .enabled = node->enabled, .checked = node->checked};
-    if (node->accelerator) item.accelerator = gtk_accelerator(*node->accelerator).value_or("");
+    if (node->accelerator)
+      if (auto keys = parse_accelerator(*node->accelerator)) item.accelerator = std::move(*keys);
     switch (node->kind) {
       case MenuKind::submenu:
         item.type = Type::submenu;
@@ -58,7 +64,7 @@ std::vector<shell::NativeMenuItem> native_menu(const std::vector<std::shared_ptr
         const Standard known = standard(node->predefined);
         if (item.label.empty()) item.label = known.label;
         item.role = known.role;
-        if (item.accelerator.empty()) item.accelerator = known.accelerator;
+        if (!item.accelerator) item.accelerator = known.accelerator;
         break;
       }
       default: break;

@@ -102,8 +102,8 @@ std::shared_ptr<MenuNode> find_by_id(const std::shared_ptr<MenuNode>& root, std:
   return nullptr;
 }
 
-Result<std::string> gtk_accelerator(std::string_view accelerator) {
-  std::string modifiers;
+Result<shell::Accelerator> parse_accelerator(std::string_view accelerator) {
+  shell::Accelerator keys;
   std::string_view rest = accelerator;
   for (;;) {
     const std::size_t plus = rest.find('+');
@@ -112,11 +112,11 @@ Result<std::string> gtk_accelerator(std::string_view accelerator) {
     const std::string name = lower(rest.substr(0, plus));
     if (name == "cmdorctrl" || name == "commandorcontrol" || name == "ctrl" || name == "control" || name == "cmd" ||
         name == "command" || name == "super" || name == "meta") {
-      modifiers += name == "super" || name == "meta" ? "<Super>" : "<Control>";
+      (name == "super" || name == "meta" ? keys.super : keys.control) = true;
     } else if (name == "shift") {
-      modifiers += "<Shift>";
+      keys.shift = true;
     } else if (name == "alt" || name == "option") {
-      modifiers += "<Alt>";
+      keys.alt = true;
     } else {
       return fail("unknown modifier `" + std::string(rest.substr(0, plus)) + "` in accelerator `" +
                   std::string(accelerator) + "`");
@@ -125,9 +125,9 @@ Result<std::string> gtk_accelerator(std::string_view accelerator) {
   }
   if (rest.empty()) return fail("accelerator `" + std::string(accelerator) + "` names no key");
   // Single characters are keys by their lower-case name; longer names (F4,
-  // Delete, Space) are GTK's own key names.
-  const std::string key = rest.size() == 1 ? lower(rest) : std::string(rest);
-  return modifiers + key;
+  // Delete, Space) are the keys' own names.
+  keys.key = rest.size() == 1 ? lower(rest) : std::string(rest);
+  return keys;
 }
 
 }  // namespace zorva::services

@@ -15,6 +15,7 @@
 
 #include "common/error.h"
 #include "shell/image_decoding.h"
+#include "shell/native_menus.h"
 
 namespace zorva::services {
 
@@ -69,8 +70,8 @@ Result<void> check_room(const MenuNode& parent, std::size_t adding);
 // A node in the tree below `root` (itself included) by id.
 std::shared_ptr<MenuNode> find_by_id(const std::shared_ptr<MenuNode>& root, std::string_view id);
 
-// GTK's accelerator form of a page's one: "CmdOrCtrl+Shift+S" → "<Control><Shift>s",
-// "Alt+F4" → "<Alt>F4". Fails for an empty key or an unknown modifier.
-Result<std::string> gtk_accelerator(std::string_view accelerator);
+// A page's accelerator as keys: "CmdOrCtrl+Shift+S" is Control, Shift and
+// "s"; "Alt+F4" is Alt and "F4". Fails for an empty key or an unknown modifier.
+Result<shell::Accelerator> parse_accelerator(std::string_view accelerator);
 
 }  // namespace zorva::services

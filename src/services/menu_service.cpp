@@ -105,7 +105,7 @@ Result<std::shared_ptr<MenuNode>> make_node(Menus& menus, Request& request, Menu
   ZORVA_TRY(node->checked, options.flag("checked", false));
   ZORVA_TRY(const auto accelerator, options.text("accelerator"));
   if (accelerator) {
-    ZORVA_TRY_VOID(gtk_accelerator(*accelerator));
+    ZORVA_TRY_VOID(parse_accelerator(*accelerator));
     node->accelerator = accelerator;
   }
   if (const auto icon = options.member("icon"); icon && kind == MenuKind::icon) {
@@ -263,7 +263,7 @@ ipc::Service menu_service(std::shared_ptr<const shell::AppLink> link, std::share
                       [](Menus&, Request& request) -> Result<std::string> {
                         ZORVA_TRY(const auto node, menu_argument(request));
                         ZORVA_TRY(const auto accelerator, request.args.optional_text("accelerator"));
-                        if (accelerator) ZORVA_TRY_VOID(gtk_accelerator(*accelerator));
+                        if (accelerator) ZORVA_TRY_VOID(parse_accelerator(*accelerator));
                         node->accelerator = accelerator;
                         return std::string("null");
                       }),

@@ -17,14 +17,23 @@
 
 namespace zorva::shell {
 
+// A key with the modifiers held for it. `key` is a single character in lower
+// case ("o", "+") or a key's name ("F4", "Delete", "Space").
+struct Accelerator {
+  bool control = false, shift = false, alt = false, super = false;
+  std::string key;
+
+  bool operator==(const Accelerator&) const = default;
+};
+
 struct NativeMenuItem {
   enum class Type { item, check, submenu, separator };
   Type type = Type::item;
   std::string id;  // reported when activated
   std::string label;
   bool enabled = true, checked = false;
-  std::string accelerator;  // GTK form, e.g. "<Control>o"; empty for none
-  std::string role;         // a standard job the platform does itself ("copy", "quit", …); empty for none
+  std::optional<Accelerator> accelerator;
+  std::string role;  // a standard job the platform does itself ("copy", "quit", …); empty for none
   std::shared_ptr<const RgbaImage> icon;  // shown beside the label; none for most items
   std::vector<NativeMenuItem> children;   // submenus
 

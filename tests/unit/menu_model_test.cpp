@@ -34,14 +34,20 @@ TEST(MenuModel, WhatMayGoWhere) {
             "a menu holds at most 250 items; this one has 1 and 250 more were given");
 }
 
-TEST(MenuModel, AcceleratorsInGtksForm) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"CmdOrCtrl+O", "<Control>o"}, {"CmdOrCtrl+Shift+S", "<Control><Shift>s"}, {"Alt+F4", "<Alt>F4"},
-      {"Ctrl++", "<Control>+"},      {"Super+Delete", "<Super>Delete"},          {"F5", "F5"},
+TEST(MenuModel, AcceleratorsAsModifiersAndAKey) {
+  using shell::Accelerator;
+  const std::pair<const char*, Accelerator> cases[] = {
+      {"CmdOrCtrl+O", {.control = true, .key = "o"}},
+      {"CmdOrCtrl+Shift+S", {.control = true, .shift = true, .key = "s"}},
+      {"Shift+Ctrl+S", {.control = true, .shift = true, .key = "s"}},
+      {"Alt+F4", {.alt = true, .key = "F4"}},
+      {"Ctrl++", {.control = true, .key = "+"}},
+      {"Super+Delete", {.super = true, .key = "Delete"}},
+      {"F5", {.key = "F5"}},
   };
-  for (const auto& [page, gtk] : cases) EXPECT_EQ(gtk_accelerator(page).value(), gtk) << page;
-  EXPECT_EQ(gtk_accelerator("Hyper+X").error().text, "unknown modifier `Hyper` in accelerator `Hyper+X`");
-  EXPECT_EQ(gtk_accelerator("").error().text, "accelerator `` names no key");
+  for (const auto& [page, keys] : cases) EXPECT_EQ(parse_accelerator(page).value(), keys) << page;
+  EXPECT_EQ(parse_accelerator("Hyper+X").error().text, "unknown modifier `Hyper` in accelerator `Hyper+X`");
+  EXPECT_EQ(parse_accelerator("").error().text, "accelerator `` names no key");
 }
 
 }  // namespace

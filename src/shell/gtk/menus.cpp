@@ -24,6 +24,16 @@ struct GtkNativeMenus::Build {
 
 namespace {
 
+// GTK's text form of an accelerator: "<Control><Shift>s".
+std::string gtk_accelerator(const Accelerator& keys) {
+  std::string text;
+  if (keys.control) text += "<Control>";
+  if (keys.shift) text += "<Shift>";
+  if (keys.alt) text += "<Alt>";
+  if (keys.super) text += "<Super>";
+  return text + keys.key;
+}
+
 // What an action does when activated.
 struct ActionData {
   GtkNativeMenus::Activated* activated;
@@ -89,9 +99,10 @@ void add_items(GMenu* into, const std::vector<NativeMenuItem>& items, GtkNativeM
       g_menu_item_set_attribute(entry.get(), "custom", "s", place.c_str());
       build.icon_rows.push_back({place, item.label, detailed, item.icon});
     }
-    if (!item.accelerator.empty()) {
-      g_menu_item_set_attribute(entry.get(), "accel", "s", item.accelerator.c_str());
-      build.accelerators.emplace_back(item.accelerator, detailed);
+    if (item.accelerator) {
+      const std::string accelerator = gtk_accelerator(*item.accelerator);
+      g_menu_item_set_attribute(entry.get(), "accel", "s", accelerator.c_str());
+      build.accelerators.emplace_back(accelerator, detailed);
     } else {
       build.accelerators.emplace_back("", detailed);
     }

@@ -81,24 +81,13 @@ bool wanted(const char* const* names, const char* name) {
 
 }  // namespace
 
-std::vector<std::string> shortcut_keys(const std::string& accelerator) {
+std::vector<std::string> shortcut_keys(const Accelerator& accelerator) {
   std::vector<std::string> keys;
-  std::size_t at = 0;
-  while (at < accelerator.size() && accelerator[at] == '<') {
-    const std::size_t end = accelerator.find('>', at);
-    if (end == std::string::npos) break;
-    const std::string modifier = accelerator.substr(at + 1, end - at - 1);
-    if (modifier == "Control" || modifier == "Primary" || modifier == "Ctrl")
-      keys.emplace_back("Control");
-    else if (modifier == "Alt" || modifier == "Mod1")
-      keys.emplace_back("Alt");
-    else if (modifier == "Super" || modifier == "Meta")
-      keys.emplace_back("Super");
-    else
-      keys.push_back(modifier);
-    at = end + 1;
-  }
-  if (at < accelerator.size()) keys.push_back(accelerator.substr(at));
+  if (accelerator.control) keys.emplace_back("Control");
+  if (accelerator.shift) keys.emplace_back("Shift");
+  if (accelerator.alt) keys.emplace_back("Alt");
+  if (accelerator.super) keys.emplace_back("Super");
+  keys.push_back(accelerator.key);
   return keys;
 }
 
@@ -182,11 +171,11 @@ GVariant* DbusMenu::properties(int id, const char* const* names) const {
     add("toggle-type", g_variant_new_string("checkmark"));
     add("toggle-state", g_variant_new_int32(item->checked ? 1 : 0));
   }
-  if (!item->accelerator.empty()) {
+  if (item->accelerator) {
     GVariantBuilder keys;
     g_variant_builder_init(&keys, G_VARIANT_TYPE("aas"));
     g_variant_builder_open(&keys, G_VARIANT_TYPE("as"));
-    for (const std::string& key : shortcut_keys(item->accelerator)) g_variant_builder_add(&keys, "s", key.c_str());
+    for (const std::string& key : shortcut_keys(*item->accelerator)) g_variant_builder_add(&keys, "s", key.c_str());
     g_variant_builder_close(&keys);
     add("shortcut", g_variant_builder_end(&keys));
   }

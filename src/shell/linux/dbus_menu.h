@@ -54,7 +54,7 @@ class DbusMenu {
   guint registration_ = 0;
 };
 
-// A GTK accelerator ("<Control><Shift>s") in the protocol's form: {"Control", "Shift", "s"}.
-std::vector<std::string> shortcut_keys(const std::string& accelerator);
+// An accelerator in the protocol's form: Control+Shift+S is {"Control", "Shift", "s"}.
+std::vector<std::string> shortcut_keys(const Accelerator& accelerator);
 
 }  // namespace zorva::shell::linux_desktop
