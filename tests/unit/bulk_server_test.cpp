@@ -30,7 +30,7 @@ TEST(BulkServer, AnAnswerIsFetchedOnceAndOnlyByItsPage) {
   const auto server = BulkServer::start();
   ASSERT_TRUE(server);
   std::string bytes = "bytes";
-  const std::string url = server->park(bytes, "http://127.0.0.1:3000").value();
+  const std::string url = server->park(bytes, "http://127.0.0.1:3000", "").value();
   EXPECT_TRUE(url.starts_with("http://127.0.0.1:")) << url;
   EXPECT_GE(url.size() - url.rfind('/') - 1, 48u) << "a token no one can guess";
   EXPECT_EQ(get(url, "http://localhost:3000").first, 404u) << "another origin";
@@ -47,7 +47,7 @@ TEST(BulkServer, AnswersNobodyFetchesExpireOnTheirOwn) {
   const auto server = BulkServer::start(std::chrono::milliseconds(200));
   ASSERT_TRUE(server);
   std::string bytes(1 << 20, 'x');
-  ASSERT_TRUE(server->park(bytes, "http://127.0.0.1:3000"));
+  ASSERT_TRUE(server->park(bytes, "http://127.0.0.1:3000", ""));
   EXPECT_EQ(server->parked_bytes(), std::size_t{1} << 20);
   for (int i = 0; i < 100 && server->parked_bytes() > 0; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -64,8 +64,8 @@ TEST(BulkServer, ParkedBytesAreBoundedInAll) {
     std::string full(BulkServer::kMaxParkedBytes / 2, 'x');
     ASSERT_TRUE(server->park(full, "http://127.0.0.1:3000", page)) << page;
   }
-  ipc::Answer answer{true, std::string(BulkServer::kThreshold, 'y'), ipc::Answer::Form::raw_bytes};
-  EXPECT_FALSE(park_if_large(server.get(), "http://127.0.0.1:3000", "c", answer));
+  ipc::Answer answer{true, std::string(transport::kParkFromBytes, 'y'), ipc::Answer::Form::raw_bytes};
+  EXPECT_FALSE(transport::park_if_large(server.get(), "http://127.0.0.1:3000", "c", answer));
   EXPECT_FALSE(answer.ok);
   EXPECT_EQ(answer.body,
             "\"large answers not yet fetched already hold 512 MiB, and this 1 MiB more would pass the most all pages "

@@ -3,6 +3,7 @@
 #include "shell/linux/glib_ptr.h"
 #include "shell/linux/main_thread.h"
 #include "shell/page_script.h"
+#include "shell/transport/message_call.h"
 
 namespace zorva::shell::gtk {
 
@@ -15,23 +16,8 @@ struct MessageTransport::Window {
 
 namespace {
 
-// The reply's text: a kind letter, then the body.
-//   j  success, JSON            e  failure, JSON
-//   b  success, bytes (base64)  l  success, a byte list (base64)
-//   p  success, parked on the bulk server: JSON {url, list}
-std::string reply_text(const ipc::Answer& answer, bool parked) {
-  if (parked) return "p" + answer.body;
-  if (!answer.ok) return "e" + answer.body;
-  switch (answer.form) {
-    case ipc::Answer::Form::raw_bytes:
-    case ipc::Answer::Form::byte_list: {
-      const GLibPtr<gchar, g_free> encoded(
-          g_base64_encode(reinterpret_cast<const guchar*>(answer.body.data()), answer.body.size()));
-      return (answer.form == ipc::Answer::Form::raw_bytes ? "b" : "l") + std::string(encoded.get());
-    }
-    case ipc::Answer::Form::json: break;
-  }
-  return "j" + answer.body;
+std::string base64(std::string_view bytes) {
+  return TextPtr(g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size())).get();
 }
 
 struct Pending {
@@ -81,26 +67,10 @@ void MessageTransport::handle(const std::string& label, JSCValue* message, WebKi
     const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
     text.assign(data, size);
   }
-  const std::size_t first = text.find('\n');
-  const std::size_t second = first == std::string::npos ? first : text.find('\n', first + 1);
-  if (second == std::string::npos) {
-    pending->text = "e\"not a page call\"";
-    return send(*pending);
-  }
-  ipc::Call call;
-  call.origin = text.substr(0, first);
-  call.name = text.substr(first + 1, second - first - 1);
-  call.webview_label = label;
-  call.payload.kind = ipc::Payload::Kind::json;
-  call.payload.data.reserve(text.size() - second + 64);  // the JSON reader's padding
-  call.payload.data.assign(text, second + 1);
-  call.responder = ipc::Responder(
-      [pending, origin = call.origin, webview = call.webview_label, bulk = bulk_](ipc::Answer answer) mutable {
-        const bool parked = park_if_large(bulk, origin, webview, answer, kInlineBytes);
-        pending->text = reply_text(answer, parked);
-        on_main_thread([pending] { send(*pending); });  // the engine takes replies there only
-      });
-  router_.route(std::move(call));
+  transport::serve_message_call(router_, bulk_, label, std::move(text), base64, [pending](std::string reply) {
+    pending->text = std::move(reply);
+    on_main_thread([pending] { send(*pending); });  // the engine takes replies there only
+  });
 }
 
 }  // namespace zorva::shell::gtk

@@ -12,18 +12,15 @@
 
 #include <string>
 
-#include "shell/linux/bulk_server.h"
 #include "shell/router.h"
+#include "shell/transport/parking.h"
 
 namespace zorva::shell::gtk {
 
 class MessageTransport {
  public:
-  // Byte answers of at least this size are parked rather than sent inline.
-  static constexpr std::size_t kInlineBytes = 64 * 1024;
-
-  // `router` and `bulk` (which may be null) must live until the process ends.
-  MessageTransport(Router& router, linux_desktop::BulkServer* bulk) : router_(router), bulk_(bulk) {}
+  // `router` and `parking` (which may be null) must live until the process ends.
+  MessageTransport(Router& router, transport::AnswerParking* parking) : router_(router), bulk_(parking) {}
 
   // Adds the call world to `scripts`, the content manager of window `label`.
   void attach(WebKitUserContentManager* scripts, const std::string& label);
@@ -35,7 +32,7 @@ class MessageTransport {
   void handle(const std::string& label, JSCValue* message, WebKitScriptMessageReply* reply);
 
   Router& router_;
-  linux_desktop::BulkServer* bulk_;
+  transport::AnswerParking* bulk_;
 };
 
 }  // namespace zorva::shell::gtk

@@ -182,21 +182,4 @@ std::size_t BulkServer::parked_bytes() const {
   return state_->parked_bytes;
 }
 
-bool park_if_large(BulkServer* bulk, const std::string& origin, const std::string& webview, ipc::Answer& answer,
-                   std::size_t threshold) {
-  const bool bytes = answer.form == ipc::Answer::Form::raw_bytes || answer.form == ipc::Answer::Form::byte_list;
-  if (!bulk || !answer.ok || !bytes || origin.empty() || answer.body.size() < threshold) return false;
-  const bool list = answer.form == ipc::Answer::Form::byte_list;
-  const auto url = bulk->park(answer.body, origin, webview);
-  if (!url) {
-    // Sent whole instead, it would cost several times its size here and hold
-    // the main thread while it is copied: the page learns why instead.
-    answer = ipc::Answer{false, json::quoted(url.error().text), ipc::Answer::Form::json};
-    return false;
-  }
-  answer.body = "{\"url\":" + json::quoted(*url) + ",\"list\":" + (list ? "true" : "false") + "}";
-  answer.form = ipc::Answer::Form::json;
-  return true;
-}
-
 }  // namespace zorva::shell::linux_desktop

@@ -16,15 +16,12 @@
 #include <thread>
 
 #include "common/error.h"
-#include "ipc/call.h"
+#include "shell/transport/parking.h"
 
 namespace zorva::shell::linux_desktop {
 
-class BulkServer {
+class BulkServer final : public transport::AnswerParking {
  public:
-  // Answers of at least this many bytes go this way.
-  static constexpr std::size_t kThreshold = 1 << 20;
-
   // What the page has to come for its bytes: after that they are dropped.
   static constexpr std::chrono::milliseconds kLifetime{30000};
   // All parked answers together hold at most this much, those of one page at
@@ -38,12 +35,12 @@ class BulkServer {
   // Parked answers are dropped `lifetime` after parking, on a timer of the
   // server's own, whether anyone comes again or not.
   static std::unique_ptr<BulkServer> start(std::chrono::milliseconds lifetime = kLifetime);
-  ~BulkServer();
+  ~BulkServer() override;
 
   // Parks `bytes` for one fetch from the page in `webview`, of `origin`; the
   // URL to fetch. Fails when that would hold more than the bounds above (the
   // bytes are left in `bytes` then).
-  Result<std::string> park(std::string& bytes, const std::string& origin, const std::string& webview = {});
+  Result<std::string> park(std::string& bytes, const std::string& origin, const std::string& webview) override;
   // Drops what was parked for the page in `webview`: its document is gone.
   void release_page(const std::string& webview);
   // The bytes parked now.
@@ -60,12 +57,5 @@ class BulkServer {
   State* state_ = nullptr;
   std::thread thread_;
 };
-
-// A large byte answer's bytes are parked on `bulk` (when there is one and the
-// caller has an origin); the answer then only tells the page where to fetch
-// them, as JSON {url, list}. Whether it was parked (for the page in `webview`);
-// an answer past the bounds becomes a failure that names them.
-bool park_if_large(BulkServer* bulk, const std::string& origin, const std::string& webview, ipc::Answer& answer,
-                   std::size_t threshold = BulkServer::kThreshold);
 
 }  // namespace zorva::shell::linux_desktop

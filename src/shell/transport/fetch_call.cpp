@@ -1,0 +1,48 @@
+#include "shell/transport/fetch_call.h"
+
+#include "common/text.h"
+#include "ipc/json_writer.h"
+#include "ipc/payload.h"
+#include "shell/transport/protocol.h"
+
+namespace zorva::shell::transport {
+namespace {
+
+EngineResponse response(const std::string& origin, ipc::Answer answer, bool parked) {
+  return {answer.ok ? 200 : 400, parked ? kParkedType : content_type(answer.form), origin, std::move(answer.body)};
+}
+
+}  // namespace
+
+bool is_page_call(const EngineRequest& request) {
+  return request.view_label && request.method == "POST" && !request.origin.empty();
+}
+
+void serve_fetch_call(Router& router, AnswerParking* parking, EngineRequest request,
+                      std::move_only_function<void(EngineResponse)> finish) {
+  ipc::Call call;
+  const std::string_view path =
+      std::string_view(request.path).starts_with('/') ? std::string_view(request.path).substr(1) : std::string_view();
+  call.name = percent_decode(path).value_or("");
+  call.webview_label = *request.view_label;
+  call.origin = request.origin;
+  call.headers = std::move(request.headers);
+  call.payload.kind = request.content_type == kBytesType ? ipc::Payload::Kind::raw_bytes : ipc::Payload::Kind::json;
+  call.payload.data = std::move(request.body);
+  // A foreign page is refused by the router whatever it sent.
+  if (const std::string descriptor = byte_member_descriptor(request.query);
+      !descriptor.empty() && router.access().is_local(call.origin)) {
+    if (auto split = ipc::attach_byte_members(call.payload, descriptor); !split) {
+      finish(response(call.origin, {false, json::quoted(split.error().text), ipc::Answer::Form::json}, false));
+      return;
+    }
+  }
+  call.responder = ipc::Responder([origin = call.origin, webview = call.webview_label, parking,
+                                   finish = std::move(finish)](ipc::Answer answer) mutable {
+    const bool parked = park_if_large(parking, origin, webview, answer);
+    finish(response(origin, std::move(answer), parked));
+  });
+  router.route(std::move(call));
+}
+
+}  // namespace zorva::shell::transport

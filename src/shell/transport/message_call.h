@@ -1,0 +1,24 @@
+#pragma once
+// The script-message path of the call transport, apart from the engine: the
+// shell's script world in each frame sends "<origin>\n<command>\n<JSON
+// arguments>" (page/call_world.js), and gets back the reply text of
+// protocol.h. The origin is the frame's own, read where page scripts cannot
+// reach.
+
+#include <functional>
+#include <string>
+
+#include "shell/router.h"
+#include "shell/transport/parking.h"
+#include "shell/transport/protocol.h"
+
+namespace zorva::shell::transport {
+
+// Routes the call in `text` from the window `label`. `reply` gets the reply
+// text once, on whatever thread the command answered; the backend takes it
+// to where its engine wants it. A message that is not a call is answered
+// with the failure "not a page call".
+void serve_message_call(Router& router, AnswerParking* parking, const std::string& label, std::string text,
+                        Base64 base64, std::move_only_function<void(std::string)> reply);
+
+}  // namespace zorva::shell::transport

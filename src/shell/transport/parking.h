@@ -1,0 +1,40 @@
+#pragma once
+// Large byte answers are not carried in the call's own answer: the engine
+// passes a custom-scheme response or a script-message reply through this
+// process in small pieces, which for megabytes costs about twice a loopback
+// fetch. They are parked where the page fetches them once, and the answer
+// only says where.
+
+#include <cstddef>
+#include <string>
+
+#include "common/error.h"
+#include "ipc/call.h"
+
+namespace zorva::shell::transport {
+
+// Byte answers of at least this size are parked on the fetch path; on the
+// script-message path, which carries bytes as base64 text, from this size.
+inline constexpr std::size_t kParkFromBytes = std::size_t{1} << 20;
+inline constexpr std::size_t kParkFromBytesInMessages = 64 * 1024;
+
+// Where the platform parks answers.
+class AnswerParking {
+ public:
+  virtual ~AnswerParking() = default;
+  // Parks `bytes` for one fetch from the page in `webview`, of `origin`; the
+  // URL to fetch. Fails with a text that names a bound it would pass (the
+  // bytes are left in `bytes` then).
+  virtual Result<std::string> park(std::string& bytes, const std::string& origin, const std::string& webview) = 0;
+};
+
+// A successful byte answer of at least `threshold` bytes is parked (when there
+// is somewhere to park it and the caller has an origin); the answer then only
+// tells the page where to fetch it, as JSON {url, list}. Whether it was
+// parked; an answer past the parking's bounds becomes a failure that names
+// them, since sent whole it would cost several times its size here and hold
+// the main thread while it is copied.
+bool park_if_large(AnswerParking* parking, const std::string& origin, const std::string& webview, ipc::Answer& answer,
+                   std::size_t threshold = kParkFromBytes);
+
+}  // namespace zorva::shell::transport

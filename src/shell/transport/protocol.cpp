@@ -1,0 +1,39 @@
+#include "shell/transport/protocol.h"
+
+#include "common/text.h"
+
+namespace zorva::shell::transport {
+
+std::string_view content_type(ipc::Answer::Form form) {
+  switch (form) {
+    case ipc::Answer::Form::raw_bytes: return kBytesType;
+    case ipc::Answer::Form::byte_list: return kByteListType;
+    case ipc::Answer::Form::json: break;
+  }
+  return kJsonType;
+}
+
+std::string reply_text(const ipc::Answer& answer, bool parked, const Base64& base64) {
+  if (parked) return "p" + answer.body;
+  if (!answer.ok) return "e" + answer.body;
+  switch (answer.form) {
+    case ipc::Answer::Form::raw_bytes: return "b" + base64(answer.body);
+    case ipc::Answer::Form::byte_list: return "l" + base64(answer.body);
+    case ipc::Answer::Form::json: break;
+  }
+  return "j" + answer.body;
+}
+
+std::string byte_member_descriptor(std::string_view query) {
+  constexpr std::string_view kKey = "bytes=";
+  while (!query.empty()) {
+    const std::size_t end = query.find('&');
+    const std::string_view field = query.substr(0, end);
+    if (field.starts_with(kKey)) return percent_decode(field.substr(kKey.size())).value_or("");
+    if (end == std::string_view::npos) break;
+    query.remove_prefix(end + 1);
+  }
+  return {};
+}
+
+}  // namespace zorva::shell::transport

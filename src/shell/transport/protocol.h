@@ -1,0 +1,35 @@
+#pragma once
+// The call protocol between the page's transport (page/transport.js) and the
+// shell, whichever engine carries it: how answers are typed on the fetch
+// path, and how they are lettered on the script-message path.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "ipc/call.h"
+
+namespace zorva::shell::transport {
+
+// Content types of a fetch call's answer, by the answer's form.
+inline constexpr std::string_view kJsonType = "application/json";
+inline constexpr std::string_view kBytesType = "application/octet-stream";
+inline constexpr std::string_view kByteListType = "application/x-zorva-byte-list";
+// An answer parked for a fetch of its own: JSON {url, list}.
+inline constexpr std::string_view kParkedType = "application/x-zorva-bulk";
+
+std::string_view content_type(ipc::Answer::Form form);
+
+// The reply to a script message: a kind letter, then the body.
+//   j  success, JSON            e  failure, JSON
+//   b  success, bytes (base64)  l  success, a byte list (base64)
+//   p  success, parked for a fetch of its own: JSON {url, list}
+// `base64` encodes bytes; the engine's side has its own.
+using Base64 = std::function<std::string(std::string_view bytes)>;
+std::string reply_text(const ipc::Answer& answer, bool parked, const Base64& base64);
+
+// The descriptor of byte members that follow a fetch call's JSON, from the
+// request's query ("bytes=<descriptor>", percent-encoded); empty when none.
+std::string byte_member_descriptor(std::string_view query);
+
+}  // namespace zorva::shell::transport

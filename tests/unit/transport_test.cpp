@@ -1,0 +1,141 @@
+// The call protocol, apart from any engine: what the shell sends is what the
+// page's transport (page/transport.js) reads, on both paths.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "shell/transport/fetch_call.h"
+#include "shell/transport/message_call.h"
+#include "shell/transport/parking.h"
+#include "shell/transport/protocol.h"
+
+namespace zorva::shell::transport {
+namespace {
+
+using Form = ipc::Answer::Form;
+
+std::string page_transport() {
+  std::ifstream file(ZORVA_TRANSPORT_JS);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+std::set<std::string> matches(const std::string& text, const std::string& pattern) {
+  std::set<std::string> found;
+  const std::regex expression(pattern);
+  for (auto at = std::sregex_iterator(text.begin(), text.end(), expression); at != std::sregex_iterator(); ++at)
+    found.insert((*at)[1]);
+  return found;
+}
+
+// Each content type the shell answers with is one the page decodes (JSON is
+// the page's default), and each reply letter but the failure's is one it
+// reads (a failure is its default); the byte-member descriptor travels under
+// the key the page writes.
+TEST(Transport, ThePageReadsWhatTheShellSends) {
+  const std::string page = page_transport();
+  EXPECT_EQ(matches(page, R"(case '(application/[a-z-]+)':)"),
+            (std::set<std::string>{std::string(kBytesType), std::string(kByteListType), std::string(kParkedType)}));
+  EXPECT_EQ(matches(page, R"(case '([a-z])': return)"), (std::set<std::string>{"j", "b", "l", "p"}));
+  EXPECT_NE(page.find("query: '?bytes=' + encodeURIComponent(descriptor)"), std::string::npos);
+  EXPECT_EQ(byte_member_descriptor("bytes=" + std::string("0%2C3%3B4%2C2")), "0,3;4,2");
+}
+
+TEST(Transport, AnswersAreTypedAndLettered) {
+  const Base64 shown = [](std::string_view bytes) { return "<" + std::string(bytes) + ">"; };
+  struct Case {
+    ipc::Answer answer;
+    bool parked;
+    std::string_view type;
+    std::string reply;
+  };
+  const Case cases[] = {
+      {{true, "[1]", Form::json}, false, kJsonType, "j[1]"},
+      {{false, "\"no\"", Form::json}, false, kJsonType, "e\"no\""},
+      {{true, "ab", Form::raw_bytes}, false, kBytesType, "b<ab>"},
+      {{true, "ab", Form::byte_list}, false, kByteListType, "l<ab>"},
+      {{true, "{\"url\":\"u\",\"list\":false}", Form::json}, true, kJsonType, "p{\"url\":\"u\",\"list\":false}"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(content_type(c.answer.form), c.type) << c.reply;
+    EXPECT_EQ(reply_text(c.answer, c.parked, shown), c.reply);
+  }
+}
+
+TEST(Transport, TheByteMemberDescriptorComesFromTheQuery) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"", ""}, {"bytes=", ""}, {"other=1", ""}, {"a=1&bytes=x%20y&b=2", "x y"}, {"bytes=%zz", ""}, {"xbytes=1", ""},
+  };
+  for (const auto& [query, descriptor] : cases) EXPECT_EQ(byte_member_descriptor(query), descriptor) << query;
+}
+
+struct Parking final : AnswerParking {
+  Result<std::string> park(std::string& bytes, const std::string& origin, const std::string& webview) override {
+    if (refuse) return fail("the page has not fetched its earlier large answers");
+    parked = bytes.size();
+    bytes.clear();
+    return "http://127.0.0.1:1/" + webview + "?" + origin;
+  }
+  bool refuse = false;
+  std::size_t parked = 0;
+};
+
+// Large byte answers wait for a fetch of their own; everything else travels
+// as it is, and an answer that cannot be parked fails with the reason.
+TEST(Transport, LargeByteAnswersAreParked) {
+  Parking parking;
+  const std::string large(kParkFromBytes, 'x');
+  struct Case {
+    ipc::Answer answer;
+    std::string origin;
+    bool parked;
+  };
+  const Case cases[] = {
+      {{true, large, Form::raw_bytes}, "http://a", true},
+      {{true, large, Form::byte_list}, "http://a", true},
+      {{true, large.substr(1), Form::raw_bytes}, "http://a", false},
+      {{true, large, Form::json}, "http://a", false},
+      {{false, large, Form::raw_bytes}, "http://a", false},
+      {{true, large, Form::raw_bytes}, "", false},
+  };
+  for (const Case& c : cases) {
+    ipc::Answer answer = c.answer;
+    EXPECT_EQ(park_if_large(&parking, c.origin, "main", answer), c.parked) << c.origin << " " << c.answer.body.size();
+    if (c.parked) {
+      const bool list = c.answer.form == Form::byte_list;
+      EXPECT_EQ(answer.body, std::string("{\"url\":\"http://127.0.0.1:1/main?http://a\",\"list\":") +
+                                 (list ? "true" : "false") + "}");
+    }
+  }
+  ipc::Answer small{true, "ab", Form::raw_bytes};
+  EXPECT_TRUE(park_if_large(&parking, "http://a", "main", small, 2)) << "a lower threshold for messages";
+  parking.refuse = true;
+  ipc::Answer refused{true, large, Form::raw_bytes};
+  EXPECT_FALSE(park_if_large(&parking, "http://a", "main", refused));
+  EXPECT_EQ(refused.body, "\"the page has not fetched its earlier large answers\"");
+  EXPECT_FALSE(refused.ok);
+  ipc::Answer nowhere{true, large, Form::raw_bytes};
+  EXPECT_FALSE(park_if_large(nullptr, "http://a", "main", nowhere));
+  EXPECT_TRUE(nowhere.ok);
+}
+
+// Only a POST from a page of one of the app's windows is a call.
+TEST(Transport, OnlyFetchesFromOurPagesAreCalls) {
+  const std::string main = "main";
+  EngineRequest call{.method = "POST", .origin = "http://a", .view_label = &main};
+  EXPECT_TRUE(is_page_call(call));
+  for (auto broken : {+[](EngineRequest& r) { r.method = "GET"; }, +[](EngineRequest& r) { r.origin.clear(); },
+                      +[](EngineRequest& r) { r.view_label = nullptr; }}) {
+    EngineRequest request = call;
+    broken(request);
+    EXPECT_FALSE(is_page_call(request));
+  }
+}
+
+}  // namespace
+}  // namespace zorva::shell::transport
