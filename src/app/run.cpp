@@ -89,8 +89,7 @@ void end_process(int status) {
   std::_Exit(status);
 }
 
-int run_with(ContextFactory make_context, BuilderHook extend) {
-  raise_descriptor_limit();
+shell::Builder assemble() {
   shell::Builder builder;
   // The paths the user hands over (dialogs, drops), which the file-system
   // service will admit; lives for the whole run.
@@ -108,6 +107,12 @@ int run_with(ContextFactory make_context, BuilderHook extend) {
   // overflow: rescan what you watch.
   builder.events->set_overflow_record(std::string(watch::kFsChangeEvent),
                                       watch::fs_change_payload({watch::ChangeKind::other(), {}}));
+  return builder;
+}
+
+int run_with(ContextFactory make_context, BuilderHook extend) {
+  raise_descriptor_limit();
+  shell::Builder builder = assemble();
   if (extend) extend(builder);
 
   ContextJob job{std::move(make_context), std::nullopt};

@@ -25,6 +25,10 @@ using ContextFactory = std::function<Result<shell::Context>()>;
 using BuilderHook = std::function<void(shell::Builder&)>;
 int run_with(ContextFactory make_context, BuilderHook extend = nullptr);
 
+// The application as run() builds it before the shell starts: the program's
+// own commands and every service, not yet running.
+shell::Builder assemble();
+
 // Ends the process with `status` once run() has returned, the one way out of
 // a run: see run.cpp for why it skips the usual teardown.
 [[noreturn]] void end_process(int status);

@@ -43,6 +43,10 @@ export declare class Menu extends Container {
 }
 export declare class Submenu extends Container {
   static new(options?: MenuItemOptions & { items?: Item[] }): Promise<Submenu>;
+  /** macOS: the application's Help menu. Succeeds and does nothing on Linux. */
+  setAsHelpMenuForNSApp(): Promise<null>;
+  /** macOS: the menu that lists the application's windows. Succeeds and does nothing on Linux. */
+  setAsWindowsMenuForNSApp(): Promise<null>;
 }
 export declare class MenuItem extends MenuNode {
   static new(options?: MenuItemOptions): Promise<MenuItem>;

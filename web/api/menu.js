@@ -50,6 +50,10 @@ export class Menu extends Container {
 }
 export class Submenu extends Container {
   static new(options) { return Submenu.create('Submenu', options); }
+  /** macOS: the application's Help menu. Nothing to do elsewhere. */
+  setAsHelpMenuForNSApp() { return call('set_as_help_menu_for_nsapp', { rid: this.rid }); }
+  /** macOS: the menu that lists the application's windows. Nothing to do elsewhere. */
+  setAsWindowsMenuForNSApp() { return call('set_as_windows_menu_for_nsapp', { rid: this.rid }); }
 }
 export class MenuItem extends MenuNode {
   static new(options) { return MenuItem.create('MenuItem', options); }

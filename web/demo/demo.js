@@ -244,7 +244,11 @@ async function setUpMenus() {
   const edit = await Submenu.new({ text: '_Edit', items: [await PredefinedMenuItem.new('Undo'), await PredefinedMenuItem.new('Redo'),
     await PredefinedMenuItem.new('Separator'), await PredefinedMenuItem.new('Cut'), await PredefinedMenuItem.new('Copy'),
     await PredefinedMenuItem.new('Paste'), await PredefinedMenuItem.new('SelectAll')] });
-  await (await Menu.new({ items: [file, edit] })).setAsWindowMenu();
+  const help = await Submenu.new({ text: '_Help', items: [await PredefinedMenuItem.new('About')] });
+  // Where macOS wants them; nothing happens on Linux.
+  await edit.setAsWindowsMenuForNSApp();
+  await help.setAsHelpMenuForNSApp();
+  await (await Menu.new({ items: [file, edit, help] })).setAsWindowMenu();
   contextMenu = await Menu.new({ items: [
     await IconMenuItem.new({ id: 'entry-open', text: 'Open', icon: await appIcon(16) }), await item('entry-rename', 'Rename…'),
     await item('entry-delete', 'Delete')] });
