@@ -8,6 +8,7 @@
 #include "ipc/command.h"
 #include "shell/builder.h"
 #include "shell/context.h"
+#include "app/assemble.h"
 
 namespace zorva {
 
@@ -25,17 +26,8 @@ using ContextFactory = std::function<Result<shell::Context>()>;
 using BuilderHook = std::function<void(shell::Builder&)>;
 int run_with(ContextFactory make_context, BuilderHook extend = nullptr);
 
-// The application as run() builds it before the shell starts: the program's
-// own commands and every service, not yet running.
-shell::Builder assemble();
-
 // Ends the process with `status` once run() has returned, the one way out of
 // a run: see run.cpp for why it skips the usual teardown.
 [[noreturn]] void end_process(int status);
-
-// The marker globals the setup hook sets in the `main` window, naming the
-// shell `platform` (the product's is kShellIdentifier).
-inline constexpr std::string_view kShellIdentifier = "zorva";
-std::string desktop_marker_script(std::string_view platform);
 
 }  // namespace zorva

@@ -11,7 +11,7 @@
 #include <set>
 #include <sstream>
 
-#include "app/run.h"
+#include "app/assemble.h"
 #include "permissions/grant.h"
 
 namespace zorva {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/icon.h"
-#include "app/run.h"
+#include "app/assemble.h"
 #include "app/semver.h"
 
 namespace zorva {
