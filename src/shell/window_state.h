@@ -29,6 +29,11 @@ struct WindowFlags {
   bool focused = false, visible = false, maximized = false, minimized = false, fullscreen = false;
 };
 
+// Where the windowing system keeps positions from its clients (Wayland).
+inline constexpr const char* kNoPositions = "window and pointer positions are not available on this display server";
+// A build without the developer tools.
+inline constexpr const char* kNoDevtools = "developer tools are not enabled in this build";
+
 enum class Theme { light, dark };
 
 inline const char* theme_name(Theme theme) { return theme == Theme::dark ? "dark" : "light"; }

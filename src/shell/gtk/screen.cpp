@@ -11,7 +11,6 @@ namespace zorva::shell::gtk {
 using namespace linux_desktop;  // the GLib layer this backend builds on
 namespace {
 
-constexpr const char* kNoPositions = "window and pointer positions are not available on this display server";
 
 Monitor to_monitor(GdkMonitor* monitor) {
   const double scale = gdk_monitor_get_scale_factor(monitor);

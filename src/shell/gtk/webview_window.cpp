@@ -482,7 +482,7 @@ PhysicalSize GtkWebviewWindow::webview_size() const {
 Result<void> GtkWebviewWindow::toggle_devtools() {
   if (!view_) return fail("the window is closed");
   if (!webkit_settings_get_enable_developer_extras(webkit_web_view_get_settings(view_)))
-    return fail("developer tools are not enabled in this build");
+    return fail(kNoDevtools);
   WebKitWebInspector* inspector = webkit_web_view_get_inspector(view_);
   if (devtools_open_) {
     webkit_web_inspector_close(inspector);

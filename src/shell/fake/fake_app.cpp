@@ -1,0 +1,120 @@
+#include "shell/fake/fake_app.h"
+
+#include <algorithm>
+
+namespace zorva::shell::fake {
+
+FakeWindow::FakeWindow(WindowConfig config)
+    : size{static_cast<std::int64_t>(config.width), static_cast<std::int64_t>(config.height)},
+      config_(std::move(config)) {}
+
+Result<void> FakeWindow::eval(std::string script) {
+  evaluated.push_back(std::move(script));
+  return {};
+}
+
+Result<PhysicalPosition> FakeWindow::inner_position() const {
+  if (!position) return fail(kNoPositions);
+  return PhysicalPosition{position->x, position->y + kFrameHeight};
+}
+
+Result<PhysicalPosition> FakeWindow::outer_position() const {
+  if (!position) return fail(kNoPositions);
+  return *position;
+}
+
+Result<void> FakeWindow::toggle_devtools() {
+  if (!devtools_offered) return fail(kNoDevtools);
+  devtools_open = !devtools_open;
+  return {};
+}
+
+void FakeDialogs::show_message(std::string_view, MessageDialog dialog, std::function<void(std::size_t)> done) {
+  std::size_t pressed = dialog.cancel;
+  if (!button_answers.empty()) {
+    pressed = button_answers.front();
+    button_answers.pop_front();
+  }
+  messages.push_back(std::move(dialog));
+  done(pressed);
+}
+
+void FakeDialogs::show_file(std::string_view, FileDialog dialog,
+                            std::function<void(std::optional<std::vector<std::string>>)> done) {
+  std::optional<std::vector<std::string>> chosen;
+  if (!file_answers.empty()) {
+    chosen = std::move(file_answers.front());
+    file_answers.pop_front();
+  }
+  choosers.push_back(std::move(dialog));
+  done(std::move(chosen));
+}
+
+Result<void> FakeMenus::popup(std::string_view window, const std::vector<NativeMenuItem>& items,
+                              std::optional<PhysicalPosition> at) {
+  popups.push_back({std::string(window), items, at});
+  return {};
+}
+
+Result<void> FakeMenus::set_menu_bar(std::string_view window, std::optional<std::vector<NativeMenuItem>> items) {
+  if (items) {
+    menu_bars.insert_or_assign(std::string(window), std::move(*items));
+  } else if (const auto found = menu_bars.find(window); found != menu_bars.end()) {
+    menu_bars.erase(found);
+  }
+  return {};
+}
+
+void FakeMenus::activate(std::string_view window, std::string_view id, std::optional<bool> checked) {
+  if (activated_) activated_(window, id, checked);
+}
+
+Result<void> FakeTray::add(const TrayIcon& icon) {
+  if (!host_running) return fail("no tray host is running");
+  icons.insert_or_assign(icon.id, icon);
+  return {};
+}
+
+Result<void> FakeTray::update(const TrayIcon& icon) {
+  icons.insert_or_assign(icon.id, icon);
+  return {};
+}
+
+void FakeTray::remove(std::string_view id) {
+  if (const auto found = icons.find(id); found != icons.end()) icons.erase(found);
+}
+
+void FakeTray::click(const TrayClick& click) const {
+  if (clicked_) clicked_(click);
+}
+
+FakeApp::FakeApp(Context context, std::shared_ptr<EventHub> events)
+    : context_(std::move(context)), events_(std::move(events)) {
+  for (const WindowConfig& config : context_.windows)
+    if (config.create) windows_.push_back(std::make_unique<FakeWindow>(config));
+}
+
+WebviewWindow* FakeApp::get_webview_window(std::string_view label) {
+  const auto found = std::ranges::find_if(windows_, [&](const auto& window) { return window->label() == label; });
+  return found == windows_.end() ? nullptr : found->get();
+}
+
+std::vector<std::string> FakeApp::window_labels() const {
+  std::vector<std::string> labels;
+  for (const auto& window : windows_) labels.push_back(window->label());
+  return labels;
+}
+
+std::optional<Monitor> FakeApp::primary_monitor() const {
+  if (screens.empty()) return std::nullopt;
+  return screens.front();
+}
+
+Result<PhysicalPosition> FakeApp::cursor_position() const {
+  if (!pointer) return fail(kNoPositions);
+  return *pointer;
+}
+
+FakeWindow& FakeApp::window(std::string_view label) { return *static_cast<FakeWindow*>(get_webview_window(label)); }
+
+}  // namespace zorva::shell::fake

@@ -1,0 +1,144 @@
+#pragma once
+// A backend that holds everything in memory, for unit tests of the services:
+// windows with the sizes and states a test gives them, dialogs that answer
+// what the test scripted, and menus and tray icons that are only recorded.
+// Nothing is shown; no display is needed.
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/app.h"
+#include "shell/event_hub.h"
+
+namespace zorva::shell::fake {
+
+class FakeWindow final : public WebviewWindow {
+ public:
+  explicit FakeWindow(WindowConfig config);
+
+  const std::string& label() const override { return config_.label; }
+  Result<void> eval(std::string script) override;
+  void run_at_document_start(std::string script) override { document_start.push_back(std::move(script)); }
+  const WindowConfig& config() const override { return config_; }
+  std::string title() const override { return config_.title; }
+  PhysicalSize inner_size() const override { return size; }
+  PhysicalSize outer_size() const override { return {size.width, size.height + kFrameHeight}; }
+  Result<PhysicalPosition> inner_position() const override;
+  Result<PhysicalPosition> outer_position() const override;
+  double scale_factor() const override { return scale; }
+  WindowFlags flags() const override { return state; }
+  std::optional<Monitor> current_monitor() const override { return monitor; }
+  void toggle_maximize() override { state.maximized = !state.maximized; }
+  PhysicalPosition webview_position() const override { return {}; }
+  PhysicalSize webview_size() const override { return size; }
+  Result<void> toggle_devtools() override;
+
+  // What the test sets and reads.
+  static constexpr std::int64_t kFrameHeight = 30;
+  PhysicalSize size;
+  std::optional<PhysicalPosition> position;  // none: the display server keeps it
+  double scale = 1;
+  WindowFlags state{.visible = true};
+  std::optional<Monitor> monitor;
+  bool devtools_offered = true, devtools_open = false;
+  std::vector<std::string> evaluated, document_start;
+
+ private:
+  WindowConfig config_;
+};
+
+class FakeDialogs final : public Dialogs {
+ public:
+  void show_message(std::string_view window, MessageDialog dialog, std::function<void(std::size_t)> done) override;
+  void show_file(std::string_view window, FileDialog dialog,
+                 std::function<void(std::optional<std::vector<std::string>>)> done) override;
+
+  // Answers in order; with none left a dialog is cancelled.
+  std::deque<std::size_t> button_answers;
+  std::deque<std::optional<std::vector<std::string>>> file_answers;
+  std::vector<MessageDialog> messages;
+  std::vector<FileDialog> choosers;
+};
+
+class FakeMenus final : public NativeMenus {
+ public:
+  void on_activated(Activated activated) override { activated_ = std::move(activated); }
+  Result<void> popup(std::string_view window, const std::vector<NativeMenuItem>& items,
+                     std::optional<PhysicalPosition> at) override;
+  Result<void> set_menu_bar(std::string_view window, std::optional<std::vector<NativeMenuItem>> items) override;
+  // As the user choosing an item.
+  void activate(std::string_view window, std::string_view id, std::optional<bool> checked = std::nullopt);
+
+  struct Popup {
+    std::string window;
+    std::vector<NativeMenuItem> items;
+    std::optional<PhysicalPosition> at;
+  };
+  std::vector<Popup> popups;
+  std::map<std::string, std::vector<NativeMenuItem>, std::less<>> menu_bars;
+
+ private:
+  Activated activated_;
+};
+
+class FakeTray final : public NativeTray {
+ public:
+  Result<void> add(const TrayIcon& icon) override;
+  Result<void> update(const TrayIcon& icon) override;
+  void remove(std::string_view id) override;
+  void on_click(Clicked clicked) override { clicked_ = std::move(clicked); }
+  void on_menu_chosen(Chosen chosen) override { chosen_ = std::move(chosen); }
+  // As the user clicking an icon.
+  void click(const TrayClick& click) const;
+
+  bool host_running = true;  // without one, adding fails as it does with no tray host
+  std::map<std::string, TrayIcon, std::less<>> icons;
+
+ private:
+  Clicked clicked_;
+  Chosen chosen_;
+};
+
+class FakeApp final : public App {
+ public:
+  // Events go to `events`, which the test may read through an EventHub page.
+  FakeApp(Context context, std::shared_ptr<EventHub> events);
+
+  WebviewWindow* get_webview_window(std::string_view label) override;
+  std::vector<std::string> window_labels() const override;
+  ipc::AppHandle handle() override { return ipc::AppHandle(events_); }
+  const Context& context() const override { return context_; }
+  std::vector<Monitor> monitors() const override { return screens; }
+  std::optional<Monitor> primary_monitor() const override;
+  Result<PhysicalPosition> cursor_position() const override;
+  Theme theme() const override { return system_theme; }
+  SystemFolders folders() const override { return user_folders; }
+  Dialogs& dialogs() override { return dialogs_; }
+  NativeMenus& menus() override { return menus_; }
+  NativeTray& tray() override { return tray_; }
+
+  // The windows of the context, made as the backend would make them.
+  FakeWindow& window(std::string_view label);
+  FakeDialogs& fake_dialogs() { return dialogs_; }
+  FakeMenus& fake_menus() { return menus_; }
+  FakeTray& fake_tray() { return tray_; }
+
+  std::vector<Monitor> screens;
+  std::optional<PhysicalPosition> pointer;  // none: the display server keeps it
+  Theme system_theme = Theme::light;
+  SystemFolders user_folders;
+
+ private:
+  Context context_;
+  std::shared_ptr<EventHub> events_;
+  std::vector<std::unique_ptr<FakeWindow>> windows_;
+  FakeDialogs dialogs_;
+  FakeMenus menus_;
+  FakeTray tray_;
+};
+
+}  // namespace zorva::shell::fake

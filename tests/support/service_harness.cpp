@@ -1,0 +1,47 @@
+#include "support/service_harness.h"
+
+#include <gtest/gtest.h>
+
+#include "ipc/json_writer.h"
+
+namespace zorva::test {
+
+Answered failed(std::string_view text) { return {false, json::quoted(text)}; }
+
+ServiceHarness::ServiceHarness() {
+  shell::Context context;
+  context.identity = {"ZORVA Workspace", {0, 1, 0, "", ""}, "com.zorva.workspace"};
+  context.windows.push_back({.label = "main", .title = "ZORVA Workspace", .width = 1400, .height = 900});
+  app = std::make_unique<shell::fake::FakeApp>(std::move(context), events);
+  link->app = app.get();
+}
+
+Answered ServiceHarness::call(const ipc::Service& service, std::string_view command, std::string json,
+                              std::string_view window) {
+  ipc::Call call;
+  call.name = std::string(command);
+  call.webview_label = std::string(window);
+  call.origin = "http://127.0.0.1:1420";
+  call.payload = {ipc::Payload::Kind::json, std::move(json)};
+  call.payload.data.reserve(call.payload.data.size() + 64);  // the reader's padding, as the transports leave it
+  auto answered = std::make_shared<std::optional<Answered>>();
+  call.responder = ipc::Responder([answered](ipc::Answer a) { *answered = Answered{a.ok, std::move(a.body)}; });
+  const ipc::Command* found = ipc::find_command(service.commands, command);
+  if (!found) {
+    ADD_FAILURE() << "no command " << command << " in " << service.name;
+    return {};
+  }
+  const ipc::CommandContext context{.app = app->handle(),
+                                    .window = call.webview_label,
+                                    .webview = call.webview_label,
+                                    .origin = call.origin,
+                                    .resources = &resources};
+  ipc::dispatch(*found, call, context);
+  if (!*answered) {
+    ADD_FAILURE() << command << " did not answer";
+    return {};
+  }
+  return **answered;
+}
+
+}  // namespace zorva::test

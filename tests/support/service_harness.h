@@ -1,0 +1,41 @@
+#pragma once
+// Services run against the in-memory backend: one `main` window of 1400×900
+// on a local page, the page's resources, and calls made as the page in
+// `main` makes them. The answer is read once the command has answered
+// (commands that wait on the user answer as the scripted dialog does).
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ipc/command.h"
+#include "ipc/resource_table.h"
+#include "shell/fake/fake_app.h"
+
+namespace zorva::test {
+
+struct Answered {
+  bool ok = false;
+  std::string body;
+  bool operator==(const Answered&) const = default;
+};
+
+// For failures in tables: {false, "\"text\""}.
+Answered failed(std::string_view text);
+
+class ServiceHarness {
+ public:
+  ServiceHarness();
+
+  // Runs `command` of `service` with `json` arguments, as the page in `window` would.
+  Answered call(const ipc::Service& service, std::string_view command, std::string json = "{}",
+                std::string_view window = "main");
+
+  std::shared_ptr<shell::EventHub> events = std::make_shared<shell::EventHub>();
+  std::unique_ptr<shell::fake::FakeApp> app;
+  std::shared_ptr<shell::AppLink> link = std::make_shared<shell::AppLink>();
+  ipc::ResourceTable resources;
+};
+
+}  // namespace zorva::test
