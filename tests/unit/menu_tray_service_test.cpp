@@ -1,0 +1,80 @@
+// The menu and tray services through the in-memory backend: what reaches the
+// platform (items, accelerators as keys, roles), what the page holds, and the
+// errors of handles and arguments.
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "ipc/page_limits.h"
+#include "services/menu_service.h"
+#include "services/tray_service.h"
+#include "support/service_harness.h"
+
+namespace zorva::services {
+namespace {
+
+using test::Answered;
+using test::failed;
+
+class MenuTrayServiceTest : public ::testing::Test {
+ protected:
+  // The handle ("rid") in a made item's description.
+  std::string made(const ipc::Service& service, const std::string& args) {
+    const Answered answer = harness.call(service, "new", args);
+    std::smatch rid;
+    EXPECT_TRUE(answer.ok && std::regex_search(answer.body, rid, std::regex(R"("?rid"?\s*:\s*(\d+))"))) << answer.body;
+    return rid.size() > 1 ? rid[1].str() : "0";
+  }
+  test::ServiceHarness harness;
+  std::shared_ptr<MenuChanges> changes = std::make_shared<MenuChanges>();
+  ipc::Service menu = menu_service(harness.link, changes);
+  ipc::Service tray = tray_service(harness.link, changes, nullptr);
+};
+
+TEST_F(MenuTrayServiceTest, AMenuReachesThePlatformAsItemsWithKeys) {
+  const std::string open =
+      made(menu, R"({"kind":"MenuItem","options":{"id":"open","text":"Open","accelerator":"CmdOrCtrl+Shift+O"}})");
+  const std::string copy = made(menu, R"({"kind":"Predefined","options":{"item":"Copy"}})");
+  const std::string bar = made(menu, R"({"kind":"Menu","options":{"items":[)" + open + "," + copy + "]}}");
+  EXPECT_EQ(harness.call(menu, "popup", R"({"rid":)" + bar + "}"), (Answered{true, "null"}));
+  auto& shown = harness.app->fake_menus();
+  ASSERT_EQ(shown.popups.size(), 1u);
+  const auto& items = shown.popups[0].items;
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].id, "open");
+  EXPECT_EQ(items[0].accelerator, (shell::Accelerator{.control = true, .shift = true, .key = "o"}));
+  EXPECT_EQ(items[1].role, "copy");
+  EXPECT_EQ(items[1].accelerator, (shell::Accelerator{.control = true, .key = "c"}));
+  EXPECT_EQ(harness.call(menu, "set_as_window_menu", R"({"rid":)" + bar + "}").ok, true);
+  EXPECT_EQ(shown.menu_bars.at("main").size(), 2u);
+}
+
+TEST_F(MenuTrayServiceTest, HandlesAndArgumentsAreChecked) {
+  EXPECT_EQ(harness.call(menu, "popup", R"({"rid":999})").ok, false);
+  EXPECT_EQ(harness.call(menu, "new", R"({"kind":"MenuItem","options":{"accelerator":"Hyper+X"}})"),
+            failed("invalid args `options` for command `new`: unknown modifier `Hyper` in accelerator `Hyper+X`"));
+  EXPECT_EQ(harness.call(menu, "new", R"({"kind":"Gadget","options":{}})").ok, false);
+  EXPECT_TRUE(harness.app->fake_menus().popups.empty());
+}
+
+TEST_F(MenuTrayServiceTest, TrayIconsReachThePlatformAndGo) {
+  const std::string quit = made(menu, R"({"kind":"MenuItem","options":{"id":"quit","text":"Quit"}})");
+  const std::string tray_menu = made(menu, R"({"kind":"Menu","options":{"items":[)" + quit + "]}}");
+  made(tray, R"({"options":{"id":"main-tray","tooltip":"ZORVA","menu":)" + tray_menu + "}}");
+  auto& icons = harness.app->fake_tray().icons;
+  ASSERT_TRUE(icons.contains("main-tray"));
+  EXPECT_EQ(icons.at("main-tray").tooltip, "ZORVA");
+  ASSERT_EQ(icons.at("main-tray").menu.size(), 1u);
+  EXPECT_EQ(icons.at("main-tray").menu[0].id, "quit");
+  EXPECT_EQ(harness.call(tray, "new", R"({"options":{"id":"main-tray"}})"),
+            failed("a tray icon with the id main-tray already exists"));
+  EXPECT_EQ(harness.call(tray, "remove_by_id", R"({"id":"main-tray"})").ok, true);
+  EXPECT_FALSE(icons.contains("main-tray"));
+  harness.app->fake_tray().host_running = false;
+  EXPECT_EQ(harness.call(tray, "new", R"({"options":{"id":"later"}})"), failed("no tray host is running"));
+  EXPECT_EQ(harness.resources.held("main", ipc::kTrayIconsLimit), 0u) << "a refused icon leaves no handle";
+}
+
+}  // namespace
+}  // namespace zorva::services
