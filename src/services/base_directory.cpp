@@ -1,5 +1,7 @@
 #include "services/base_directory.h"
 
+#include "services/posix_path.h"
+
 #include <array>
 #include <optional>
 
@@ -21,6 +23,12 @@ Result<BaseDirectory> base_directory(std::int64_t number) {
 }
 
 std::string_view variable_name(BaseDirectory directory) { return kNames[static_cast<std::size_t>(directory) - 1]; }
+
+FolderSources folder_sources(const shell::Environment& environment) {
+  return {.system = environment.folders,
+          .identifier = environment.identifier,
+          .resource_folder = path_dirname(environment.content_folder)};
+}
 
 Result<std::string> resolve_base_directory(BaseDirectory directory, const FolderSources& sources) {
   const shell::SystemFolders& system = sources.system;

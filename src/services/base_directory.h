@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "common/error.h"
+#include "shell/app.h"
 #include "shell/system_folders.h"
 
 namespace zorva::services {
@@ -49,6 +50,9 @@ struct FolderSources {
   std::string identifier;       // the application's, e.g. "com.zorva.workspace"
   std::string resource_folder;  // where the application's packaged files are
 };
+
+// The sources as the running application has them.
+FolderSources folder_sources(const shell::Environment& environment);
 
 // The folder's absolute path; fails when the system does not define it (an
 // unconfigured named folder, no runtime folder in this session).

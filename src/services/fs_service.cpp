@@ -56,11 +56,9 @@ Result<FsPath> scoped(const Fs& fs, std::string_view text, std::optional<BaseDir
   if (!path) return invalid_args(key, command, path.error().text);
   std::string resolved = *path;
   if (base) {
+    // On the page's file worker: only the environment, fixed at start, is read.
     ZORVA_TRY(shell::App * app, running_app(*fs.link));
-    const FolderSources sources{.system = app->folders(),
-                                .identifier = app->context().identity.identifier,
-                                .resource_folder = path_dirname(app->context().content_folder)};
-    ZORVA_TRY(resolved, resolve_against(*path, base, sources));
+    ZORVA_TRY(resolved, resolve_against(*path, base, folder_sources(app->environment())));
   }
   ZORVA_TRY(RootedPath rooted, fs.scope->check(resolved, last));
   return FsPath{std::move(rooted), std::move(resolved)};

@@ -63,12 +63,8 @@ ipc::Service path_service(std::shared_ptr<const shell::AppLink> link) {
                  ZORVA_TRY(const auto path, request.args.optional_text("path", ipc::kWantedPathString));
                  ZORVA_TRY(const BaseDirectory directory, base_directory(number));
                  ZORVA_TRY(shell::App * app, running_app(*link));
-                 const FolderSources sources{
-                     .system = app->folders(),
-                     .identifier = app->context().identity.identifier,
-                     .resource_folder = path_dirname(app->context().content_folder),
-                 };
-                 ZORVA_TRY(const std::string folder, resolve_base_directory(directory, sources));
+                 ZORVA_TRY(const std::string folder,
+                           resolve_base_directory(directory, folder_sources(app->environment())));
                  return json::quoted(path ? path_join({folder, *path}) : folder);
                }},
           }};

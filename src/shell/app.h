@@ -55,8 +55,18 @@ class WebviewWindow {
   virtual Result<void> toggle_devtools() = 0;
 };
 
+// What file work needs of the system: the user's folders and where the
+// application's own files are. Made once when the application starts (on the
+// main thread, where the platform answers such questions) and never changed,
+// so file workers read it from any thread.
+struct Environment {
+  SystemFolders folders;
+  std::string identifier;      // the application's, e.g. "com.zorva.workspace"
+  std::string content_folder;  // the packaged pages; empty: none
+};
+
 // The running application. Main thread only, except handle(), whose result may
-// be used anywhere.
+// be used anywhere, and environment(), which never changes.
 class App {
  public:
   virtual ~App() = default;
@@ -71,7 +81,7 @@ class App {
   virtual Result<PhysicalPosition> cursor_position() const = 0;
   // The system's light/dark preference; a change is emitted as kThemeChangedEvent.
   virtual Theme theme() const = 0;
-  virtual SystemFolders folders() const = 0;
+  virtual const Environment& environment() const = 0;
   virtual Dialogs& dialogs() = 0;
   virtual NativeMenus& menus() = 0;
   virtual NativeTray& tray() = 0;

@@ -89,7 +89,9 @@ void FakeTray::click(const TrayClick& click) const {
 }
 
 FakeApp::FakeApp(Context context, std::shared_ptr<EventHub> events)
-    : context_(std::move(context)), events_(std::move(events)) {
+    : environment_value{.identifier = context.identity.identifier, .content_folder = context.content_folder},
+      context_(std::move(context)),
+      events_(std::move(events)) {
   for (const WindowConfig& config : context_.windows)
     if (config.create) windows_.push_back(std::make_unique<FakeWindow>(config));
 }

@@ -116,7 +116,7 @@ class FakeApp final : public App {
   std::optional<Monitor> primary_monitor() const override;
   Result<PhysicalPosition> cursor_position() const override;
   Theme theme() const override { return system_theme; }
-  SystemFolders folders() const override { return user_folders; }
+  const Environment& environment() const override { return environment_value; }
   Dialogs& dialogs() override { return dialogs_; }
   NativeMenus& menus() override { return menus_; }
   NativeTray& tray() override { return tray_; }
@@ -130,7 +130,7 @@ class FakeApp final : public App {
   std::vector<Monitor> screens;
   std::optional<PhysicalPosition> pointer;  // none: the display server keeps it
   Theme system_theme = Theme::light;
-  SystemFolders user_folders;
+  Environment environment_value;  // the context's identity and content folder at first
 
  private:
   Context context_;

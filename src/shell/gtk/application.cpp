@@ -21,6 +21,7 @@
 #include "shell/gtk/message_transport.h"
 #include "shell/linux/status_notifier.h"
 #include "shell/linux/glib_ptr.h"
+#include "shell/linux/main_thread.h"
 #include "shell/gtk/screen.h"
 #include "shell/linux/system_folders_linux.h"
 #include "shell/gtk/system_theme.h"
@@ -64,7 +65,10 @@ class GtkApp final : public App {
                 if (auto* main = window_of("main")) gtk::do_role(*main, role);
               }) {}
 
-  WebviewWindow* get_webview_window(std::string_view label) override { return window_of(label); }
+  WebviewWindow* get_webview_window(std::string_view label) override {
+    linux_desktop::assert_main_thread();
+    return window_of(label);
+  }
   ipc::AppHandle handle() override { return ipc::AppHandle(events_); }
   std::vector<std::string> window_labels() const override {
     std::vector<std::string> labels;
@@ -73,14 +77,35 @@ class GtkApp final : public App {
     return labels;
   }
   const Context& context() const override { return context_; }
-  std::vector<Monitor> monitors() const override { return gtk::list_monitors(gdk_display_get_default()); }
-  std::optional<Monitor> primary_monitor() const override { return gtk::primary_monitor(gdk_display_get_default()); }
-  Result<PhysicalPosition> cursor_position() const override { return gtk::pointer_position(gdk_display_get_default()); }
-  Theme theme() const override { return theme_->current(); }
-  SystemFolders folders() const override { return linux_desktop::system_folders(); }
-  Dialogs& dialogs() override { return dialogs_; }
-  NativeMenus& menus() override { return menus_; }
-  NativeTray& tray() override { return tray_; }
+  std::vector<Monitor> monitors() const override {
+    linux_desktop::assert_main_thread();
+    return gtk::list_monitors(gdk_display_get_default());
+  }
+  std::optional<Monitor> primary_monitor() const override {
+    linux_desktop::assert_main_thread();
+    return gtk::primary_monitor(gdk_display_get_default());
+  }
+  Result<PhysicalPosition> cursor_position() const override {
+    linux_desktop::assert_main_thread();
+    return gtk::pointer_position(gdk_display_get_default());
+  }
+  Theme theme() const override {
+    linux_desktop::assert_main_thread();
+    return theme_->current();
+  }
+  const Environment& environment() const override { return environment_; }
+  Dialogs& dialogs() override {
+    linux_desktop::assert_main_thread();
+    return dialogs_;
+  }
+  NativeMenus& menus() override {
+    linux_desktop::assert_main_thread();
+    return menus_;
+  }
+  NativeTray& tray() override {
+    linux_desktop::assert_main_thread();
+    return tray_;
+  }
 
   Result<void> start(Builder builder);
   // A later launch of the app: its window comes forward (with the launch's
@@ -146,6 +171,7 @@ class GtkApp final : public App {
   }
 
   Context context_;
+  Environment environment_;  // made in start(), before any call
   gtk::WindowIcon icon_;
   linux_desktop::GLibPtr<GMainLoop, g_main_loop_unref> loop_{g_main_loop_new(nullptr, FALSE)};
   std::shared_ptr<EventHub> events_;
@@ -203,6 +229,9 @@ Result<void> GtkApp::start(Builder builder) {
         this, nullptr);
   });
 
+  environment_ = Environment{.folders = linux_desktop::system_folders(),
+                             .identifier = context_.identity.identifier,
+                             .content_folder = context_.content_folder};
   builder.app->app = this;
   theme_ = std::make_unique<gtk::SystemTheme>(
       [this](Theme theme) { (void)events_->emit(kThemeChangedEvent, json::quoted(theme_name(theme))); });
@@ -304,6 +333,7 @@ void GtkApp::await_automation() {
 }  // namespace
 
 Result<int> run(Builder builder, Context context) {
+  linux_desktop::note_main_thread();
   gtk::prefer_portal_file_chooser();
   // Before the toolkit starts: windows take their class from the program name
   // (the identifier is never registered as an application id), and recent-file

@@ -4,11 +4,21 @@
 
 #include <glib.h>
 
+#include <cassert>
 #include <functional>
+#include <thread>
 
 #include "shell/linux/glib_ptr.h"
 
 namespace zorva::shell::linux_desktop {
+
+// The thread that runs the main loop, noted by the shell as it starts.
+inline std::thread::id main_thread_id;
+inline void note_main_thread() { main_thread_id = std::this_thread::get_id(); }
+
+// What the platform answers only on the main thread checks it in debug builds:
+// a call from elsewhere is a broken contract, found where it is made.
+inline void assert_main_thread() { assert(std::this_thread::get_id() == main_thread_id && "main thread only"); }
 
 inline void on_main_thread(std::move_only_function<void()> work) {
   if (g_main_context_is_owner(g_main_context_default())) return work();
