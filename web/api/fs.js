@@ -101,7 +101,10 @@ function deliver(change) {
  * the page.
  */
 export async function watch(path, handler) {
-  listening ??= listen('fs-change', ({ payload }) => deliver(payload));
+  listening ??= listen('fs-change', ({ payload }) => deliver(payload)).catch((error) => {
+    listening = null;  // the next watch tries again
+    throw error;
+  });
   await listening;
   const entry = { path, handler };
   await invoke('watch_directory', { path });

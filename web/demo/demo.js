@@ -76,7 +76,11 @@ function parentOf(path) {
   return cut <= 0 ? '/' : trimmed.slice(0, cut);
 }
 
-async function list(path) {
+// Live updates follow only a folder the user opened (the dialog, a drop, the
+// location bar), never the home folder shown at start: a watch is recursive,
+// and one on the home folder would take a kernel watch for every folder below
+// it, which the user's other programs then lack.
+async function list(path, { opened = false } = {}) {
   const entries = await attempt(() => files.list(path));
   if (!entries) return;
   folder = path;
@@ -99,7 +103,7 @@ async function list(path) {
   });
   $('entries').tBodies[0].replaceChildren(...rows);
   status(`${entries.length} entries in ${path}`);
-  if ($('live').checked && !watched.has(path)) {
+  if (opened && $('live').checked && !watched.has(path)) {
     if (await attempt(() => fs.watch(path, showChange))) watched.add(path);
   }
 }
@@ -149,7 +153,7 @@ async function openFolder() {
   const chosen = await attempt(() => dialog.open({ directory: true, recursive: true, title: 'Open folder', defaultPath: folder }));
   if (!chosen) return;
   files = fileService;
-  list(chosen);
+  list(chosen, { opened: true });
 }
 
 // A dropped folder is listed, a dropped file opened.
@@ -157,7 +161,7 @@ async function dropped({ paths }) {
   if (paths.length === 0) return;
   const [first] = paths;
   files = fileService;
-  if ((await attempt(() => fs.stat(first)))?.isDirectory) list(first); else open(first);
+  if ((await attempt(() => fs.stat(first)))?.isDirectory) list(first, { opened: true }); else open(first);
   status(`Dropped ${paths.length} item${paths.length === 1 ? '' : 's'}`);
 }
 
@@ -280,7 +284,7 @@ async function start() {
   }
   // The shell brought the page back after its web process ended: edits that were not saved are gone.
   if (recoveredFrom()) status(`The page was reloaded after its web process ${recoveredFrom() === 'crashed' ? 'crashed' : 'ended'}.`, true);
-  $('location').addEventListener('submit', (e) => { e.preventDefault(); list($('path').value); });
+  $('location').addEventListener('submit', (e) => { e.preventDefault(); list($('path').value, { opened: true }); });
   $('up').addEventListener('click', async () => list(await paths.dirname(folder)));
   $('save').addEventListener('click', () => save());
   $('save-as').addEventListener('click', saveAs);
