@@ -1,5 +1,8 @@
 // Change events, emitted on the watcher thread, reaching a page listener.
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <thread>
 
@@ -52,6 +55,43 @@ TEST_F(WindowTest, FsWatchHandsEachChangeToItsFolderUntilStopped) {
   write_text(dir / "b/2.txt", "");
   EXPECT_EQ(report(), R"({"a":[)" + js(real + "/a/1.txt") + R"(],"b":[)" + js(real + "/b/1.txt") + "," +
                           js(real + "/b/2.txt") + R"(],"failed":0})");
+}
+
+// The neighbours of a watched path: "/." at the end is the folder itself; a
+// NUL and a dangling link are refused and leave no handler, a FIFO is watched
+// without being opened (nothing blocks); and a
+// flood of 10,000 changes in one folder never reaches the other's handler
+// with its paths (only a missed-changes record, which goes to every watch).
+TEST_F(WindowTest, FsWatchNeighboursAndAFloodKeepEachHandlerToItsFolder) {
+  TempDir dir;
+  make_dirs(dir / "a");
+  make_dirs(dir / "b");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink((dir / "nowhere").c_str(), (dir / "dangling").c_str()), 0);
+  const std::string real = std::filesystem::canonical(dir.path()).string();
+  start("const dir = " + js(real) + ";\n" + R"(
+    const fs = await import('/api/fs.js');
+    const seen = { a: 0, b: 0, bForeign: 0, missed: 0, refusedCalled: 0 };
+    await fs.watch(dir + '/a/.', ({ paths }) => { seen.a += paths.length > 0 ? 1 : 0; });
+    await fs.watch(dir + '/b/', ({ paths }) => {
+      if (paths.length === 0) seen.missed += 1;
+      else if (paths.some((p) => !p.startsWith(dir + '/b/'))) seen.bForeign += 1;
+      else seen.b += 1;
+    });
+    const tried = [];
+    for (const path of [dir + '/a\u0000x', dir + '/dangling'])
+      tried.push(await fs.watch(path, () => { seen.refusedCalled += 1; }).then(() => 'watching', () => 'refused'));
+    // A FIFO is watched as any file is, without being opened.
+    tried.push(await fs.watch(dir + '/fifo', () => {}).then(() => 'watching', () => 'refused'));
+    report(tried);
+    while (seen.b === 0) await new Promise((r) => setTimeout(r, 10));
+    await new Promise((r) => setTimeout(r, 1000));
+    report({ a: seen.a > 0, b: seen.b > 0, bForeign: seen.bForeign, refusedCalled: seen.refusedCalled });
+  )");
+  ASSERT_EQ(report(), R"(["refused","refused","watching"])");
+  for (int i = 0; i < 10000; ++i) write_text(dir / ("a/" + std::to_string(i)), "");
+  write_text(dir / "b/last.txt", "");
+  EXPECT_EQ(report(), R"({"a":true,"b":true,"bForeign":0,"refusedCalled":0})");
 }
 
 // Changes carry real paths; a folder watched through a link still hears them.

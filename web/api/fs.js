@@ -79,8 +79,9 @@ const watches = new Set();
 const folders = new Set();
 let listening = null;
 
+// A folder as written may end in "/" or "/." ("a/b/", "a/b/."): the same folder.
 const holds = (folder, changed) => {
-  const root = folder.length > 1 ? folder.replace(/\/+$/, '') : folder;
+  const root = folder.replace(/(\/\.?)+$/, '') || '/';
   return changed === root || changed.startsWith(root === '/' ? '/' : root + '/');
 };
 

@@ -67,7 +67,7 @@ void MessageTransport::handle(const std::string& label, JSCValue* message, WebKi
     const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
     text.assign(data, size);
   }
-  transport::serve_message_call(router_, bulk_, label, std::move(text), base64, [pending](std::string reply) {
+  transport::serve_message_call(router_, parking_, label, std::move(text), base64, [pending](std::string reply) {
     pending->text = std::move(reply);
     on_main_thread([pending] { send(*pending); });  // the engine takes replies there only
   });

@@ -20,7 +20,7 @@ namespace zorva::shell::gtk {
 class MessageTransport {
  public:
   // `router` and `parking` (which may be null) must live until the process ends.
-  MessageTransport(Router& router, transport::AnswerParking* parking) : router_(router), bulk_(parking) {}
+  MessageTransport(Router& router, transport::AnswerParking* parking) : router_(router), parking_(parking) {}
 
   // Adds the call world to `scripts`, the content manager of window `label`.
   void attach(WebKitUserContentManager* scripts, const std::string& label);
@@ -32,7 +32,7 @@ class MessageTransport {
   void handle(const std::string& label, JSCValue* message, WebKitScriptMessageReply* reply);
 
   Router& router_;
-  transport::AnswerParking* bulk_;
+  transport::AnswerParking* parking_;
 };
 
 }  // namespace zorva::shell::gtk
