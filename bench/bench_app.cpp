@@ -103,6 +103,13 @@ int main() {
         return context;
       },
       [policy](zorva::shell::Builder& builder) {
+        // The floor's command evaluates in the window itself, which it finds
+        // through the application once that runs.
+        auto running = std::make_shared<zorva::shell::App*>(nullptr);
+        builder.setup_hook([running, setup = builder.setup](zorva::shell::App& app) {
+          *running = &app;
+          return setup(app);
+        });
         if (const char* chosen = std::getenv("ZORVA_BENCH_CHOSEN")) builder.chosen_paths->allow_folder(chosen, true);
         builder.commands({
             {"bench_echo", Answer::Form::json,
@@ -117,7 +124,7 @@ int main() {
                return std::string("null");
              }},
             {"bench_events_floor", Answer::Form::json,
-             [link = builder.app](Request& request) -> Reply {
+             [running](Request& request) -> Reply {
                ZORVA_TRY(const std::int64_t count, request.args.integer("count"));
                std::string batch = "[";
                for (std::int64_t i = 0; i < count; ++i)
@@ -125,7 +132,7 @@ int main() {
                batch += "]";
                std::string script = std::string(zorva::shell::kPageHook) + ".deliver(";
                zorva::json::append_string(script, batch);
-               ZORVA_TRY_VOID(link->app->get_webview_window("main")->eval(script + ");"));
+               ZORVA_TRY_VOID((*running)->get_webview_window("main")->eval(script + ");"));
                return std::string("null");
              }},
         });

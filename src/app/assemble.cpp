@@ -39,13 +39,17 @@ shell::Builder assemble() {
   // The paths the user hands over (dialogs, drops), which the file-system
   // service will admit; lives for the whole run.
   builder.chosen_paths = std::make_shared<permissions::FileScope>();
-  for (ipc::Service& service : services::core_services(builder)) builder.service(std::move(service));
-  builder.service(services::fs_service(builder.app, builder.chosen_paths));
-  builder.service(services::image_service(builder.chosen_paths));
+  services::add_core_services(builder);
   const auto menu_changes = std::make_shared<services::MenuChanges>();
-  builder.service(services::menu_service(builder.app, menu_changes));
-  builder.service(services::tray_service(builder.app, menu_changes, builder.chosen_paths));
-  builder.service(services::dialog_service(builder.app, builder.chosen_paths));
+  builder
+      .service(
+          [scope = builder.chosen_paths](shell::App& app) { return services::fs_service(app.environment(), scope); })
+      .service(services::image_service(builder.chosen_paths))
+      .service([menu_changes](shell::App& app) { return services::menu_service(app, menu_changes); })
+      .service([menu_changes, scope = builder.chosen_paths](shell::App& app) {
+        return services::tray_service(app, menu_changes, scope);
+      })
+      .service([chosen = builder.chosen_paths](shell::App& app) { return services::dialog_service(app, chosen); });
   builder.commands(bridge::own_commands()).setup_hook(setup);
   // A page that falls behind a burst of changes gets one "Other" change with
   // no paths in place of what it missed, as the kernel reports its own

@@ -134,7 +134,7 @@ std::optional<std::string_view> Arguments::raw_body() const {
   return std::string_view(payload_.data);
 }
 
-Error Arguments::argument_error(std::string_view key, std::string_view detail) const {
+Error Arguments::invalid(std::string_view key, std::string_view detail) const {
   return {"invalid args `" + std::string(key) + "` for command `" + command_ + "`: " + std::string(detail)};
 }
 
@@ -152,7 +152,7 @@ std::expected<Arguments::Member, std::string> Arguments::scalar_member(std::stri
 }
 
 Result<std::string> Arguments::text(std::string_view key, std::string_view wanted) {
-  const auto error = [&](std::string_view detail) { return std::unexpected(argument_error(key, detail)); };
+  const auto error = [&](std::string_view detail) { return std::unexpected(invalid(key, detail)); };
   auto member = scalar_member(key, wanted);
   if (!member) return error(member.error());
   auto& [value, type] = *member;
@@ -168,7 +168,7 @@ Result<std::string> Arguments::text(std::string_view key, std::string_view wante
 }
 
 Result<std::vector<std::uint8_t>> Arguments::bytes(std::string_view key) {
-  const auto error = [&](std::string_view detail) { return std::unexpected(argument_error(key, detail)); };
+  const auto error = [&](std::string_view detail) { return std::unexpected(invalid(key, detail)); };
   if (auto detail = bytes_payload_detail(key)) return error(*detail);
   if (const auto* member = payload_.byte_member(key)) {
     const auto* first = reinterpret_cast<const std::uint8_t*>(payload_.data.data() + member->offset);
@@ -223,7 +223,7 @@ Result<std::vector<std::uint8_t>> Arguments::bytes(std::string_view key) {
 namespace zorva::ipc {
 
 Result<std::int64_t> Arguments::integer(std::string_view key) {
-  const auto error = [&](std::string_view detail) { return std::unexpected(argument_error(key, detail)); };
+  const auto error = [&](std::string_view detail) { return std::unexpected(invalid(key, detail)); };
   auto member = scalar_member(key, kWantedInteger);
   if (!member) return error(member.error());
   auto& [value, type] = *member;
@@ -239,20 +239,20 @@ Result<std::int64_t> Arguments::integer(std::string_view key) {
                std::string(kWantedInteger));
 }
 
-Result<std::optional<std::string>> Arguments::json_value(std::string_view key) {
-  const auto error = [&](std::string_view detail) { return std::unexpected(argument_error(key, detail)); };
-  if (auto detail = bytes_payload_detail(key)) return error(*detail);
+std::expected<std::optional<std::string_view>, std::string> Arguments::raw_member(std::string_view key) {
+  if (auto detail = bytes_payload_detail(key)) return std::unexpected(*detail);
   if (const auto* member = payload_.byte_member(key)) {
-    std::string out;
+    written_out_.clear();
     json::append_byte_array(
-        out, {reinterpret_cast<const std::uint8_t*>(payload_.data.data() + member->offset), member->size});
-    return out;
+        written_out_, {reinterpret_cast<const std::uint8_t*>(payload_.data.data() + member->offset), member->size});
+    written_out_.reserve(written_out_.size() + simdjson::SIMDJSON_PADDING);
+    return std::string_view(written_out_);
   }
   bool absent = false;
   auto member = reader_->find(key, command_, &absent);
   if (!member) {
     if (absent) return std::nullopt;
-    return error(member.error());
+    return std::unexpected(member.error());
   }
   auto& [value, type] = *member;
   std::string_view raw;
@@ -269,13 +269,34 @@ Result<std::optional<std::string>> Arguments::json_value(std::string_view key) {
     raw = value.raw_json_token();
     while (!raw.empty() && std::string_view(" \t\r\n").find(raw.back()) != std::string_view::npos) raw.remove_suffix(1);
   }
-  if (e) return error(invalid_json(e));
-  // The on-demand reader skips what it is not asked for: parse the value in
-  // full, so that only well-formed JSON is passed on, and write it anew.
-  simdjson::dom::parser parser;
-  simdjson::dom::element parsed;
-  if (auto failure = parser.parse(simdjson::padded_string(raw)).get(parsed)) return error(invalid_json(failure));
-  return simdjson::minify(parsed);
+  if (e) return std::unexpected(invalid_json(e));
+  return raw;
+}
+
+Result<std::optional<JsonTree>> Arguments::parsed(std::string_view key) {
+  auto raw = raw_member(key);
+  if (!raw) return std::unexpected(invalid(key, raw.error()));
+  if (!*raw) return std::nullopt;
+  // The on-demand reader skips what it is not asked for: the full parser
+  // reads the member in full, so only well-formed JSON goes on. The payload
+  // (or the written-out list) keeps the padding it needs past the member.
+  JsonTree tree{std::make_shared<simdjson::dom::parser>(), {}};
+  if (auto failure = tree.parser->parse((*raw)->data(), (*raw)->size(), false).get(tree.root))
+    return std::unexpected(invalid(key, invalid_json(failure)));
+  return tree;
+}
+
+Result<std::optional<std::string>> Arguments::json_value(std::string_view key) {
+  ZORVA_TRY(const auto tree, parsed(key));
+  if (!tree) return std::nullopt;
+  // Written anew, never the caller's text as it came.
+  return simdjson::minify(tree->root);
+}
+
+Result<std::optional<JsonTree>> Arguments::tree(std::string_view key) {
+  ZORVA_TRY(auto tree, parsed(key));
+  if (tree && tree->root.is_null()) return std::nullopt;
+  return tree;
 }
 
 Result<std::optional<std::string>> Arguments::optional_text(std::string_view key, std::string_view wanted) {
@@ -289,7 +310,7 @@ Result<std::optional<std::string>> Arguments::optional_text(std::string_view key
 }
 
 Result<std::vector<std::string>> Arguments::texts(std::string_view key, std::string_view wanted) {
-  const auto error = [&](std::string_view detail) { return std::unexpected(argument_error(key, detail)); };
+  const auto error = [&](std::string_view detail) { return std::unexpected(invalid(key, detail)); };
   auto member = scalar_member(key, "a sequence");
   if (!member) return error(member.error());
   auto array = as_sequence(member->value, member->type);
@@ -310,7 +331,7 @@ Result<std::vector<std::string>> Arguments::texts(std::string_view key, std::str
 }
 
 Result<double> Arguments::number(std::string_view key) {
-  const auto error = [&](std::string_view detail) { return std::unexpected(argument_error(key, detail)); };
+  const auto error = [&](std::string_view detail) { return std::unexpected(invalid(key, detail)); };
   auto member = scalar_member(key, kWantedNumber);
   if (!member) return error(member.error());
   auto& [value, type] = *member;

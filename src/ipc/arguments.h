@@ -3,6 +3,8 @@
 // errors the page is promised, byte for byte:
 //   "invalid args `{key}` for command `{command}`: {detail}"
 
+#include <simdjson.h>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -24,6 +26,14 @@ inline constexpr std::string_view kWantedByte = "u8";
 inline constexpr std::string_view kWantedInteger = "i64";
 // What a floating-point argument must be.
 inline constexpr std::string_view kWantedNumber = "f64";
+
+// One member of a payload read as a whole: an object whose own members a
+// command looks up by name (`options`), or a list. It owns its parse and
+// outlives the payload.
+struct JsonTree {
+  std::shared_ptr<simdjson::dom::parser> parser;
+  simdjson::dom::element root;
+};
 
 // Reads named members of one payload. Lookups may come in any order; each key
 // is meant to be read once. The payload must outlive this object. Argument
@@ -60,6 +70,13 @@ class Arguments {
   // caller's text as it came, so it is safe to hand on as data); nullopt
   // when the member is missing.
   Result<std::optional<std::string>> json_value(std::string_view key);
+  // Any JSON value, parsed once in place from the payload; nullopt when the
+  // member is missing or null.
+  Result<std::optional<JsonTree>> tree(std::string_view key);
+
+  // The argument error for `key`, for a command that checks a member further
+  // than its JSON type.
+  Error invalid(std::string_view key, std::string_view detail) const;
 
  private:
   struct Reader;
@@ -67,11 +84,16 @@ class Arguments {
   // The member `key`, where a single JSON value described as `wanted` is
   // expected; fails with the detail of the argument error.
   std::expected<Member, std::string> scalar_member(std::string_view key, std::string_view wanted);
-  Error argument_error(std::string_view key, std::string_view detail) const;
+  // The text of the member `key` as it stands in the payload (a carved byte
+  // list written out); nullopt when it is missing.
+  std::expected<std::optional<std::string_view>, std::string> raw_member(std::string_view key);
+  // The member parsed in full; nullopt when it is missing.
+  Result<std::optional<JsonTree>> parsed(std::string_view key);
   // The detail for any key when the page sent raw bytes instead of an object.
   std::optional<std::string> bytes_payload_detail(std::string_view key) const;
 
   std::unique_ptr<Reader> reader_;
+  std::string written_out_;  // a carved byte list as JSON, for raw_member
   const Payload& payload_;
   std::string command_;
 };

@@ -15,6 +15,7 @@ namespace zorva::json {
 void append_string(std::string& out, std::string_view text);
 void append_uint(std::string& out, std::uint64_t value);
 inline void append_bool(std::string& out, bool value) { out += value ? "true" : "false"; }
+inline std::string boolean(bool value) { return value ? "true" : "false"; }
 // A finite number in its shortest exact form (1, 1.5, -0.25).
 std::string number(double value);
 

@@ -4,7 +4,6 @@
 
 #include "common/try.h"
 #include "ipc/json_writer.h"
-#include "services/app_link.h"
 
 namespace zorva::services {
 namespace {
@@ -21,12 +20,10 @@ Result<std::string> app_event(Request& request) {
 
 }  // namespace
 
-ipc::Service app_service(std::shared_ptr<const shell::AppLink> link, shell::EventHub& hub) {
-  const auto from_context = [link](std::string_view name, std::function<std::string(const shell::Context&)> field) {
-    return ipc::Command{name, ipc::Answer::Form::json, [link, field](Request&) -> Reply {
-                          ZORVA_TRY(shell::App * app, running_app(*link));
-                          return field(app->context());
-                        }};
+ipc::Service app_service(const shell::App& app, shell::EventHub& hub) {
+  const auto from_context = [&app](std::string_view name, std::function<std::string(const shell::Context&)> field) {
+    return ipc::Command{name, ipc::Answer::Form::json,
+                        [&app, field](Request&) -> Reply { return field(app.context()); }};
   };
   return {
       "app",

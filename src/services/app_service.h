@@ -11,6 +11,6 @@
 
 namespace zorva::services {
 
-ipc::Service app_service(std::shared_ptr<const shell::AppLink> link, shell::EventHub& hub);
+ipc::Service app_service(const shell::App& app, shell::EventHub& hub);
 
 }  // namespace zorva::services

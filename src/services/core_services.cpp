@@ -9,15 +9,14 @@
 
 namespace zorva::services {
 
-std::vector<ipc::Service> core_services(shell::Builder& builder) {
-  std::vector<ipc::Service> services;
-  services.push_back(app_service(builder.app, *builder.events));
-  services.push_back(event_service(*builder.events));
-  services.push_back(path_service(builder.app));
-  services.push_back(resources_service());
-  services.push_back(webview_service(builder.app));
-  services.push_back(window_service(builder.app));
-  return services;
+void add_core_services(shell::Builder& builder) {
+  // The running application keeps the event hub for as long as it runs.
+  builder.service([events = builder.events](shell::App& app) { return app_service(app, *events); })
+      .service(event_service(*builder.events))
+      .service([](shell::App& app) { return path_service(app.environment()); })
+      .service(resources_service())
+      .service(webview_service)
+      .service(window_service);
 }
 
 }  // namespace zorva::services

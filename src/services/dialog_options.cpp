@@ -40,7 +40,7 @@ shell::MessageKind parse_kind(const std::optional<std::string>& kind) {
   return shell::MessageKind::info;
 }
 
-Result<MessageButtons> parse_buttons(const std::optional<std::string>& json,
+Result<MessageButtons> parse_buttons(const std::optional<ipc::JsonTree>& buttons,
                                      const std::optional<std::string>& ok_label) {
   const std::string ok = ok_label.value_or("_OK");
   const auto plain = [&](std::string_view form) -> std::optional<MessageButtons> {
@@ -50,15 +50,13 @@ Result<MessageButtons> parse_buttons(const std::optional<std::string>& json,
     if (form == "YesNoCancel") return MessageButtons{{"_Yes", "_No", "_Cancel"}, {"Yes", "No", "Cancel"}, 2};
     return std::nullopt;
   };
-  if (!json || *json == "null") return *plain("Ok");
+  if (!buttons) return *plain("Ok");
   const auto unknown = [] {
     return fail(
         "expected \"Ok\", \"OkCancel\", \"YesNo\", \"YesNoCancel\", {\"OkCustom\": text}, "
         "{\"OkCancelCustom\": [text, text]} or {\"YesNoCancelCustom\": [text, text, text]}");
   };
-  simdjson::dom::parser parser;
-  element root;
-  if (parser.parse(simdjson::padded_string(*json)).get(root)) return unknown();
+  const element root = buttons->root;
   std::string_view form;
   if (!root.get_string().get(form)) {
     if (auto buttons = plain(form)) return *buttons;
@@ -83,8 +81,7 @@ Result<MessageButtons> parse_buttons(const std::optional<std::string>& json,
   return custom(std::move(*labels), count - 1);
 }
 
-Result<OpenRequest> parse_open_options(const std::optional<std::string>& json) {
-  ZORVA_TRY(const JsonOptions options, JsonOptions::parse(json));
+Result<OpenRequest> parse_open_options(const JsonOptions& options) {
   ZORVA_TRY(const bool directory, options.flag("directory", false));
   ZORVA_TRY(shell::FileDialog dialog, common_options(options, directory ? shell::FileDialog::Mode::open_folders
                                                                         : shell::FileDialog::Mode::open_files));
@@ -96,8 +93,7 @@ Result<OpenRequest> parse_open_options(const std::optional<std::string>& json) {
   return OpenRequest{std::move(dialog), recursive};
 }
 
-Result<shell::FileDialog> parse_save_options(const std::optional<std::string>& json) {
-  ZORVA_TRY(const JsonOptions options, JsonOptions::parse(json));
+Result<shell::FileDialog> parse_save_options(const JsonOptions& options) {
   return common_options(options, shell::FileDialog::Mode::save);
 }
 

@@ -8,6 +8,8 @@
 #include <string_view>
 
 #include "common/error.h"
+#include "ipc/arguments.h"
+#include "services/json_options.h"
 #include "shell/dialogs.h"
 
 namespace zorva::services {
@@ -19,11 +21,11 @@ struct MessageButtons {
   std::size_t cancel = 0;            // Escape and the close button
 };
 
-// `buttons` (the member's JSON, none when absent): "Ok", "OkCancel", "YesNo",
+// `buttons` (none when absent): "Ok", "OkCancel", "YesNo",
 // "YesNoCancel", {"OkCustom": a}, {"OkCancelCustom": [a, b]} or
 // {"YesNoCancelCustom": [a, b, c]}. `ok_label` relabels the OK button of the
 // two plain OK forms; its answer stays "Ok".
-Result<MessageButtons> parse_buttons(const std::optional<std::string>& json,
+Result<MessageButtons> parse_buttons(const std::optional<ipc::JsonTree>& buttons,
                                      const std::optional<std::string>& ok_label);
 
 // "warning", "error" (any case), else information.
@@ -34,8 +36,8 @@ struct OpenRequest {
   bool recursive = false;  // a chosen folder admits everything below it
 };
 
-// `options` of "open" and "save" (the member's JSON, none when absent).
-Result<OpenRequest> parse_open_options(const std::optional<std::string>& json);
-Result<shell::FileDialog> parse_save_options(const std::optional<std::string>& json);
+// `options` of "open" and "save".
+Result<OpenRequest> parse_open_options(const JsonOptions& options);
+Result<shell::FileDialog> parse_save_options(const JsonOptions& options);
 
 }  // namespace zorva::services

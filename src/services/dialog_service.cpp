@@ -5,9 +5,9 @@
 
 #include "common/try.h"
 #include "ipc/json_writer.h"
-#include "services/app_link.h"
 #include "services/dialog_options.h"
 #include "services/dialog_queue.h"
+#include "services/stateful_command.h"
 
 namespace zorva::services {
 namespace {
@@ -28,25 +28,25 @@ constexpr const char* kPageScript = R"js(
 })();
 )js";
 
-struct Shared {
-  std::shared_ptr<const shell::AppLink> link;
+// What every dialog command shares. Main thread only.
+struct Dialogs {
+  shell::App& app;
   std::shared_ptr<shell::ChosenPaths> chosen;
   DialogQueue queue;
 };
 
 // Shows a message dialog in turn and answers with `answer(pressed index)`.
-Reply show_message(Shared& shared, Request& request, shell::MessageDialog dialog,
+Reply show_message(Dialogs& dialogs, Request& request, shell::MessageDialog dialog,
                    std::function<std::string(std::size_t)> answer) {
-  ZORVA_TRY(shell::App * app, running_app(*shared.link));
   if (!request.context.resources) return fail("this page cannot show dialogs");
   auto deferred = std::make_shared<ipc::Deferred>(request.answer_later());
   const std::size_t cancel = dialog.cancel;
   auto cancelled = [answer, deferred, cancel] { deferred->finish(answer(cancel)); };
-  auto queued = shared.queue.push(
+  auto queued = dialogs.queue.push(
       *request.context.resources, std::string(request.context.webview),
-      [app, window = std::string(request.context.window), dialog = std::move(dialog), answer,
+      [&app = dialogs.app, window = std::string(request.context.window), dialog = std::move(dialog), answer,
        deferred](std::function<void()> closed) mutable {
-        app->dialogs().show_message(window, std::move(dialog), [answer, deferred, closed](std::size_t pressed) {
+        app.dialogs().show_message(window, std::move(dialog), [answer, deferred, closed](std::size_t pressed) {
           deferred->finish(answer(pressed));
           closed();
         });
@@ -66,27 +66,26 @@ Result<shell::MessageDialog> message_basics(Request& request) {
 
 // Shows a file chooser in turn; the chosen paths join the scope, then the
 // page gets them (`list`: always as a list).
-Reply show_chooser(Shared& shared, Request& request, shell::FileDialog dialog, bool recursive, bool list) {
-  ZORVA_TRY(shell::App * app, running_app(*shared.link));
+Reply show_chooser(Dialogs& dialogs, Request& request, shell::FileDialog dialog, bool recursive, bool list) {
   if (!request.context.resources) return fail("this page cannot show dialogs");
   auto deferred = std::make_shared<ipc::Deferred>(request.answer_later());
-  auto queued = shared.queue.push(
+  auto queued = dialogs.queue.push(
       *request.context.resources, std::string(request.context.webview),
-      [&shared, app, window = std::string(request.context.window), dialog = std::move(dialog), recursive, list,
+      [&dialogs, window = std::string(request.context.window), dialog = std::move(dialog), recursive, list,
        deferred](std::function<void()> closed) mutable {
         const auto mode = dialog.mode;
-        app->dialogs().show_file(
+        dialogs.app.dialogs().show_file(
             window, std::move(dialog),
-            [&shared, mode, recursive, list, deferred, closed](std::optional<std::vector<std::string>> paths) {
+            [&dialogs, mode, recursive, list, deferred, closed](std::optional<std::vector<std::string>> paths) {
               if (!paths || paths->empty()) {
                 deferred->finish(std::string("null"));
                 return closed();
               }
               for (const std::string& path : *paths) {
                 if (mode == shell::FileDialog::Mode::open_folders) {
-                  shared.chosen->allow_folder(path, recursive);
+                  dialogs.chosen->allow_folder(path, recursive);
                 } else {
-                  shared.chosen->allow_file(path);
+                  dialogs.chosen->allow_file(path);
                 }
               }
               std::string out = list ? "[" : "";
@@ -102,57 +101,63 @@ Reply show_chooser(Shared& shared, Request& request, shell::FileDialog dialog, b
 
 // ask and confirm: two buttons, each labelled by its argument or a default;
 // true for the first (Yes, OK), false for the second, Escape included.
-struct Button {
-  std::string_view argument, fallback;
-};
-ipc::Command choice(const std::shared_ptr<Shared>& shared, std::string_view name, Button yes, Button no) {
-  return {name, ipc::Answer::Form::json, [shared, yes, no](Request& request) -> Reply {
-            ZORVA_TRY(shell::MessageDialog dialog, message_basics(request));
-            ZORVA_TRY(const auto first, request.args.optional_text(yes.argument));
-            ZORVA_TRY(const auto second, request.args.optional_text(no.argument));
-            dialog.buttons = {first.value_or(std::string(yes.fallback)), second.value_or(std::string(no.fallback))};
-            dialog.cancel = 1;
-            return show_message(*shared, request, std::move(dialog),
-                                [](std::size_t pressed) { return json_bool(pressed == 0); });
-          }};
+Reply two_buttons(Dialogs& dialogs, Request& request, std::string_view yes_argument, std::string yes_fallback,
+                  std::string_view no_argument, std::string no_fallback) {
+  ZORVA_TRY(shell::MessageDialog dialog, message_basics(request));
+  ZORVA_TRY(const auto first, request.args.optional_text(yes_argument));
+  ZORVA_TRY(const auto second, request.args.optional_text(no_argument));
+  dialog.buttons = {first.value_or(yes_fallback), second.value_or(no_fallback)};
+  dialog.cancel = 1;
+  return show_message(dialogs, request, std::move(dialog),
+                      [](std::size_t pressed) { return json::boolean(pressed == 0); });
+}
+
+Reply ask(Dialogs& dialogs, Request& request) {
+  return two_buttons(dialogs, request, "yesButtonLabel", "_Yes", "noButtonLabel", "_No");
+}
+
+Reply confirm(Dialogs& dialogs, Request& request) {
+  return two_buttons(dialogs, request, "okButtonLabel", "_OK", "cancelButtonLabel", "_Cancel");
+}
+
+Reply message(Dialogs& dialogs, Request& request) {
+  ZORVA_TRY(shell::MessageDialog dialog, message_basics(request));
+  ZORVA_TRY(const auto ok_label, request.args.optional_text("okButtonLabel"));
+  ZORVA_TRY(const auto buttons_tree, request.args.tree("buttons"));
+  auto buttons = parse_buttons(buttons_tree, ok_label);
+  if (!buttons) return std::unexpected(request.args.invalid("buttons", buttons.error().text));
+  dialog.buttons = buttons->labels;
+  dialog.cancel = buttons->cancel;
+  return show_message(dialogs, request, std::move(dialog),
+                      [answers = buttons->answers](std::size_t i) { return json::quoted(answers.at(i)); });
+}
+
+Reply open(Dialogs& dialogs, Request& request) {
+  ZORVA_TRY(const JsonOptions options, JsonOptions::read(request));
+  auto parsed = parse_open_options(options);
+  if (!parsed) return std::unexpected(request.args.invalid("options", parsed.error().text));
+  const bool list = parsed->dialog.multiple;
+  return show_chooser(dialogs, request, std::move(parsed->dialog), parsed->recursive, list);
+}
+
+Reply save(Dialogs& dialogs, Request& request) {
+  ZORVA_TRY(const JsonOptions options, JsonOptions::read(request));
+  auto dialog = parse_save_options(options);
+  if (!dialog) return std::unexpected(request.args.invalid("options", dialog.error().text));
+  return show_chooser(dialogs, request, std::move(*dialog), false, false);
 }
 
 }  // namespace
 
-ipc::Service dialog_service(std::shared_ptr<const shell::AppLink> link, std::shared_ptr<shell::ChosenPaths> chosen) {
-  auto shared = std::make_shared<Shared>(Shared{std::move(link), std::move(chosen), {}});
+ipc::Service dialog_service(shell::App& app, std::shared_ptr<shell::ChosenPaths> chosen) {
+  auto dialogs = std::make_shared<Dialogs>(Dialogs{app, std::move(chosen), {}});
   return {"dialog",
           {
-              {"message", ipc::Answer::Form::json,
-               [shared](Request& request) -> Reply {
-                 ZORVA_TRY(shell::MessageDialog dialog, message_basics(request));
-                 ZORVA_TRY(const auto ok_label, request.args.optional_text("okButtonLabel"));
-                 ZORVA_TRY(const auto buttons_json, request.args.json_value("buttons"));
-                 auto buttons = parse_buttons(buttons_json, ok_label);
-                 if (!buttons) return fail("invalid args `buttons` for command `message`: " + buttons.error().text);
-                 dialog.buttons = buttons->labels;
-                 dialog.cancel = buttons->cancel;
-                 return show_message(*shared, request, std::move(dialog), [answers = buttons->answers](std::size_t i) {
-                   return json::quoted(answers.at(i));
-                 });
-               }},
-              choice(shared, "ask", {"yesButtonLabel", "_Yes"}, {"noButtonLabel", "_No"}),
-              choice(shared, "confirm", {"okButtonLabel", "_OK"}, {"cancelButtonLabel", "_Cancel"}),
-              {"open", ipc::Answer::Form::json,
-               [shared](Request& request) -> Reply {
-                 ZORVA_TRY(const auto options, request.args.json_value("options"));
-                 auto parsed = parse_open_options(options);
-                 if (!parsed) return fail("invalid args `options` for command `open`: " + parsed.error().text);
-                 const bool list = parsed->dialog.multiple;
-                 return show_chooser(*shared, request, std::move(parsed->dialog), parsed->recursive, list);
-               }},
-              {"save", ipc::Answer::Form::json,
-               [shared](Request& request) -> Reply {
-                 ZORVA_TRY(const auto options, request.args.json_value("options"));
-                 auto dialog = parse_save_options(options);
-                 if (!dialog) return fail("invalid args `options` for command `save`: " + dialog.error().text);
-                 return show_chooser(*shared, request, std::move(*dialog), false, false);
-               }},
+              stateful(dialogs, "message", message),
+              stateful(dialogs, "ask", ask),
+              stateful(dialogs, "confirm", confirm),
+              stateful(dialogs, "open", open),
+              stateful(dialogs, "save", save),
           },
           kPageScript};
 }

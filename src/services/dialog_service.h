@@ -12,6 +12,6 @@
 
 namespace zorva::services {
 
-ipc::Service dialog_service(std::shared_ptr<const shell::AppLink> link, std::shared_ptr<shell::ChosenPaths> chosen);
+ipc::Service dialog_service(shell::App& app, std::shared_ptr<shell::ChosenPaths> chosen);
 
 }  // namespace zorva::services

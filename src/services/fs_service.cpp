@@ -6,43 +6,32 @@
 #include "common/text.h"
 #include "ipc/page_limits.h"
 #include "common/try.h"
-#include "services/app_link.h"
 #include "services/fs_operations.h"
 #include "services/fs_path.h"
 #include "services/json_options.h"
 #include "services/page_handles.h"
+#include "ipc/json_writer.h"
 #include "services/posix_path.h"
+#include "services/stateful_command.h"
 
 namespace zorva::services {
 namespace {
 
 using ipc::Reply, ipc::Request;
 
+// What every file command reads: the application's environment, fixed at
+// start, and the scope. Read from the page's file workers.
 struct Fs {
-  std::shared_ptr<const shell::AppLink> link;
+  shell::Environment environment;
   std::shared_ptr<const shell::ChosenPaths> scope;
 };
 
-std::unexpected<Error> invalid_args(std::string_view key, std::string_view command, std::string_view detail) {
-  return fail("invalid args `" + std::string(key) + "` for command `" + std::string(command) +
-              "`: " + std::string(detail));
-}
-
-// The call's `options` object (absent: every member at its default).
-Result<JsonOptions> read_options(Request& request, std::string_view command) {
-  ZORVA_TRY(const auto json, request.args.json_value("options"));
-  auto options = JsonOptions::parse(json);
-  if (!options) return invalid_args("options", command, options.error().text);
-  return options;
-}
-
-Result<std::optional<BaseDirectory>> base_of(const JsonOptions& options, std::string_view member,
-                                             std::string_view command) {
+Result<std::optional<BaseDirectory>> base_of(Request& request, const JsonOptions& options, std::string_view member) {
   auto number = options.integer(member);
-  if (!number) return invalid_args("options", command, number.error().text);
+  if (!number) return std::unexpected(request.args.invalid("options", number.error().text));
   if (!*number) return std::optional<BaseDirectory>();
   auto base = base_directory(**number);
-  if (!base) return invalid_args("options", command, base.error().text);
+  if (!base) return std::unexpected(request.args.invalid("options", base.error().text));
   return std::optional(*base);
 }
 
@@ -50,26 +39,16 @@ Result<std::optional<BaseDirectory>> base_of(const JsonOptions& options, std::st
 // path, no "..", no NUL), taken relative to its base folder, then checked
 // against the scope, its last name as `last` says. Nothing touches the disk
 // before the check.
-Result<FsPath> scoped(const Fs& fs, std::string_view text, std::optional<BaseDirectory> base, std::string_view key,
-                      std::string_view command, shell::LastName last = shell::LastName::follow) {
+Result<FsPath> scoped(const Fs& fs, Request& request, std::string_view text, std::optional<BaseDirectory> base,
+                      std::string_view key, shell::LastName last = shell::LastName::follow) {
   auto path = path_from_argument(text);
-  if (!path) return invalid_args(key, command, path.error().text);
+  if (!path) return std::unexpected(request.args.invalid(key, path.error().text));
   std::string resolved = *path;
   if (base) {
-    // On the page's file worker: only the environment, fixed at start, is read.
-    ZORVA_TRY(shell::App * app, running_app(*fs.link));
-    ZORVA_TRY(resolved, resolve_against(*path, base, folder_sources(app->environment())));
+    ZORVA_TRY(resolved, resolve_against(*path, base, folder_sources(fs.environment)));
   }
   ZORVA_TRY(RootedPath rooted, fs.scope->check(resolved, last));
   return FsPath{std::move(rooted), std::move(resolved)};
-}
-
-// The usual shape: `path` and `options` with `baseDir`.
-Result<FsPath> path_argument(const Fs& fs, Request& request, const JsonOptions& options, std::string_view command,
-                             shell::LastName last) {
-  ZORVA_TRY(const std::string text, request.args.text("path"));
-  ZORVA_TRY(const auto base, base_of(options, "baseDir", command));
-  return scoped(fs, text, base, "path", command, last);
 }
 
 // An open file or line reader, kept for the page within its limit.
@@ -80,19 +59,100 @@ Result<std::string> add_handle(Request& request, std::unique_ptr<ipc::Resource> 
   return std::to_string(rid);
 }
 
-// A command over one path: `operation(path, options)` answers. Commands that
-// change the entry itself take its last name as it is (`last`): a link is
-// removed or made as a link, never through it.
-ipc::Command on_path(const std::shared_ptr<Fs>& fs, std::string_view name, ipc::Answer::Form form,
-                     std::function<Result<std::string>(Request&, const FsPath&, const JsonOptions&)> operation,
-                     shell::LastName last = shell::LastName::follow) {
-  return {name, form,
-          [fs, name, last, operation = std::move(operation)](Request& request) -> Reply {
-            ZORVA_TRY(const JsonOptions options, read_options(request, name));
-            ZORVA_TRY(const FsPath path, path_argument(*fs, request, options, name, last));
-            return operation(request, path, options);
-          },
-          ipc::Command::Runs::file_worker};
+Result<bool> flag(Request& request, const JsonOptions& options, std::string_view name, bool fallback) {
+  auto value = options.flag(name, fallback);
+  if (!value) return std::unexpected(request.args.invalid("options", value.error().text));
+  return value;
+}
+
+// The commands over one path (`path`, and `options` with `baseDir`); see `on_path`.
+using PathOperation = Result<std::string> (*)(Fs&, Request&, const FsPath&, const JsonOptions&);
+
+Result<std::string> exists(Fs&, Request&, const FsPath& path, const JsonOptions&) {
+  return json::boolean(fs_exists(path));
+}
+
+Result<std::string> stat(Fs&, Request&, const FsPath& path, const JsonOptions&) { return fs_stat(path); }
+
+Result<std::string> read_dir(Fs&, Request&, const FsPath& path, const JsonOptions&) { return fs_read_dir(path); }
+
+Result<std::string> read_file(Fs&, Request&, const FsPath& path, const JsonOptions&) { return fs_read_file(path); }
+
+Result<std::string> read_text_file_lines(Fs&, Request& request, const FsPath& path, const JsonOptions&) {
+  ZORVA_TRY(auto reader, fs_open_lines(path));
+  return add_handle(request, std::move(reader));
+}
+
+Result<std::string> open(Fs&, Request& request, const FsPath& path, const JsonOptions& options) {
+  files::OpenOptions open;
+  ZORVA_TRY(open.read, flag(request, options, "read", false));
+  ZORVA_TRY(open.write, flag(request, options, "write", false));
+  ZORVA_TRY(open.append, flag(request, options, "append", false));
+  ZORVA_TRY(open.truncate, flag(request, options, "truncate", false));
+  ZORVA_TRY(open.create, flag(request, options, "create", false));
+  ZORVA_TRY(open.create_new, flag(request, options, "createNew", false));
+  if (!open.read && !open.write && !open.append) open.read = true;  // open(path) reads
+  auto mode = options.integer("mode");
+  auto custom = options.integer("customFlags");
+  if (!mode || !custom) return std::unexpected(request.args.invalid("options", (!mode ? mode : custom).error().text));
+  auto custom_flags = files::custom_open_flags(custom->value_or(0));
+  if (!custom_flags) return std::unexpected(request.args.invalid("options", custom_flags.error().text));
+  ZORVA_TRY(auto file, fs_open(path, open, mode->has_value() ? static_cast<unsigned>(**mode) : 0666, *custom_flags));
+  return add_handle(request, std::move(file));
+}
+
+Result<std::string> mkdir(Fs&, Request& request, const FsPath& path, const JsonOptions& options) {
+  ZORVA_TRY(const bool recursive, flag(request, options, "recursive", false));
+  auto mode = options.integer("mode");
+  if (!mode) return std::unexpected(request.args.invalid("options", mode.error().text));
+  return ipc::json_null(fs_mkdir(path, recursive, *mode ? static_cast<unsigned>(**mode) : 0777));
+}
+
+// What a recursive removal asks of each entry below the folder: that the
+// scope would admit it by itself ("forbidden path: <entry>" otherwise).
+files::EntryCheck admitted_below(const Fs& fs, const FsPath& folder) {
+  return [scope = fs.scope, canonical = folder.rooted.whole(),
+          shown = folder.shown](std::string_view relative) -> Result<void> {
+    if (scope->admits((canonical == "/" ? "" : canonical) + "/" + std::string(relative))) return {};
+    return fail("forbidden path: " + shown + (shown.ends_with('/') ? "" : "/") + std::string(relative));
+  };
+}
+
+Result<std::string> remove(Fs& fs, Request& request, const FsPath& path, const JsonOptions& options) {
+  ZORVA_TRY(const bool recursive, flag(request, options, "recursive", false));
+  return ipc::json_null(fs_remove(path, recursive, admitted_below(fs, path)));
+}
+
+// A command over one path: `operation` answers. Commands that change the
+// entry itself take its last name as it is (`last`): a link is removed or
+// made as a link, never through it.
+template <PathOperation operation, shell::LastName last = shell::LastName::follow>
+Reply on_path(Fs& fs, Request& request) {
+  ZORVA_TRY(const JsonOptions options, JsonOptions::read(request));
+  ZORVA_TRY(const std::string text, request.args.text("path"));
+  ZORVA_TRY(const auto base, base_of(request, options, "baseDir"));
+  ZORVA_TRY(const FsPath path, scoped(fs, request, text, base, "path", last));
+  return operation(fs, request, path, options);
+}
+
+Reply rename(Fs& fs, Request& request) {
+  ZORVA_TRY(const JsonOptions options, JsonOptions::read(request));
+  ZORVA_TRY(const std::string old_text, request.args.text("oldPath"));
+  ZORVA_TRY(const std::string new_text, request.args.text("newPath"));
+  ZORVA_TRY(const auto old_base, base_of(request, options, "oldPathBaseDir"));
+  ZORVA_TRY(const auto new_base, base_of(request, options, "newPathBaseDir"));
+  // The old path's failure is reported before the new one's.
+  ZORVA_TRY(const FsPath from, scoped(fs, request, old_text, old_base, "oldPath", shell::LastName::itself));
+  ZORVA_TRY(const FsPath to, scoped(fs, request, new_text, new_base, "newPath", shell::LastName::itself));
+  return ipc::json_null(fs_rename(from, to));
+}
+
+Reply write(Fs&, Request& request) {
+  ZORVA_TRY(const std::int64_t rid, request.args.integer("rid"));
+  ZORVA_TRY(const auto file, page_handle<OpenFile>(request, rid, "an open file"));
+  ZORVA_TRY(const auto data, request.args.bytes("data"));
+  ZORVA_TRY(const std::size_t wrote, file->write(data));
+  return std::to_string(wrote);
 }
 
 // An options header is used only when it is plain visible ASCII (or tabs)
@@ -116,8 +176,7 @@ WriteOptions write_options(std::optional<std::string_view> header, std::optional
   return options;
 }
 
-Reply write_file(const Fs& fs, Request& request) {
-  constexpr std::string_view command = "write_file";
+Reply write_file(Fs& fs, Request& request) {
   const auto body = request.args.raw_body();
   if (!body) return fail("unexpected invoke body");
   const auto header = request.context.header("path");
@@ -126,24 +185,14 @@ Reply write_file(const Fs& fs, Request& request) {
   if (!text || repair_utf8(*text) != *text) return fail("path is not a valid UTF-8");
   std::optional<BaseDirectory> base;
   const WriteOptions options = write_options(request.context.header("options"), base);
-  ZORVA_TRY(const FsPath path, scoped(fs, *text, base, "path", command));
+  ZORVA_TRY(const FsPath path, scoped(fs, request, *text, base, "path"));
   return ipc::json_null(fs_write_file(path, *body, options));
-}
-
-// What a recursive removal asks of each entry below the folder: that the
-// scope would admit it by itself ("forbidden path: <entry>" otherwise).
-files::EntryCheck admitted_below(const Fs& fs, const FsPath& folder) {
-  return [scope = fs.scope, canonical = folder.rooted.whole(),
-          shown = folder.shown](std::string_view relative) -> Result<void> {
-    if (scope->admits((canonical == "/" ? "" : canonical) + "/" + std::string(relative))) return {};
-    return fail("forbidden path: " + shown + (shown.ends_with('/') ? "" : "/") + std::string(relative));
-  };
 }
 
 // The next line of a reader. Answered from what the reader read ahead when
 // it can; otherwise the page's file worker reads, so the main thread, where
 // this runs when the page has no file work pending, never waits on the disk.
-Reply next_line(Request& request) {
+Reply next_line(Fs&, Request& request) {
   ZORVA_TRY(const std::int64_t rid, request.args.integer("rid"));
   ZORVA_TRY(const auto handle, page_handle<LineReaderHandle>(request, rid, "a line reader"));
   // At the end the reader goes, and its handle with it.
@@ -161,104 +210,30 @@ Reply next_line(Request& request) {
 
 }  // namespace
 
-ipc::Service fs_service(std::shared_ptr<const shell::AppLink> link, std::shared_ptr<const shell::ChosenPaths> scope) {
+ipc::Service fs_service(shell::Environment environment, std::shared_ptr<const shell::ChosenPaths> scope) {
   using Form = ipc::Answer::Form;
-  auto fs = std::make_shared<Fs>(Fs{std::move(link), std::move(scope)});
-  const auto flag = [](const JsonOptions& options, std::string_view name, std::string_view command,
-                       bool fallback) -> Result<bool> {
-    auto value = options.flag(name, fallback);
-    if (!value) return invalid_args("options", command, value.error().text);
-    return value;
-  };
-  const auto mode = [](const JsonOptions& options, std::string_view command, unsigned fallback) -> Result<unsigned> {
-    auto value = options.integer("mode");
-    if (!value) return invalid_args("options", command, value.error().text);
-    return *value ? static_cast<unsigned>(**value) : fallback;
-  };
-  return {
-      "fs",
-      {
-          on_path(fs, "exists", Form::json,
-                  [](Request&, const FsPath& path, const JsonOptions&) -> Result<std::string> {
-                    return json_bool(fs_exists(path));
-                  }),
-          on_path(fs, "stat", Form::json,
-                  [](Request&, const FsPath& path, const JsonOptions&) { return fs_stat(path); }),
-          on_path(fs, "read_dir", Form::json,
-                  [](Request&, const FsPath& path, const JsonOptions&) { return fs_read_dir(path); }),
-          on_path(fs, "read_file", Form::raw_bytes,
-                  [](Request&, const FsPath& path, const JsonOptions&) { return fs_read_file(path); }),
-          on_path(fs, "read_text_file", Form::raw_bytes,
-                  [](Request&, const FsPath& path, const JsonOptions&) { return fs_read_file(path); }),
-          on_path(fs, "read_text_file_lines", Form::json,
-                  [](Request& request, const FsPath& path, const JsonOptions&) -> Result<std::string> {
-                    ZORVA_TRY(auto reader, fs_open_lines(path));
-                    return add_handle(request, std::move(reader));
-                  }),
-          {"read_text_file_lines_next", Form::raw_bytes, next_line,
-           // Mostly an answer from what the reader read ahead; reading goes to the worker.
-           ipc::Command::Runs::file_quick},
-          {"write_file", Form::json, [fs](Request& request) { return write_file(*fs, request); },
-           ipc::Command::Runs::file_worker},
-          on_path(fs, "open", Form::json,
-                  [flag](Request& request, const FsPath& path, const JsonOptions& options) -> Result<std::string> {
-                    constexpr std::string_view command = "open";
-                    files::OpenOptions open;
-                    ZORVA_TRY(open.read, flag(options, "read", command, false));
-                    ZORVA_TRY(open.write, flag(options, "write", command, false));
-                    ZORVA_TRY(open.append, flag(options, "append", command, false));
-                    ZORVA_TRY(open.truncate, flag(options, "truncate", command, false));
-                    ZORVA_TRY(open.create, flag(options, "create", command, false));
-                    ZORVA_TRY(open.create_new, flag(options, "createNew", command, false));
-                    if (!open.read && !open.write && !open.append) open.read = true;  // open(path) reads
-                    auto mode = options.integer("mode");
-                    auto custom = options.integer("customFlags");
-                    if (!mode || !custom) return invalid_args("options", command, (!mode ? mode : custom).error().text);
-                    auto custom_flags = files::custom_open_flags(custom->value_or(0));
-                    if (!custom_flags) return invalid_args("options", command, custom_flags.error().text);
-                    ZORVA_TRY(auto file, fs_open(path, open, mode->has_value() ? static_cast<unsigned>(**mode) : 0666,
-                                                 *custom_flags));
-                    return add_handle(request, std::move(file));
-                  }),
-          {"write", Form::json,
-           [](Request& request) -> Reply {
-             ZORVA_TRY(const std::int64_t rid, request.args.integer("rid"));
-             ZORVA_TRY(const auto file, page_handle<OpenFile>(request, rid, "an open file"));
-             ZORVA_TRY(const auto data, request.args.bytes("data"));
-             ZORVA_TRY(const std::size_t wrote, file->write(data));
-             return std::to_string(wrote);
-           },
-           ipc::Command::Runs::file_worker},
-          on_path(
-              fs, "mkdir", Form::json,
-              [flag, mode](Request&, const FsPath& path, const JsonOptions& options) -> Result<std::string> {
-                ZORVA_TRY(const bool recursive, flag(options, "recursive", "mkdir", false));
-                ZORVA_TRY(const unsigned bits, mode(options, "mkdir", 0777));
-                return ipc::json_null(fs_mkdir(path, recursive, bits));
-              },
-              shell::LastName::itself),
-          on_path(
-              fs, "remove", Form::json,
-              [flag, fs](Request&, const FsPath& path, const JsonOptions& options) -> Result<std::string> {
-                ZORVA_TRY(const bool recursive, flag(options, "recursive", "remove", false));
-                return ipc::json_null(fs_remove(path, recursive, admitted_below(*fs, path)));
-              },
-              shell::LastName::itself),
-          {"rename", Form::json,
-           [fs](Request& request) -> Reply {
-             constexpr std::string_view command = "rename";
-             ZORVA_TRY(const JsonOptions options, read_options(request, command));
-             ZORVA_TRY(const std::string old_text, request.args.text("oldPath"));
-             ZORVA_TRY(const std::string new_text, request.args.text("newPath"));
-             ZORVA_TRY(const auto old_base, base_of(options, "oldPathBaseDir", command));
-             ZORVA_TRY(const auto new_base, base_of(options, "newPathBaseDir", command));
-             // The old path's failure is reported before the new one's.
-             ZORVA_TRY(const FsPath from, scoped(*fs, old_text, old_base, "oldPath", command, shell::LastName::itself));
-             ZORVA_TRY(const FsPath to, scoped(*fs, new_text, new_base, "newPath", command, shell::LastName::itself));
-             return ipc::json_null(fs_rename(from, to));
-           },
-           ipc::Command::Runs::file_worker},
-      }};
+  // Each touches the disk: they run on the page's file worker, one call at a
+  // time in the order the page made them.
+  constexpr auto worker = ipc::Command::Runs::file_worker;
+  constexpr auto itself = shell::LastName::itself;
+  auto fs = std::make_shared<Fs>(Fs{std::move(environment), std::move(scope)});
+  return {"fs",
+          {
+              stateful(fs, "exists", on_path<exists>, Form::json, worker),
+              stateful(fs, "stat", on_path<stat>, Form::json, worker),
+              stateful(fs, "read_dir", on_path<read_dir>, Form::json, worker),
+              stateful(fs, "read_file", on_path<read_file>, Form::raw_bytes, worker),
+              stateful(fs, "read_text_file", on_path<read_file>, Form::raw_bytes, worker),
+              stateful(fs, "read_text_file_lines", on_path<read_text_file_lines>, Form::json, worker),
+              // Mostly an answer from what the reader read ahead; reading goes to the worker.
+              stateful(fs, "read_text_file_lines_next", next_line, Form::raw_bytes, ipc::Command::Runs::file_quick),
+              stateful(fs, "write_file", write_file, Form::json, worker),
+              stateful(fs, "open", on_path<open>, Form::json, worker),
+              stateful(fs, "write", write, Form::json, worker),
+              stateful(fs, "mkdir", on_path<mkdir, itself>, Form::json, worker),
+              stateful(fs, "remove", on_path<remove, itself>, Form::json, worker),
+              stateful(fs, "rename", rename, Form::json, worker),
+          }};
 }
 
 }  // namespace zorva::services

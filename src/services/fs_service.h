@@ -11,6 +11,6 @@
 
 namespace zorva::services {
 
-ipc::Service fs_service(std::shared_ptr<const shell::AppLink> link, std::shared_ptr<const shell::ChosenPaths> scope);
+ipc::Service fs_service(shell::Environment environment, std::shared_ptr<const shell::ChosenPaths> scope);
 
 }  // namespace zorva::services

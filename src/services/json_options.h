@@ -37,18 +37,34 @@ Result<std::vector<std::string>> texts_of(element value, std::string_view member
 // The options object: members read by name, each optional; unknown ones are ignored.
 class JsonOptions {
  public:
+  // The call's object argument `key` as the command reads it; missing or
+  // null: every member at its default.
+  static Result<JsonOptions> read(ipc::Request& request, std::string_view key = "options") {
+    auto tree = request.args.tree(key);
+    if (!tree) return std::unexpected(tree.error());
+    auto options = of(std::move(*tree), key);
+    if (!options) return std::unexpected(request.args.invalid(key, options.error().text));
+    return options;
+  }
+  // The options in JSON text (from a header rather than the payload).
   static Result<JsonOptions> parse(const std::optional<std::string>& json) {
+    if (!json) return JsonOptions();
+    ipc::JsonTree tree{std::make_shared<simdjson::dom::parser>(), {}};
+    if (tree.parser->parse(simdjson::padded_string(*json)).get(tree.root)) return fail("`options` must be an object");
+    return of(tree.root.is_null() ? std::nullopt : std::optional(std::move(tree)), "options");
+  }
+  static Result<JsonOptions> of(std::optional<ipc::JsonTree> tree, std::string_view key) {
     JsonOptions options;
-    if (!json || *json == "null") return options;
-    options.json_ = simdjson::padded_string(*json);
-    if (options.parser_->parse(options.json_).get(options.root_) || options.root_.type() != element_type::OBJECT)
-      return fail("`options` must be an object");
+    if (!tree) return options;
+    if (tree->root.type() != element_type::OBJECT) return fail("`" + std::string(key) + "` must be an object");
+    options.tree_ = std::move(*tree);
     options.present_ = true;
     return options;
   }
+
   std::optional<element> member(std::string_view name) const {
     element value;
-    if (!present_ || root_.at_key(name).get(value) || value.is_null()) return std::nullopt;
+    if (!present_ || tree_.root.at_key(name).get(value) || value.is_null()) return std::nullopt;
     return value;
   }
   Result<std::optional<std::string>> text(std::string_view name) const {
@@ -106,9 +122,7 @@ class JsonOptions {
   }
 
  private:
-  std::shared_ptr<simdjson::dom::parser> parser_ = std::make_shared<simdjson::dom::parser>();
-  simdjson::padded_string json_;
-  element root_;
+  ipc::JsonTree tree_;
   bool present_ = false;
 };
 

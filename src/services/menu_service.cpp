@@ -1,16 +1,15 @@
 #include "services/menu_service.h"
 
-#include <charconv>
 #include <limits>
 #include <map>
 
 #include "common/try.h"
 #include "ipc/json_writer.h"
-#include "services/app_link.h"
 #include "services/json_options.h"
 #include "services/image_service.h"
 #include "services/menu_handles.h"
 #include "services/page_handles.h"
+#include "services/stateful_command.h"
 
 namespace zorva::services {
 namespace {
@@ -19,7 +18,7 @@ using ipc::Reply, ipc::Request;
 
 // What the service keeps beside the resource table. Main thread only.
 struct Menus {
-  std::shared_ptr<const shell::AppLink> link;
+  shell::App& app;
   std::shared_ptr<const MenuChanges> changes;
   std::map<const MenuNode*, ipc::ResourceId> rids;                // every node's handle
   std::map<std::string, std::shared_ptr<MenuNode>> window_menus;  // the menu bar of each window
@@ -41,37 +40,33 @@ Result<std::string> keep(Menus& menus, Request& request, std::shared_ptr<MenuNod
 
 // The window menus shown again after a change, so they stay current.
 void show_window_menus(const Menus& menus) {
-  if (!menus.link->app) return;
   for (const auto& [window, menu] : menus.window_menus)
-    (void)menus.link->app->menus().set_menu_bar(window, native_menu(menu->children));
+    (void)menus.app.menus().set_menu_bar(window, native_menu(menu->children));
 }
 
 // Sends activations to the page (once, when the first menu is shown).
-void listen(Menus& menus, shell::App& app) {
+void listen(Menus& menus) {
   if (std::exchange(menus.listening, true)) return;
-  app.menus().on_activated([&menus, &app](std::string_view window, std::string_view id, std::optional<bool> checked) {
+  menus.app.menus().on_activated([&menus](std::string_view window, std::string_view id, std::optional<bool> checked) {
     std::string payload = "{\"id\":" + json::quoted(id);
     if (checked) {
-      payload += ",\"checked\":" + json_bool(*checked);
+      payload += ",\"checked\":" + json::boolean(*checked);
       for (const auto& [node, rid] : menus.rids)
         if (node->id == id) const_cast<MenuNode*>(node)->checked = *checked;
       menus.changes->changed();
     }
-    (void)app.handle().emit_to(window, kMenuEvent, payload + "}");
+    (void)menus.app.handle().emit_to(window, kMenuEvent, payload + "}");
   });
 }
 
-// The handles in the JSON list `json` as nodes that may go into `parent`.
+// The handles in the list `list` (none: no items) as nodes that may go into `parent`.
 Result<std::vector<std::shared_ptr<MenuNode>>> children_from(Request& request, const MenuNode& parent,
-                                                             const std::optional<std::string>& json) {
+                                                             std::optional<simdjson::dom::element> list) {
   std::vector<std::shared_ptr<MenuNode>> out;
-  if (!json || *json == "null") return out;
-  simdjson::dom::parser parser;
-  simdjson::dom::element root;
-  simdjson::dom::array list;
-  if (parser.parse(simdjson::padded_string(*json)).get(root) || root.get_array().get(list))
-    return fail("`items` must be a list of handles");
-  for (const auto entry : list) {
+  if (!list) return out;
+  simdjson::dom::array entries;
+  if (list->get_array().get(entries)) return fail("`items` must be a list of handles");
+  for (const auto entry : entries) {
     std::int64_t rid = 0;
     if (entry.get_int64().get(rid) || rid < 0) return fail("`items` must be a list of handles");
     ZORVA_TRY(auto resource,
@@ -85,14 +80,19 @@ Result<std::vector<std::shared_ptr<MenuNode>>> children_from(Request& request, c
   return out;
 }
 
-// The image handle in `json` (null: none).
-Result<std::shared_ptr<const shell::RgbaImage>> icon_argument(Request& request, std::string_view json) {
-  if (json == "null") return nullptr;
+// The image handle in `icon` (none: no icon).
+Result<std::shared_ptr<const shell::RgbaImage>> icon_argument(Request& request,
+                                                              std::optional<simdjson::dom::element> icon) {
+  if (!icon) return nullptr;
   std::int64_t rid = -1;
-  const auto [end, error] = std::from_chars(json.data(), json.data() + json.size(), rid);
-  if (error != std::errc() || end != json.data() + json.size()) return malformed("icon", "an image handle");
+  if (icon->get_int64().get(rid)) return malformed("icon", "an image handle");
   ZORVA_TRY(const auto image, page_handle<ImageResource>(request, rid, "an image"));
   return image->image;
+}
+
+std::optional<simdjson::dom::element> root_of(const std::optional<ipc::JsonTree>& tree) {
+  if (!tree) return std::nullopt;
+  return tree->root;
 }
 
 Result<std::shared_ptr<MenuNode>> make_node(Menus& menus, Request& request, MenuKind kind, const JsonOptions& options) {
@@ -108,220 +108,237 @@ Result<std::shared_ptr<MenuNode>> make_node(Menus& menus, Request& request, Menu
     ZORVA_TRY_VOID(parse_accelerator(*accelerator));
     node->accelerator = accelerator;
   }
-  if (const auto icon = options.member("icon"); icon && kind == MenuKind::icon) {
-    ZORVA_TRY(node->icon, icon_argument(request, std::string(simdjson::minify(*icon))));
+  if (kind == MenuKind::icon) {
+    ZORVA_TRY(node->icon, icon_argument(request, options.member("icon")));
   }
   ZORVA_TRY(const auto item, options.text("item"));
   if (kind == MenuKind::predefined) {
     ZORVA_TRY(node->predefined, predefined_item(item.value_or("Separator")));
   }
-  if (const auto items = options.member("items")) {
-    ZORVA_TRY(node->children, children_from(request, *node, std::string(simdjson::minify(*items))));
-  }
+  ZORVA_TRY(node->children, children_from(request, *node, options.member("items")));
   return node;
 }
 
 // The handles in `items` as nodes that may go into `parent`.
 Result<std::vector<std::shared_ptr<MenuNode>>> items_for(Request& request, const MenuNode& parent) {
-  ZORVA_TRY(const auto json, request.args.json_value("items"));
-  return children_from(request, parent, json);
+  ZORVA_TRY(const auto list, request.args.tree("items"));
+  return children_from(request, parent, root_of(list));
+}
+
+// Puts the handles in `items` into the menu `rid`: first, last, or at `position`.
+enum class Where { start, end, position };
+Result<std::string> put(Request& request, Where where) {
+  ZORVA_TRY(const auto parent, menu_argument(request));
+  ZORVA_TRY(auto items, items_for(request, *parent));
+  std::size_t at = where == Where::start ? 0 : parent->children.size();
+  if (where == Where::position) {
+    ZORVA_TRY(const std::int64_t position, request.args.integer("position"));
+    if (position < 0 || static_cast<std::size_t>(position) > parent->children.size())
+      return fail("position " + std::to_string(position) + " is outside the menu (0 to " +
+                  std::to_string(parent->children.size()) + ")");
+    at = static_cast<std::size_t>(position);
+  }
+  parent->children.insert(parent->children.begin() + static_cast<std::ptrdiff_t>(at), items.begin(), items.end());
+  return std::string("null");
+}
+
+// Shows the menu as the calling window's menu bar (`every_window`: all windows').
+Result<std::string> show_as_menu_bar(Menus& menus, Request& request, bool every_window) {
+  ZORVA_TRY(const auto menu, menu_argument(request));
+  listen(menus);
+  if (!every_window) {
+    menus.window_menus[std::string(request.context.window)] = menu;
+  } else {
+    for (const std::string& window : menus.app.window_labels()) menus.window_menus[window] = menu;
+  }
+  return std::string("null");
+}
+
+Result<std::string> new_node(Menus& menus, Request& request) {
+  ZORVA_TRY(const std::string kind_name, request.args.text("kind", ipc::kWantedString));
+  ZORVA_TRY(const MenuKind kind, menu_kind(kind_name));
+  ZORVA_TRY(const JsonOptions options, JsonOptions::read(request));
+  auto node = make_node(menus, request, kind, options);
+  if (!node) return std::unexpected(request.args.invalid("options", node.error().text));
+  return keep(menus, request, std::move(*node));
+}
+
+Result<std::string> append(Menus&, Request& request) { return put(request, Where::end); }
+
+Result<std::string> prepend(Menus&, Request& request) { return put(request, Where::start); }
+
+Result<std::string> insert(Menus&, Request& request) { return put(request, Where::position); }
+
+Result<std::string> remove(Menus&, Request& request) {
+  ZORVA_TRY(const auto parent, menu_argument(request));
+  ZORVA_TRY(const auto item, menu_argument(request, "item"));
+  const auto found = std::ranges::find(parent->children, item);
+  if (found == parent->children.end()) return fail("the item is not in this menu");
+  parent->children.erase(found);
+  return std::string("null");
+}
+
+Result<std::string> remove_at(Menus& menus, Request& request) {
+  ZORVA_TRY(const auto parent, menu_argument(request));
+  ZORVA_TRY(const std::int64_t position, request.args.integer("position"));
+  if (position < 0 || static_cast<std::size_t>(position) >= parent->children.size()) return std::string("null");
+  const auto removed = parent->children[static_cast<std::size_t>(position)];
+  parent->children.erase(parent->children.begin() + position);
+  return describe(menus, *removed);
+}
+
+Result<std::string> items(Menus& menus, Request& request) {
+  ZORVA_TRY(const auto parent, menu_argument(request));
+  std::string out = "[";
+  for (const auto& child : parent->children) out += (out.size() > 1 ? "," : "") + describe(menus, *child);
+  return out + "]";
+}
+
+Result<std::string> get(Menus& menus, Request& request) {
+  ZORVA_TRY(const auto parent, menu_argument(request));
+  ZORVA_TRY(const std::string id, request.args.text("id", ipc::kWantedString));
+  for (const auto& child : parent->children)
+    if (auto found = find_by_id(child, id)) return describe(menus, *found);
+  return std::string("null");
+}
+
+Result<std::string> text(Menus&, Request& request) {
+  ZORVA_TRY(const auto node, menu_argument(request));
+  return json::quoted(node->text);
+}
+
+Result<std::string> set_text(Menus&, Request& request) {
+  ZORVA_TRY(const auto node, menu_argument(request));
+  ZORVA_TRY(node->text, request.args.text("text", ipc::kWantedString));
+  return std::string("null");
+}
+
+Result<std::string> is_enabled(Menus&, Request& request) {
+  ZORVA_TRY(const auto node, menu_argument(request));
+  return json::boolean(node->enabled);
+}
+
+Result<std::string> set_enabled(Menus&, Request& request) {
+  ZORVA_TRY(const auto node, menu_argument(request));
+  ZORVA_TRY(node->enabled, flag_argument(request, "enabled"));
+  return std::string("null");
+}
+
+Result<std::string> is_checked(Menus&, Request& request) {
+  ZORVA_TRY(const auto node, menu_argument(request));
+  return json::boolean(node->checked);
+}
+
+Result<std::string> set_checked(Menus&, Request& request) {
+  ZORVA_TRY(const auto node, menu_argument(request));
+  if (node->kind != MenuKind::check) return fail("only a check item can be checked");
+  ZORVA_TRY(node->checked, flag_argument(request, "checked"));
+  return std::string("null");
+}
+
+Result<std::string> set_accelerator(Menus&, Request& request) {
+  ZORVA_TRY(const auto node, menu_argument(request));
+  ZORVA_TRY(const auto accelerator, request.args.optional_text("accelerator"));
+  if (accelerator) ZORVA_TRY_VOID(parse_accelerator(*accelerator));
+  node->accelerator = accelerator;
+  return std::string("null");
+}
+
+Result<std::string> set_icon(Menus&, Request& request) {
+  ZORVA_TRY(const auto node, menu_argument(request));
+  if (node->kind != MenuKind::icon) return fail("only an icon item has an icon");
+  ZORVA_TRY(const auto icon, request.args.tree("icon"));
+  ZORVA_TRY(node->icon, icon_argument(request, root_of(icon)));
+  return std::string("null");
+}
+
+Result<std::string> create_default(Menus& menus, Request& request) {
+  const auto predefined = [](Predefined item) {
+    return std::make_shared<MenuNode>(MenuNode{.kind = MenuKind::predefined, .predefined = item});
+  };
+  const auto submenu = [](std::string text, std::vector<std::shared_ptr<MenuNode>> items) {
+    return std::make_shared<MenuNode>(
+        MenuNode{.kind = MenuKind::submenu, .text = std::move(text), .children = std::move(items)});
+  };
+  using enum Predefined;
+  auto menu = std::make_shared<MenuNode>(MenuNode{.kind = MenuKind::menu, .id = "default"});
+  menu->children = {
+      submenu("_File", {predefined(close_window), predefined(quit)}),
+      submenu("_Edit", {predefined(undo), predefined(redo), predefined(separator), predefined(cut), predefined(copy),
+                        predefined(paste), predefined(select_all)}),
+      submenu("_View", {predefined(fullscreen)}),
+      submenu("_Window", {predefined(minimize), predefined(maximize)}),
+      submenu("_Help", {predefined(about)}),
+  };
+  for (auto& sub : menu->children) sub->id = "menu-item-" + std::to_string(menus.next_id++);
+  return keep(menus, request, std::move(menu));
+}
+
+Result<std::string> popup(Menus& menus, Request& request) {
+  ZORVA_TRY(const auto menu, menu_argument(request));
+  listen(menus);
+  ZORVA_TRY(const auto at, request.args.tree("at"));
+  std::optional<shell::PhysicalPosition> position;
+  if (at) {
+    auto options = JsonOptions::of(*at, "at");
+    if (!options) return fail("`at` must be {x, y}");
+    auto x = options->integer("x"), y = options->integer("y");
+    if (!x || !y || !*x || !*y) return fail("`at` must be {x, y}");
+    position = shell::PhysicalPosition{**x, **y};
+  }
+  ZORVA_TRY_VOID(menus.app.menus().popup(request.context.window, native_menu(menu->children), position));
+  return std::string("null");
+}
+
+Result<std::string> set_as_window_menu(Menus& menus, Request& request) {
+  return show_as_menu_bar(menus, request, false);
+}
+
+// One window here: the application's menu is its window's menu bar.
+Result<std::string> set_as_app_menu(Menus& menus, Request& request) { return show_as_menu_bar(menus, request, true); }
+
+// macOS only: they succeed and do nothing on Linux.
+Result<std::string> nothing_here(Menus&, Request&) { return std::string("null"); }
+
+// A command that changes a menu: wherever menus are shown, they are shown anew.
+template <Result<std::string> (*run)(Menus&, Request&)>
+Result<std::string> changing(Menus& menus, Request& request) {
+  auto answer = run(menus, request);
+  if (answer) menus.changes->changed();
+  return answer;
 }
 
 }  // namespace
 
-ipc::Service menu_service(std::shared_ptr<const shell::AppLink> link, std::shared_ptr<MenuChanges> changes) {
-  auto menus = std::make_shared<Menus>();
-  menus->link = std::move(link);
-  menus->changes = changes;
+ipc::Service menu_service(shell::App& app, std::shared_ptr<MenuChanges> changes) {
+  auto menus = std::make_shared<Menus>(Menus{.app = app, .changes = changes});
   changes->subscribe([weak = std::weak_ptr<Menus>(menus)] {
     if (const auto held = weak.lock()) show_window_menus(*held);
   });
-  using Form = ipc::Answer::Form;
-  // A command that leaves the menus as they were.
-  const auto query = [menus](std::string_view name, std::function<Result<std::string>(Menus&, Request&)> run) {
-    return ipc::Command{name, Form::json,
-                        [menus, run = std::move(run)](Request& request) -> Reply { return run(*menus, request); }};
-  };
-  // A command that changes a menu: wherever menus are shown, they are shown anew.
-  const auto command = [menus](std::string_view name, std::function<Result<std::string>(Menus&, Request&)> run) {
-    return ipc::Command{name, Form::json, [menus, run = std::move(run)](Request& request) -> Reply {
-                          auto answer = run(*menus, request);
-                          if (answer) menus->changes->changed();
-                          return answer;
-                        }};
-  };
-  const auto put = [](std::string_view where) {
-    return [where](Menus&, Request& request) -> Result<std::string> {
-      ZORVA_TRY(const auto parent, menu_argument(request));
-      ZORVA_TRY(auto items, items_for(request, *parent));
-      std::size_t at = where == "prepend" ? 0 : parent->children.size();
-      if (where == "insert") {
-        ZORVA_TRY(const std::int64_t position, request.args.integer("position"));
-        if (position < 0 || static_cast<std::size_t>(position) > parent->children.size())
-          return fail("position " + std::to_string(position) + " is outside the menu (0 to " +
-                      std::to_string(parent->children.size()) + ")");
-        at = static_cast<std::size_t>(position);
-      }
-      parent->children.insert(parent->children.begin() + static_cast<std::ptrdiff_t>(at), items.begin(), items.end());
-      return std::string("null");
-    };
-  };
-  // Shows the menu as the calling window's menu bar (`every_window`: all windows').
-  const auto menu_bar_of = [](bool every_window) {
-    return [every_window](Menus& menus, Request& request) -> Result<std::string> {
-      ZORVA_TRY(const auto menu, menu_argument(request));
-      ZORVA_TRY(shell::App * app, running_app(*menus.link));
-      listen(menus, *app);
-      if (!every_window) {
-        menus.window_menus[std::string(request.context.window)] = menu;
-      } else {
-        for (const std::string& window : app->window_labels()) menus.window_menus[window] = menu;
-      }
-      return std::string("null");
-    };
-  };
-  const auto field = [](auto get) {
-    return [get](Menus&, Request& request) -> Result<std::string> {
-      ZORVA_TRY(const auto node, menu_argument(request));
-      return get(*node);
-    };
-  };
   return {"menu",
           {
-              query("new",
-                    [](Menus& menus, Request& request) -> Result<std::string> {
-                      ZORVA_TRY(const std::string kind_name, request.args.text("kind", ipc::kWantedString));
-                      ZORVA_TRY(const MenuKind kind, menu_kind(kind_name));
-                      ZORVA_TRY(const auto options_json, request.args.json_value("options"));
-                      auto options = JsonOptions::parse(options_json);
-                      if (!options) return fail("invalid args `options` for command `new`: " + options.error().text);
-                      auto node = make_node(menus, request, kind, *options);
-                      if (!node) return fail("invalid args `options` for command `new`: " + node.error().text);
-                      return keep(menus, request, std::move(*node));
-                    }),
-              command("append", put("append")),
-              command("prepend", put("prepend")),
-              command("insert", put("insert")),
-              command("remove",
-                      [](Menus&, Request& request) -> Result<std::string> {
-                        ZORVA_TRY(const auto parent, menu_argument(request));
-                        ZORVA_TRY(const auto item, menu_argument(request, "item"));
-                        const auto found = std::ranges::find(parent->children, item);
-                        if (found == parent->children.end()) return fail("the item is not in this menu");
-                        parent->children.erase(found);
-                        return std::string("null");
-                      }),
-              command("remove_at",
-                      [](Menus& menus, Request& request) -> Result<std::string> {
-                        ZORVA_TRY(const auto parent, menu_argument(request));
-                        ZORVA_TRY(const std::int64_t position, request.args.integer("position"));
-                        if (position < 0 || static_cast<std::size_t>(position) >= parent->children.size())
-                          return std::string("null");
-                        const auto removed = parent->children[static_cast<std::size_t>(position)];
-                        parent->children.erase(parent->children.begin() + position);
-                        return describe(menus, *removed);
-                      }),
-              query("items",
-                    [](Menus& menus, Request& request) -> Result<std::string> {
-                      ZORVA_TRY(const auto parent, menu_argument(request));
-                      std::string out = "[";
-                      for (const auto& child : parent->children)
-                        out += (out.size() > 1 ? "," : "") + describe(menus, *child);
-                      return out + "]";
-                    }),
-              query("get",
-                    [](Menus& menus, Request& request) -> Result<std::string> {
-                      ZORVA_TRY(const auto parent, menu_argument(request));
-                      ZORVA_TRY(const std::string id, request.args.text("id", ipc::kWantedString));
-                      for (const auto& child : parent->children)
-                        if (auto found = find_by_id(child, id)) return describe(menus, *found);
-                      return std::string("null");
-                    }),
-              query("text", field([](MenuNode& node) -> Result<std::string> { return json::quoted(node.text); })),
-              command("set_text",
-                      [](Menus&, Request& request) -> Result<std::string> {
-                        ZORVA_TRY(const auto node, menu_argument(request));
-                        ZORVA_TRY(node->text, request.args.text("text", ipc::kWantedString));
-                        return std::string("null");
-                      }),
-              query("is_enabled", field([](MenuNode& node) -> Result<std::string> { return json_bool(node.enabled); })),
-              command("set_enabled",
-                      [](Menus&, Request& request) -> Result<std::string> {
-                        ZORVA_TRY(const auto node, menu_argument(request));
-                        ZORVA_TRY(node->enabled, flag_argument(request, "enabled"));
-                        return std::string("null");
-                      }),
-              query("is_checked", field([](MenuNode& node) -> Result<std::string> { return json_bool(node.checked); })),
-              command("set_checked",
-                      [](Menus&, Request& request) -> Result<std::string> {
-                        ZORVA_TRY(const auto node, menu_argument(request));
-                        if (node->kind != MenuKind::check) return fail("only a check item can be checked");
-                        ZORVA_TRY(node->checked, flag_argument(request, "checked"));
-                        return std::string("null");
-                      }),
-              command("set_accelerator",
-                      [](Menus&, Request& request) -> Result<std::string> {
-                        ZORVA_TRY(const auto node, menu_argument(request));
-                        ZORVA_TRY(const auto accelerator, request.args.optional_text("accelerator"));
-                        if (accelerator) ZORVA_TRY_VOID(parse_accelerator(*accelerator));
-                        node->accelerator = accelerator;
-                        return std::string("null");
-                      }),
-              command("set_icon",
-                      [](Menus&, Request& request) -> Result<std::string> {
-                        ZORVA_TRY(const auto node, menu_argument(request));
-                        if (node->kind != MenuKind::icon) return fail("only an icon item has an icon");
-                        ZORVA_TRY(const auto icon, request.args.json_value("icon"));
-                        ZORVA_TRY(node->icon, icon_argument(request, icon.value_or("null")));
-                        return std::string("null");
-                      }),
-              query("create_default",
-                    [](Menus& menus, Request& request) -> Result<std::string> {
-                      const auto predefined = [](Predefined item) {
-                        return std::make_shared<MenuNode>(MenuNode{.kind = MenuKind::predefined, .predefined = item});
-                      };
-                      const auto submenu = [](std::string text, std::vector<std::shared_ptr<MenuNode>> items) {
-                        return std::make_shared<MenuNode>(
-                            MenuNode{.kind = MenuKind::submenu, .text = std::move(text), .children = std::move(items)});
-                      };
-                      using enum Predefined;
-                      auto menu = std::make_shared<MenuNode>(MenuNode{.kind = MenuKind::menu, .id = "default"});
-                      menu->children = {
-                          submenu("_File", {predefined(close_window), predefined(quit)}),
-                          submenu("_Edit", {predefined(undo), predefined(redo), predefined(separator), predefined(cut),
-                                            predefined(copy), predefined(paste), predefined(select_all)}),
-                          submenu("_View", {predefined(fullscreen)}),
-                          submenu("_Window", {predefined(minimize), predefined(maximize)}),
-                          submenu("_Help", {predefined(about)}),
-                      };
-                      for (auto& sub : menu->children) sub->id = "menu-item-" + std::to_string(menus.next_id++);
-                      return keep(menus, request, std::move(menu));
-                    }),
-              query("popup",
-                    [](Menus& menus, Request& request) -> Result<std::string> {
-                      ZORVA_TRY(const auto menu, menu_argument(request));
-                      ZORVA_TRY(shell::App * app, running_app(*menus.link));
-                      listen(menus, *app);
-                      ZORVA_TRY(const auto at, request.args.json_value("at"));
-                      std::optional<shell::PhysicalPosition> position;
-                      if (at && *at != "null") {
-                        auto options = JsonOptions::parse(*at);
-                        if (!options) return fail("`at` must be {x, y}");
-                        auto x = options->integer("x"), y = options->integer("y");
-                        if (!x || !y || !*x || !*y) return fail("`at` must be {x, y}");
-                        position = shell::PhysicalPosition{**x, **y};
-                      }
-                      ZORVA_TRY_VOID(app->menus().popup(request.context.window, native_menu(menu->children), position));
-                      return std::string("null");
-                    }),
-              command("set_as_window_menu", menu_bar_of(false)),
-              // One window here: the application's menu is its window's menu bar.
-              command("set_as_app_menu", menu_bar_of(true)),
-              // macOS only: they succeed and do nothing on Linux.
-              query("set_as_help_menu_for_nsapp",
-                    [](Menus&, Request&) -> Result<std::string> { return std::string("null"); }),
-              query("set_as_windows_menu_for_nsapp",
-                    [](Menus&, Request&) -> Result<std::string> { return std::string("null"); }),
+              stateful(menus, "new", new_node),
+              stateful(menus, "append", changing<append>),
+              stateful(menus, "prepend", changing<prepend>),
+              stateful(menus, "insert", changing<insert>),
+              stateful(menus, "remove", changing<remove>),
+              stateful(menus, "remove_at", changing<remove_at>),
+              stateful(menus, "items", items),
+              stateful(menus, "get", get),
+              stateful(menus, "text", text),
+              stateful(menus, "set_text", changing<set_text>),
+              stateful(menus, "is_enabled", is_enabled),
+              stateful(menus, "set_enabled", changing<set_enabled>),
+              stateful(menus, "is_checked", is_checked),
+              stateful(menus, "set_checked", changing<set_checked>),
+              stateful(menus, "set_accelerator", changing<set_accelerator>),
+              stateful(menus, "set_icon", changing<set_icon>),
+              stateful(menus, "create_default", create_default),
+              stateful(menus, "popup", popup),
+              stateful(menus, "set_as_window_menu", changing<set_as_window_menu>),
+              stateful(menus, "set_as_app_menu", changing<set_as_app_menu>),
+              stateful(menus, "set_as_help_menu_for_nsapp", nothing_here),
+              stateful(menus, "set_as_windows_menu_for_nsapp", nothing_here),
           }};
 }
 

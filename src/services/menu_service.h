@@ -14,6 +14,6 @@
 namespace zorva::services {
 
 // `changes` tells every place that shows menus when one of them changes.
-ipc::Service menu_service(std::shared_ptr<const shell::AppLink> link, std::shared_ptr<MenuChanges> changes);
+ipc::Service menu_service(shell::App& app, std::shared_ptr<MenuChanges> changes);
 
 }  // namespace zorva::services

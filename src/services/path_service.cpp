@@ -6,7 +6,6 @@
 
 #include "common/try.h"
 #include "ipc/json_writer.h"
-#include "services/app_link.h"
 #include "services/base_directory.h"
 #include "services/posix_path.h"
 
@@ -31,7 +30,7 @@ std::string current_folder() {
 
 }  // namespace
 
-ipc::Service path_service(std::shared_ptr<const shell::AppLink> link) {
+ipc::Service path_service(shell::Environment environment) {
   const auto quoted = [](std::string (*f)(std::string_view)) {
     return [f](const std::string& path) { return json::quoted(f(path)); };
   };
@@ -46,7 +45,7 @@ ipc::Service path_service(std::shared_ptr<const shell::AppLink> link) {
               on_path("dirname", quoted(path_dirname)),
               on_path("extname", quoted(path_extname)),
               on_path("normalize", quoted(path_normalize)),
-              on_path("is_absolute", [](const std::string& path) { return json_bool(path_is_absolute(path)); }),
+              on_path("is_absolute", [](const std::string& path) { return json::boolean(path_is_absolute(path)); }),
               {"join", ipc::Answer::Form::json,
                [](Request& request) -> Reply {
                  ZORVA_TRY(const auto paths, request.args.texts("paths", ipc::kWantedPathString));
@@ -58,13 +57,11 @@ ipc::Service path_service(std::shared_ptr<const shell::AppLink> link) {
                  return json::quoted(path_resolve(paths, current_folder()));
                }},
               {"resolve_directory", ipc::Answer::Form::json,
-               [link](Request& request) -> Reply {
+               [environment = std::move(environment)](Request& request) -> Reply {
                  ZORVA_TRY(const std::int64_t number, request.args.integer("directory"));
                  ZORVA_TRY(const auto path, request.args.optional_text("path", ipc::kWantedPathString));
                  ZORVA_TRY(const BaseDirectory directory, base_directory(number));
-                 ZORVA_TRY(shell::App * app, running_app(*link));
-                 ZORVA_TRY(const std::string folder,
-                           resolve_base_directory(directory, folder_sources(app->environment())));
+                 ZORVA_TRY(const std::string folder, resolve_base_directory(directory, folder_sources(environment)));
                  return json::quoted(path ? path_join({folder, *path}) : folder);
                }},
           }};

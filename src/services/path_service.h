@@ -9,6 +9,6 @@
 
 namespace zorva::services {
 
-ipc::Service path_service(std::shared_ptr<const shell::AppLink> link);
+ipc::Service path_service(shell::Environment environment);
 
 }  // namespace zorva::services

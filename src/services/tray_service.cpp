@@ -8,11 +8,11 @@
 #include "files/rooted_open.h"
 #include "ipc/json_writer.h"
 #include "ipc/page_limits.h"
-#include "services/app_link.h"
 #include "services/fs_path.h"
 #include "services/image_service.h"
 #include "services/json_options.h"
 #include "services/page_handles.h"
+#include "services/stateful_command.h"
 
 namespace zorva::services {
 namespace {
@@ -28,9 +28,12 @@ struct TrayState {
   std::uint64_t serial = 0;
 };
 
-// What the service keeps. Main thread only.
-struct Trays {
-  std::shared_ptr<const shell::AppLink> link;
+// What the service keeps. Main thread only. Icons and the tray's callbacks
+// hold it weakly: they may outlive the service.
+struct Trays : std::enable_shared_from_this<Trays> {
+  Trays(shell::App& app, std::shared_ptr<MenuChanges> changes, std::shared_ptr<const shell::ChosenPaths> scope)
+      : app(app), changes(std::move(changes)), scope(std::move(scope)) {}
+  shell::App& app;
   std::shared_ptr<MenuChanges> changes;
   std::shared_ptr<const shell::ChosenPaths> scope;
   std::map<std::string, TrayState, std::less<>> icons;
@@ -42,7 +45,7 @@ void forget(Trays& trays, const std::string& id, std::uint64_t serial) {
   const auto found = trays.icons.find(id);
   if (found == trays.icons.end() || found->second.serial != serial) return;
   trays.icons.erase(found);
-  if (trays.link->app) trays.link->app->tray().remove(id);
+  trays.app.tray().remove(id);
 }
 
 // The icon goes with its handle (closed, or its page gone).
@@ -63,9 +66,8 @@ std::string describe(const TrayState& state) {
 }
 
 Result<void> show(Trays& trays, TrayState& state) {
-  ZORVA_TRY(shell::App * app, running_app(*trays.link));
   state.shown.menu = state.menu ? native_menu(state.menu->children) : std::vector<shell::NativeMenuItem>{};
-  return app->tray().update(state.shown);
+  return trays.app.tray().update(state.shown);
 }
 
 // The page's icon named by `rid`.
@@ -91,12 +93,13 @@ Result<std::shared_ptr<MenuNode>> menu_of(Request& request, std::optional<std::i
   return menu->node;
 }
 
-// A folder for icon files: one the user handed over, as any path the page
-// writes to, held open from the moment the scope admitted it.
-Result<shell::IconFolder> icon_folder_of(const Trays& trays, const std::optional<std::string>& text) {
+// A folder for icon files (the argument `key`): one the user handed over, as
+// any path the page writes to, held open from the moment the scope admitted it.
+Result<shell::IconFolder> icon_folder_of(const Trays& trays, Request& request, std::string_view key,
+                                         const std::optional<std::string>& text) {
   if (!text) return shell::IconFolder{};
   auto path = path_from_argument(*text);
-  if (!path) return fail("invalid args `path`: " + path.error().text);
+  if (!path) return std::unexpected(request.args.invalid(key, path.error().text));
   ZORVA_TRY(const RootedPath rooted, trays.scope->check(*path));
   auto folder = files::open_rooted(rooted, O_PATH | O_DIRECTORY);
   if (!folder)
@@ -106,15 +109,16 @@ Result<shell::IconFolder> icon_folder_of(const Trays& trays, const std::optional
 
 // An optional integer argument (a handle, or null for none).
 Result<std::optional<std::int64_t>> optional_handle(Request& request, std::string_view key) {
-  ZORVA_TRY(const auto value, request.args.json_value(key));
-  if (!value || *value == "null") return std::optional<std::int64_t>();
+  ZORVA_TRY(const auto value, request.args.tree(key));
+  if (!value) return std::optional<std::int64_t>();
   ZORVA_TRY(const std::int64_t rid, request.args.integer(key));
   return std::optional(rid);
 }
 
 // Clicks and menu choices reach the page (set up with the first icon).
-void listen(const std::shared_ptr<Trays>& trays, shell::App& app) {
-  if (std::exchange(trays->listening, true)) return;
+void listen(Trays& trays) {
+  if (std::exchange(trays.listening, true)) return;
+  shell::App& app = trays.app;
   app.tray().on_click([&app](const shell::TrayClick& click) {
     (void)app.handle().emit(kTrayEvent,
                             "{\"id\":" + json::quoted(click.tray_id) +
@@ -122,11 +126,11 @@ void listen(const std::shared_ptr<Trays>& trays, shell::App& app) {
                                 ",\"buttonState\":\"Up\",\"position\":{\"x\":" + std::to_string(click.position.x) +
                                 ",\"y\":" + std::to_string(click.position.y) + "}}");
   });
-  app.tray().on_menu_chosen([weak = std::weak_ptr<Trays>(trays), &app](std::string_view tray_id, std::string_view id,
-                                                                       std::optional<bool> checked) {
+  app.tray().on_menu_chosen([weak = trays.weak_from_this(), &app](std::string_view tray_id, std::string_view id,
+                                                                  std::optional<bool> checked) {
     std::string payload = "{\"id\":" + json::quoted(id);
     if (const auto held = weak.lock(); held && checked) {
-      payload += ",\"checked\":" + json_bool(*checked);
+      payload += ",\"checked\":" + json::boolean(*checked);
       if (const auto found = held->icons.find(tray_id); found != held->icons.end() && found->second.menu)
         record_check(*found->second.menu, id, *checked);
       held->changes->changed();
@@ -135,14 +139,12 @@ void listen(const std::shared_ptr<Trays>& trays, shell::App& app) {
   });
 }
 
-Result<std::string> create(const std::shared_ptr<Trays>& trays, Request& request) {
-  ZORVA_TRY(shell::App * app, running_app(*trays->link));
-  ZORVA_TRY(const auto options_json, request.args.json_value("options"));
-  ZORVA_TRY(const JsonOptions options, JsonOptions::parse(options_json));
-  TrayState state{.serial = trays->next_serial++};
+Result<std::string> create(Trays& trays, Request& request) {
+  ZORVA_TRY(const JsonOptions options, JsonOptions::read(request));
+  TrayState state{.serial = trays.next_serial++};
   ZORVA_TRY(const auto id, options.text("id"));
   state.shown.id = id ? *id : "tray-icon-" + std::to_string(state.serial);
-  if (trays->icons.contains(state.shown.id))
+  if (trays.icons.contains(state.shown.id))
     return fail("a tray icon with the id " + state.shown.id + " already exists");
   ZORVA_TRY(const auto icon, options.integer("icon"));
   ZORVA_TRY(state.shown.icon, image_of(request, icon));
@@ -155,116 +157,122 @@ Result<std::string> create(const std::shared_ptr<Trays>& trays, Request& request
   ZORVA_TRY(state.shown.menu_on_left_click, options.flag("showMenuOnLeftClick", true));
   ZORVA_TRY_VOID(options.flag("iconAsTemplate", false));
   ZORVA_TRY(const auto folder, options.text("tempDirPath"));
-  ZORVA_TRY(state.shown.icon_folder, icon_folder_of(*trays, folder));
+  ZORVA_TRY(state.shown.icon_folder, icon_folder_of(trays, request, "options", folder));
   if (state.menu) state.shown.menu = native_menu(state.menu->children);
 
-  listen(trays, *app);
+  listen(trays);
   // The handle first: a page at its limit puts nothing on the bus.
   if (!request.context.resources) return fail("this page cannot hold resources");
   ZORVA_TRY(state.rid, request.context.resources->add_within(
-                           request.context.webview, std::make_unique<TrayResource>(trays, state.shown.id, state.serial),
+                           request.context.webview,
+                           std::make_unique<TrayResource>(trays.weak_from_this(), state.shown.id, state.serial),
                            ipc::kTrayIconsLimit));
-  if (auto added = app->tray().add(state.shown); !added) {
+  if (auto added = trays.app.tray().add(state.shown); !added) {
     (void)request.context.resources->close(request.context.webview, state.rid);
     return std::unexpected(added.error());
   }
   const std::string answer = describe(state);
-  trays->icons.emplace(state.shown.id, std::move(state));
+  trays.icons.emplace(state.shown.id, std::move(state));
   return answer;
+}
+
+Result<std::string> get_by_id(Trays& trays, Request& request) {
+  ZORVA_TRY(const std::string id, request.args.text("id", ipc::kWantedString));
+  const auto found = trays.icons.find(id);
+  return found == trays.icons.end() ? std::string("null") : describe(found->second);
+}
+
+Result<std::string> remove_by_id(Trays& trays, Request& request) {
+  ZORVA_TRY(const std::string id, request.args.text("id", ipc::kWantedString));
+  const auto found = trays.icons.find(id);
+  if (found == trays.icons.end()) return std::string("null");
+  const auto [rid, serial] = std::pair(found->second.rid, found->second.serial);
+  // Its handle goes too (which forgets the icon), so the page has room for another.
+  if (request.context.resources) (void)request.context.resources->close(request.context.webview, rid);
+  forget(trays, id, serial);
+  return std::string("null");
+}
+
+// The setters: each reads its argument into the icon (see `setter`).
+Result<void> set_icon(Trays&, TrayState& state, Request& request) {
+  ZORVA_TRY(const auto icon, optional_handle(request, "icon"));
+  ZORVA_TRY(state.shown.icon, image_of(request, icon));
+  return {};
+}
+
+Result<void> set_menu(Trays&, TrayState& state, Request& request) {
+  ZORVA_TRY(const auto menu, optional_handle(request, "menu"));
+  ZORVA_TRY(state.menu, menu_of(request, menu));
+  return {};
+}
+
+Result<void> set_tooltip(Trays&, TrayState& state, Request& request) {
+  ZORVA_TRY(const auto tooltip, request.args.optional_text("tooltip"));
+  state.shown.tooltip = tooltip.value_or("");
+  return {};
+}
+
+Result<void> set_title(Trays&, TrayState& state, Request& request) {
+  ZORVA_TRY(const auto title, request.args.optional_text("title"));
+  state.shown.title = title.value_or("");
+  return {};
+}
+
+Result<void> set_visible(Trays&, TrayState& state, Request& request) {
+  ZORVA_TRY(state.shown.visible, flag_argument(request, "visible"));
+  return {};
+}
+
+Result<void> set_show_menu_on_left_click(Trays&, TrayState& state, Request& request) {
+  ZORVA_TRY(state.shown.menu_on_left_click, flag_argument(request, "onLeft"));
+  return {};
+}
+
+Result<void> set_temp_dir_path(Trays& trays, TrayState& state, Request& request) {
+  ZORVA_TRY(const auto path, request.args.optional_text("path"));
+  ZORVA_TRY(state.shown.icon_folder, icon_folder_of(trays, request, "path", path));
+  return {};
+}
+
+// Template icons are macOS's; the argument is still checked.
+Result<void> set_icon_as_template(Trays&, TrayState&, Request& request) {
+  ZORVA_TRY_VOID(flag_argument(request, "asTemplate"));
+  return {};
+}
+
+// A setter: reads its argument into the page's icon `rid`, then shows the icon as it now is.
+template <Result<void> (*set)(Trays&, TrayState&, Request&)>
+Result<std::string> setter(Trays& trays, Request& request) {
+  ZORVA_TRY(TrayState * state, held_icon(trays, request));
+  ZORVA_TRY_VOID(set(trays, *state, request));
+  ZORVA_TRY_VOID(show(trays, *state));
+  return std::string("null");
 }
 
 }  // namespace
 
-ipc::Service tray_service(std::shared_ptr<const shell::AppLink> link, std::shared_ptr<MenuChanges> changes,
+ipc::Service tray_service(shell::App& app, std::shared_ptr<MenuChanges> changes,
                           std::shared_ptr<const shell::ChosenPaths> scope) {
-  auto trays = std::make_shared<Trays>(Trays{std::move(link), changes, std::move(scope)});
+  auto trays = std::make_shared<Trays>(app, changes, std::move(scope));
   // A tray's menu stays current as its items change.
   changes->subscribe([weak = std::weak_ptr<Trays>(trays)] {
     if (const auto held = weak.lock())
       for (auto& [id, state] : held->icons)
         if (state.menu) (void)show(*held, state);
   });
-  using Form = ipc::Answer::Form;
-  const auto command = [trays](std::string_view name, std::function<Result<std::string>(Trays&, Request&)> run) {
-    return ipc::Command{name, Form::json,
-                        [trays, run = std::move(run)](Request& request) -> Reply { return run(*trays, request); }};
-  };
-  // A setter: reads its argument into the icon, then shows the icon as it now is.
-  const auto setter = [command](std::string_view name, std::function<Result<void>(TrayState&, Request&)> set) {
-    return command(name, [set = std::move(set)](Trays& trays, Request& request) -> Result<std::string> {
-      ZORVA_TRY(TrayState * state, held_icon(trays, request));
-      ZORVA_TRY_VOID(set(*state, request));
-      ZORVA_TRY_VOID(show(trays, *state));
-      return std::string("null");
-    });
-  };
   return {"tray",
           {
-              ipc::Command{"new", Form::json, [trays](Request& request) -> Reply { return create(trays, request); }},
-              command("get_by_id",
-                      [](Trays& trays, Request& request) -> Result<std::string> {
-                        ZORVA_TRY(const std::string id, request.args.text("id", ipc::kWantedString));
-                        const auto found = trays.icons.find(id);
-                        return found == trays.icons.end() ? std::string("null") : describe(found->second);
-                      }),
-              command("remove_by_id",
-                      [](Trays& trays, Request& request) -> Result<std::string> {
-                        ZORVA_TRY(const std::string id, request.args.text("id", ipc::kWantedString));
-                        const auto found = trays.icons.find(id);
-                        if (found == trays.icons.end()) return std::string("null");
-                        const auto [rid, serial] = std::pair(found->second.rid, found->second.serial);
-                        // Its handle goes too (which forgets the icon), so the page has room for another.
-                        if (request.context.resources)
-                          (void)request.context.resources->close(request.context.webview, rid);
-                        forget(trays, id, serial);
-                        return std::string("null");
-                      }),
-              setter("set_icon",
-                     [](TrayState& state, Request& request) -> Result<void> {
-                       ZORVA_TRY(const auto icon, optional_handle(request, "icon"));
-                       ZORVA_TRY(state.shown.icon, image_of(request, icon));
-                       return {};
-                     }),
-              setter("set_menu",
-                     [](TrayState& state, Request& request) -> Result<void> {
-                       ZORVA_TRY(const auto menu, optional_handle(request, "menu"));
-                       ZORVA_TRY(state.menu, menu_of(request, menu));
-                       return {};
-                     }),
-              setter("set_tooltip",
-                     [](TrayState& state, Request& request) -> Result<void> {
-                       ZORVA_TRY(const auto tooltip, request.args.optional_text("tooltip"));
-                       state.shown.tooltip = tooltip.value_or("");
-                       return {};
-                     }),
-              setter("set_title",
-                     [](TrayState& state, Request& request) -> Result<void> {
-                       ZORVA_TRY(const auto title, request.args.optional_text("title"));
-                       state.shown.title = title.value_or("");
-                       return {};
-                     }),
-              setter("set_visible",
-                     [](TrayState& state, Request& request) -> Result<void> {
-                       ZORVA_TRY(state.shown.visible, flag_argument(request, "visible"));
-                       return {};
-                     }),
-              setter("set_show_menu_on_left_click",
-                     [](TrayState& state, Request& request) -> Result<void> {
-                       ZORVA_TRY(state.shown.menu_on_left_click, flag_argument(request, "onLeft"));
-                       return {};
-                     }),
-              setter("set_temp_dir_path",
-                     [trays](TrayState& state, Request& request) -> Result<void> {
-                       ZORVA_TRY(const auto path, request.args.optional_text("path"));
-                       ZORVA_TRY(state.shown.icon_folder, icon_folder_of(*trays, path));
-                       return {};
-                     }),
-              // Template icons are macOS's; the argument is still checked.
-              setter("set_icon_as_template",
-                     [](TrayState&, Request& request) -> Result<void> {
-                       ZORVA_TRY_VOID(flag_argument(request, "asTemplate"));
-                       return {};
-                     }),
+              stateful(trays, "new", create),
+              stateful(trays, "get_by_id", get_by_id),
+              stateful(trays, "remove_by_id", remove_by_id),
+              stateful(trays, "set_icon", setter<set_icon>),
+              stateful(trays, "set_menu", setter<set_menu>),
+              stateful(trays, "set_tooltip", setter<set_tooltip>),
+              stateful(trays, "set_title", setter<set_title>),
+              stateful(trays, "set_visible", setter<set_visible>),
+              stateful(trays, "set_show_menu_on_left_click", setter<set_show_menu_on_left_click>),
+              stateful(trays, "set_temp_dir_path", setter<set_temp_dir_path>),
+              stateful(trays, "set_icon_as_template", setter<set_icon_as_template>),
           }};
 }
 

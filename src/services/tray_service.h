@@ -22,7 +22,7 @@ namespace zorva::services {
 inline constexpr const char* kTrayEvent = "zorva://tray-event";
 
 // `scope` admits the folders a page may have icon files written to.
-ipc::Service tray_service(std::shared_ptr<const shell::AppLink> link, std::shared_ptr<MenuChanges> changes,
+ipc::Service tray_service(shell::App& app, std::shared_ptr<MenuChanges> changes,
                           std::shared_ptr<const shell::ChosenPaths> scope);
 
 }  // namespace zorva::services

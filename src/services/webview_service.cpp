@@ -4,19 +4,18 @@
 
 #include "common/try.h"
 #include "ipc/json_writer.h"
-#include "services/app_link.h"
+#include "services/target_window.h"
 #include "services/state_json.h"
 
 namespace zorva::services {
 
 using ipc::Reply, ipc::Request, shell::WebviewWindow;
 
-ipc::Service webview_service(std::shared_ptr<const shell::AppLink> link) {
+ipc::Service webview_service(shell::App& app) {
   // Each window holds exactly one web view, with the window's label.
-  const auto on_webview = [link](std::string_view name, std::function<Result<std::string>(WebviewWindow&)> query) {
-    return ipc::Command{name, ipc::Answer::Form::json, [link, query](Request& request) -> Reply {
-                          ZORVA_TRY(shell::App * app, running_app(*link));
-                          ZORVA_TRY(WebviewWindow * webview, target_window(*app, request));
+  const auto on_webview = [&app](std::string_view name, std::function<Result<std::string>(WebviewWindow&)> query) {
+    return ipc::Command{name, ipc::Answer::Form::json, [&app, query](Request& request) -> Reply {
+                          ZORVA_TRY(WebviewWindow * webview, target_window(app, request));
                           return query(*webview);
                         }};
   };
@@ -24,10 +23,9 @@ ipc::Service webview_service(std::shared_ptr<const shell::AppLink> link) {
       "webview",
       {
           {"get_all_webviews", ipc::Answer::Form::json,
-           [link](Request&) -> Reply {
-             ZORVA_TRY(shell::App * app, running_app(*link));
+           [&app](Request&) -> Reply {
              std::string out = "[";
-             for (const std::string& label : app->window_labels()) {
+             for (const std::string& label : app.window_labels()) {
                if (out.size() > 1) out += ',';
                out += "{\"label\":" + json::quoted(label) + ",\"windowLabel\":" + json::quoted(label) + "}";
              }

@@ -4,7 +4,7 @@
 
 #include "common/try.h"
 #include "ipc/json_writer.h"
-#include "services/app_link.h"
+#include "services/target_window.h"
 #include "services/state_json.h"
 
 namespace zorva::services {
@@ -29,25 +29,22 @@ Result<std::string> as_json(const Result<T>& value) {
 
 }  // namespace
 
-ipc::Service window_service(std::shared_ptr<const shell::AppLink> link) {
-  const auto on_window = [link](std::string_view name, WindowQuery query) -> ipc::Command {
-    return {name, ipc::Answer::Form::json, [link, query = std::move(query)](Request& request) -> Reply {
-              ZORVA_TRY(App * app, running_app(*link));
-              ZORVA_TRY(WebviewWindow * window, target_window(*app, request));
-              return query(*app, *window);
+ipc::Service window_service(App& app) {
+  const auto on_window = [&app](std::string_view name, WindowQuery query) -> ipc::Command {
+    return {name, ipc::Answer::Form::json, [&app, query = std::move(query)](Request& request) -> Reply {
+              ZORVA_TRY(WebviewWindow * window, target_window(app, request));
+              return query(app, *window);
             }};
   };
-  const auto on_app = [link](std::string_view name, AppQuery query) -> ipc::Command {
-    return {name, ipc::Answer::Form::json, [link, query = std::move(query)](Request& request) -> Reply {
-              ZORVA_TRY(App * app, running_app(*link));
-              return query(*app, request);
-            }};
+  const auto on_app = [&app](std::string_view name, AppQuery query) -> ipc::Command {
+    return {name, ipc::Answer::Form::json,
+            [&app, query = std::move(query)](Request& request) -> Reply { return query(app, request); }};
   };
   const auto setting = [&](std::string_view name, bool shell::WindowConfig::*member) {
-    return on_window(name, [member](App&, WebviewWindow& w) { return json_bool(w.config().*member); });
+    return on_window(name, [member](App&, WebviewWindow& w) { return json::boolean(w.config().*member); });
   };
   const auto flag = [&](std::string_view name, bool shell::WindowFlags::*member) {
-    return on_window(name, [member](App&, WebviewWindow& w) { return json_bool(w.flags().*member); });
+    return on_window(name, [member](App&, WebviewWindow& w) { return json::boolean(w.flags().*member); });
   };
 
   return {"window",
@@ -88,7 +85,7 @@ ipc::Service window_service(std::shared_ptr<const shell::AppLink> link) {
               setting("is_minimizable", &shell::WindowConfig::minimizable),
               setting("is_resizable", &shell::WindowConfig::resizable),
               // Nothing in this program disables a window.
-              on_window("is_enabled", [](App&, WebviewWindow&) { return json_bool(true); }),
+              on_window("is_enabled", [](App&, WebviewWindow&) { return json::boolean(true); }),
               flag("is_focused", &shell::WindowFlags::focused),
               flag("is_fullscreen", &shell::WindowFlags::fullscreen),
               flag("is_maximized", &shell::WindowFlags::maximized),

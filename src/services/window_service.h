@@ -10,6 +10,6 @@
 
 namespace zorva::services {
 
-ipc::Service window_service(std::shared_ptr<const shell::AppLink> link);
+ipc::Service window_service(shell::App& app);
 
 }  // namespace zorva::services

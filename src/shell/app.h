@@ -87,10 +87,4 @@ class App {
   virtual NativeTray& tray() = 0;
 };
 
-// Where services find the application once it runs: the builder makes the
-// link, the backend fills it in before any call arrives.
-struct AppLink {
-  App* app = nullptr;
-};
-
 }  // namespace zorva::shell

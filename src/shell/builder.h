@@ -18,6 +18,11 @@ namespace zorva::shell {
 // Called once on the main thread, after the configured windows exist.
 using SetupHook = std::function<Result<void>(App& app)>;
 
+// Makes a service for the running application: called once, on the main
+// thread, when the application exists and before any call can arrive. The
+// service may keep `app`, which outlives every call.
+using ServiceMaker = std::function<ipc::Service(App& app)>;
+
 struct Builder {
   // Named events to the page; the backend wakes its main loop for them.
   std::shared_ptr<EventHub> events = std::make_shared<EventHub>();
@@ -26,15 +31,24 @@ struct Builder {
   // The file-system scope that dialogs and drops add the user's paths to
   // (set by the application, which owns the scope).
   std::shared_ptr<ChosenPaths> chosen_paths;
-  // The running application, for services that ask it about windows and the system.
-  std::shared_ptr<AppLink> app = std::make_shared<AppLink>();
   std::vector<ipc::Command> own_commands;  // addressed by bare names
-  std::vector<ipc::Service> services;      // addressed as "plugin:<service>|<command>"
+  std::vector<ServiceMaker> services;      // addressed as "plugin:<service>|<command>"
   SetupHook setup;
 
-  Builder& service(ipc::Service s) {
-    services.push_back(std::move(s));
+  Builder& service(ServiceMaker make) {
+    services.push_back(std::move(make));
     return *this;
+  }
+  // A service that needs nothing of the running application.
+  Builder& service(ipc::Service s) {
+    return service([s = std::move(s)](App&) { return s; });
+  }
+  // The services, made for `app` in the order they were added.
+  std::vector<ipc::Service> make_services(App& app) const {
+    std::vector<ipc::Service> made;
+    made.reserve(services.size());
+    for (const ServiceMaker& make : services) made.push_back(make(app));
+    return made;
   }
   Builder& commands(std::vector<ipc::Command> set) {
     own_commands.insert(own_commands.end(), std::make_move_iterator(set.begin()), std::make_move_iterator(set.end()));

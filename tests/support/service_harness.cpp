@@ -13,7 +13,6 @@ ServiceHarness::ServiceHarness() {
   context.identity = {"ZORVA Workspace", {0, 1, 0, "", ""}, "com.zorva.workspace"};
   context.windows.push_back({.label = "main", .title = "ZORVA Workspace", .width = 1400, .height = 900});
   app = std::make_unique<shell::fake::FakeApp>(std::move(context), events);
-  link->app = app.get();
 }
 
 Answered ServiceHarness::call(const ipc::Service& service, std::string_view command, std::string json,

@@ -34,7 +34,6 @@ class ServiceHarness {
 
   std::shared_ptr<shell::EventHub> events = std::make_shared<shell::EventHub>();
   std::unique_ptr<shell::fake::FakeApp> app;
-  std::shared_ptr<shell::AppLink> link = std::make_shared<shell::AppLink>();
   ipc::ResourceTable resources;
 };
 

@@ -15,7 +15,7 @@ using test::failed;
 
 TEST(AppService, ReportsTheIdentityAndTakesListenersForItsEvents) {
   test::ServiceHarness harness;
-  const ipc::Service app = app_service(harness.link, *harness.events);
+  const ipc::Service app = app_service(*harness.app, *harness.events);
   const std::pair<const char*, Answered> identity[] = {
       {"name", {true, R"("ZORVA Workspace")"}},
       {"version", {true, R"("0.1.0")"}},

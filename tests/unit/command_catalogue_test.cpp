@@ -13,6 +13,7 @@
 
 #include "app/assemble.h"
 #include "permissions/grant.h"
+#include "shell/fake/fake_app.h"
 
 namespace zorva {
 namespace {
@@ -21,8 +22,9 @@ using Names = std::set<std::string>;
 
 Names registered_service_commands() {
   const shell::Builder builder = assemble();
+  shell::fake::FakeApp app(shell::Context{}, builder.events);
   Names names;
-  for (const ipc::Service& service : builder.services)
+  for (const ipc::Service& service : builder.make_services(app))
     for (const ipc::Command& command : service.commands)
       names.insert("plugin:" + service.name + "|" + std::string(command.name));
   return names;

@@ -7,6 +7,18 @@
 namespace zorva::services {
 namespace {
 
+std::optional<ipc::JsonTree> tree(const std::optional<std::string>& json) {
+  if (!json) return std::nullopt;
+  ipc::JsonTree tree{std::make_shared<simdjson::dom::parser>(), {}};
+  tree.root = tree.parser->parse(simdjson::padded_string(*json)).value();
+  return tree;
+}
+Result<OpenRequest> open_options(std::optional<std::string> json) {
+  auto options = JsonOptions::parse(json);
+  if (!options) return std::unexpected(options.error());
+  return parse_open_options(*options);
+}
+
 TEST(DialogOptions, ButtonSetsAndTheAnswersTheyGive) {
   struct Case {
     std::optional<std::string> json;
@@ -25,21 +37,21 @@ TEST(DialogOptions, ButtonSetsAndTheAnswersTheyGive) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json.value_or("(none)"));
-    const auto buttons = parse_buttons(c.json, std::nullopt);
+    const auto buttons = parse_buttons(tree(c.json), std::nullopt);
     ASSERT_TRUE(buttons) << buttons.error().text;
     EXPECT_EQ(buttons->labels, c.labels);
     EXPECT_EQ(buttons->answers, c.answers);
     EXPECT_EQ(buttons->cancel, c.cancel);
   }
   // okButtonLabel relabels the OK button; the page still hears "Ok".
-  const auto relabelled = parse_buttons(R"("OkCancel")", "Go");
+  const auto relabelled = parse_buttons(tree(R"("OkCancel")"), "Go");
   EXPECT_EQ(relabelled->labels, (std::vector<std::string>{"Go", "_Cancel"}));
   EXPECT_EQ(relabelled->answers, (std::vector<std::string>{"Ok", "Cancel"}));
 
   for (const char* bad : {R"("ok")", R"("Maybe")", "7", R"({"OkCustom":"a","YesNo":1})", R"({"Other":"a"})", "[]"})
-    EXPECT_TRUE(parse_buttons(bad, std::nullopt).error().text.starts_with("expected \"Ok\"")) << bad;
-  EXPECT_EQ(parse_buttons(R"({"OkCustom":3})", std::nullopt).error().text, "`buttons.OkCustom` must be a string");
-  EXPECT_EQ(parse_buttons(R"({"YesNoCancelCustom":["a","b"]})", std::nullopt).error().text,
+    EXPECT_TRUE(parse_buttons(tree(bad), std::nullopt).error().text.starts_with("expected \"Ok\"")) << bad;
+  EXPECT_EQ(parse_buttons(tree(R"({"OkCustom":3})"), std::nullopt).error().text, "`buttons.OkCustom` must be a string");
+  EXPECT_EQ(parse_buttons(tree(R"({"YesNoCancelCustom":["a","b"]})"), std::nullopt).error().text,
             "`buttons.YesNoCancelCustom` must be a list of 3 strings");
 }
 
@@ -51,15 +63,15 @@ TEST(DialogOptions, KindsCompareWithoutCase) {
 }
 
 TEST(DialogOptions, OpenAndSaveOptions) {
-  const auto defaults = parse_open_options(std::nullopt).value();
+  const auto defaults = open_options(std::nullopt).value();
   EXPECT_EQ(defaults.dialog.mode, shell::FileDialog::Mode::open_files);
   EXPECT_FALSE(defaults.dialog.multiple || defaults.recursive);
   EXPECT_TRUE(defaults.dialog.can_create_directories);
 
   const auto full =
-      parse_open_options(R"({"title":"Pick","directory":true,"multiple":true,"recursive":true,"defaultPath":"/tmp",)"
-                         R"("canCreateDirectories":false,"filters":[{"name":"Text","extensions":["txt","md"]}],)"
-                         R"("pickerMode":"document","fileAccessMode":"scoped","unknown":1})")
+      open_options(R"({"title":"Pick","directory":true,"multiple":true,"recursive":true,"defaultPath":"/tmp",)"
+                   R"("canCreateDirectories":false,"filters":[{"name":"Text","extensions":["txt","md"]}],)"
+                   R"("pickerMode":"document","fileAccessMode":"scoped","unknown":1})")
           .value();
   EXPECT_EQ(full.dialog.mode, shell::FileDialog::Mode::open_folders);
   EXPECT_EQ(full.dialog.title, "Pick");
@@ -76,9 +88,10 @@ TEST(DialogOptions, OpenAndSaveOptions) {
       {R"({"filters":[{"name":"a","extensions":"txt"}]})", "`filters[].extensions` must be a list of strings"},
       {R"({"fileAccessMode":"move"})", "`fileAccessMode` must be one of \"copy\", \"scoped\""},
   };
-  for (const auto& [json, text] : bad) EXPECT_EQ(parse_open_options(std::string(json)).error().text, text) << json;
+  for (const auto& [json, text] : bad) EXPECT_EQ(open_options(std::string(json)).error().text, text) << json;
 
-  const auto save = parse_save_options(R"({"defaultPath":"/tmp/a.txt","title":"Save"})").value();
+  const auto save =
+      parse_save_options(JsonOptions::parse(R"({"defaultPath":"/tmp/a.txt","title":"Save"})").value()).value();
   EXPECT_EQ(save.mode, shell::FileDialog::Mode::save);
   EXPECT_EQ(save.default_path, "/tmp/a.txt");
 }

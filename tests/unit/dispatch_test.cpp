@@ -55,29 +55,50 @@ TEST_F(Dispatch, ArgumentErrorsAreExact) {
   const std::string p = "{\"path\":\"" + file + "\",";
   const Case cases[] = {
       {"read_dir", "{}", "invalid args `path` for command `read_dir`: command read_dir missing required key path"},
-      {"read_dir", R"({"Path":"x"})", "invalid args `path` for command `read_dir`: command read_dir missing required key path"},
+      {"read_dir", R"({"Path":"x"})",
+       "invalid args `path` for command `read_dir`: command read_dir missing required key path"},
       {"read_dir", "[1]", "invalid args `path` for command `read_dir`: command read_dir missing required key path"},
-      {"read_dir", R"({"path":5})", "invalid args `path` for command `read_dir`: invalid type: integer `5`, expected a path string"},
-      {"read_dir", R"({"path":-3})", "invalid args `path` for command `read_dir`: invalid type: integer `-3`, expected a path string"},
-      {"read_dir", R"({"path":true})", "invalid args `path` for command `read_dir`: invalid type: boolean `true`, expected a path string"},
-      {"read_dir", R"({"path":[]})", "invalid args `path` for command `read_dir`: invalid type: sequence, expected a path string"},
-      {"read_dir", R"({"path":{}})", "invalid args `path` for command `read_dir`: invalid type: map, expected a path string"},
-      {"read_dir", R"({"path":1e2})", "invalid args `path` for command `read_dir`: invalid type: floating point `100.0`, expected a path string"},
-      {"get_file_url", R"({"path":null})", "invalid args `path` for command `get_file_url`: invalid type: null, expected a path string"},
-      {"watch_directory", R"({"path":null,"app":1})", "invalid args `path` for command `watch_directory`: invalid type: null, expected a string"},
-      {"rename_path", "{}", "invalid args `from` for command `rename_path`: command rename_path missing required key from"},
-      {"rename_path", R"({"from":"a"})", "invalid args `to` for command `rename_path`: command rename_path missing required key to"},
-      {"write_file", p + R"("content":[104,256]})", "invalid args `content` for command `write_file`: invalid value: integer `256`, expected u8"},
-      {"write_file", p + R"("content":[-1]})", "invalid args `content` for command `write_file`: invalid value: integer `-1`, expected u8"},
-      {"write_file", p + R"("content":[1.0]})", "invalid args `content` for command `write_file`: invalid type: floating point `1.0`, expected u8"},
-      {"write_file", p + R"("content":[-0]})", "invalid args `content` for command `write_file`: invalid type: floating point `-0.0`, expected u8"},
-      {"write_file", p + R"("content":["a\tb"]})", "invalid args `content` for command `write_file`: invalid type: string \"a\\tb\", expected u8"},
-      {"write_file", p + R"("content":[null]})", "invalid args `content` for command `write_file`: invalid type: null, expected u8"},
-      {"write_file", p + R"("content":{}})", "invalid args `content` for command `write_file`: invalid type: map, expected a sequence"},
-      {"write_file", p + R"("content":"hi"})", "invalid args `content` for command `write_file`: invalid type: string \"hi\", expected a sequence"},
-      {"write_file", R"({"path":"x"})", "invalid args `content` for command `write_file`: command write_file missing required key content"},
+      {"read_dir", R"({"path":5})",
+       "invalid args `path` for command `read_dir`: invalid type: integer `5`, expected a path string"},
+      {"read_dir", R"({"path":-3})",
+       "invalid args `path` for command `read_dir`: invalid type: integer `-3`, expected a path string"},
+      {"read_dir", R"({"path":true})",
+       "invalid args `path` for command `read_dir`: invalid type: boolean `true`, expected a path string"},
+      {"read_dir", R"({"path":[]})",
+       "invalid args `path` for command `read_dir`: invalid type: sequence, expected a path string"},
+      {"read_dir", R"({"path":{}})",
+       "invalid args `path` for command `read_dir`: invalid type: map, expected a path string"},
+      {"read_dir", R"({"path":1e2})",
+       "invalid args `path` for command `read_dir`: invalid type: floating point `100.0`, expected a path string"},
+      {"get_file_url", R"({"path":null})",
+       "invalid args `path` for command `get_file_url`: invalid type: null, expected a path string"},
+      {"watch_directory", R"({"path":null,"app":1})",
+       "invalid args `path` for command `watch_directory`: invalid type: null, expected a string"},
+      {"rename_path", "{}",
+       "invalid args `from` for command `rename_path`: command rename_path missing required key from"},
+      {"rename_path", R"({"from":"a"})",
+       "invalid args `to` for command `rename_path`: command rename_path missing required key to"},
+      {"write_file", p + R"("content":[104,256]})",
+       "invalid args `content` for command `write_file`: invalid value: integer `256`, expected u8"},
+      {"write_file", p + R"("content":[-1]})",
+       "invalid args `content` for command `write_file`: invalid value: integer `-1`, expected u8"},
+      {"write_file", p + R"("content":[1.0]})",
+       "invalid args `content` for command `write_file`: invalid type: floating point `1.0`, expected u8"},
+      {"write_file", p + R"("content":[-0]})",
+       "invalid args `content` for command `write_file`: invalid type: floating point `-0.0`, expected u8"},
+      {"write_file", p + R"("content":["a\tb"]})",
+       "invalid args `content` for command `write_file`: invalid type: string \"a\\tb\", expected u8"},
+      {"write_file", p + R"("content":[null]})",
+       "invalid args `content` for command `write_file`: invalid type: null, expected u8"},
+      {"write_file", p + R"("content":{}})",
+       "invalid args `content` for command `write_file`: invalid type: map, expected a sequence"},
+      {"write_file", p + R"("content":"hi"})",
+       "invalid args `content` for command `write_file`: invalid type: string \"hi\", expected a sequence"},
+      {"write_file", R"({"path":"x"})",
+       "invalid args `content` for command `write_file`: command write_file missing required key content"},
       // The path is reported before the content is looked at.
-      {"write_file", R"({"content":[300],"path":7})", "invalid args `path` for command `write_file`: invalid type: integer `7`, expected a path string"},
+      {"write_file", R"({"content":[300],"path":7})",
+       "invalid args `path` for command `write_file`: invalid type: integer `7`, expected a path string"},
   };
   for (const Case& c : cases) {
     const Outcome outcome = call(c.name, c.payload);
@@ -145,7 +166,9 @@ TEST_F(Dispatch, ByteMembersMeanWhatTheirJsonArraysWould) {
     EXPECT_TRUE(ipc::attach_byte_members(payload, descriptor));
     return payload;
   };
-  EXPECT_EQ(run("write_file", with_bytes(R"({"path":")" + file + R"(","content":null})", "hi", R"([["content",2]])")).answer.body, "null");
+  EXPECT_EQ(run("write_file", with_bytes(R"({"path":")" + file + R"(","content":null})", "hi", R"([["content",2]])"))
+                .answer.body,
+            "null");
   EXPECT_EQ(test::read_text(file), "hi");
   EXPECT_EQ(run("write_file", with_bytes(R"({"content":null})", "hi", R"([["content",2]])")).answer.body,
             json::quoted("invalid args `path` for command `write_file`: command write_file missing required key path"));

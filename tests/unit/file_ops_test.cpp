@@ -27,10 +27,20 @@ TEST(LexicalParent, Examples) {
     std::optional<std::string> parent;
   };
   const Case cases[] = {
-      {"/data/notes/a.txt", "/data/notes"}, {"notes/a.txt/", "notes"}, {"./a.txt", "."},
-      {"/a.txt", "/"},  {"a.txt", ""},  {"/", std::nullopt}, {"", std::nullopt},
-      {"a//b", "a"},  {"a/./b", "a"},  {"a/b/.", "a"},  {"../x", ".."},  {"a/../b", "a/.."},
-      {"//x", "/"},  {"/./x", "/"},
+      {"/data/notes/a.txt", "/data/notes"},
+      {"notes/a.txt/", "notes"},
+      {"./a.txt", "."},
+      {"/a.txt", "/"},
+      {"a.txt", ""},
+      {"/", std::nullopt},
+      {"", std::nullopt},
+      {"a//b", "a"},
+      {"a/./b", "a"},
+      {"a/b/.", "a"},
+      {"../x", ".."},
+      {"a/../b", "a/.."},
+      {"//x", "/"},
+      {"/./x", "/"},
   };
   for (const Case& c : cases) EXPECT_EQ(lexical_parent(c.path), c.parent) << c.path;
 }

@@ -90,7 +90,7 @@ class FsServiceTest : public ::testing::Test {
   std::string A;
   std::shared_ptr<permissions::FileScope> scope = std::make_shared<permissions::FileScope>();
   ipc::ResourceTable resources;
-  ipc::Service service = fs_service(std::make_shared<shell::AppLink>(), scope);
+  ipc::Service service = fs_service(shell::Environment{}, scope);
 };
 
 TEST_F(FsServiceTest, LinksAreRemovedAndRenamedAsLinksTheirTargetsUntouched) {

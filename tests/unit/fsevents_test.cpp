@@ -49,7 +49,8 @@ TEST(FsEventsTranslate, FlagTable) {
       {kHistoryDone | kItemCreated | kItemIsFile, {}},
       {kUserDropped | kKernelDropped | kOwnEvent | kItemIsLastHardlink | kItemIsFile | kItemIsDir, {}},
   };
-  for (const Case& c : cases) EXPECT_EQ(kinds("/private/tmp/x", "/private/tmp/x/a", c.flags), c.kinds) << std::hex << c.flags;
+  for (const Case& c : cases)
+    EXPECT_EQ(kinds("/private/tmp/x", "/private/tmp/x/a", c.flags), c.kinds) << std::hex << c.flags;
 }
 
 TEST(FsEventsTranslate, WholeComponentPrefix) {

@@ -28,8 +28,8 @@ class MenuTrayServiceTest : public ::testing::Test {
   }
   test::ServiceHarness harness;
   std::shared_ptr<MenuChanges> changes = std::make_shared<MenuChanges>();
-  ipc::Service menu = menu_service(harness.link, changes);
-  ipc::Service tray = tray_service(harness.link, changes, nullptr);
+  ipc::Service menu = menu_service(*harness.app, changes);
+  ipc::Service tray = tray_service(*harness.app, changes, nullptr);
 };
 
 TEST_F(MenuTrayServiceTest, AMenuReachesThePlatformAsItemsWithKeys) {

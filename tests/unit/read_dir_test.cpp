@@ -25,15 +25,19 @@ class ReadDir : public ::testing::Test {
 };
 
 TEST_F(ReadDir, FoldersFirstThenLowerCasedNames) {
-  for (const char* f : {"b.txt", "A.txt", "c.txt", "a10", "a9", "_notes", "alpha", "zebra", "\xC3\xA9" "clair",
+  for (const char* f : {"b.txt", "A.txt", "c.txt", "a10", "a9", "_notes", "alpha", "zebra",
+                        "\xC3\xA9"
+                        "clair",
                         ".hidden"})
     test::write_text(dir / f, "");
   test::make_dirs(dir / "Zeta");
   test::make_dirs(dir / "beta");
   auto listed = read_dir(dir.path());
   ASSERT_TRUE(listed) << listed.error().text;
-  EXPECT_EQ(names(*listed), (std::vector<std::string>{"beta", "Zeta", "_notes", "A.txt", "a10", "a9", "alpha",
-                                                      "b.txt", "c.txt", "zebra", "\xC3\xA9" "clair"}));
+  EXPECT_EQ(names(*listed), (std::vector<std::string>{"beta", "Zeta", "_notes", "A.txt", "a10", "a9", "alpha", "b.txt",
+                                                      "c.txt", "zebra",
+                                                      "\xC3\xA9"
+                                                      "clair"}));
 }
 
 TEST(SortEntries, FullLowerCaseMappingAndStability) {
@@ -151,8 +155,8 @@ TEST_F(ReadDir, EmptyOrHiddenOnlyIsEmpty) {
 TEST_F(ReadDir, Failures) {
   test::write_text(dir / "file.txt", "");
   ASSERT_EQ(::symlink("missing", (dir / "dangling").c_str()), 0);
-  for (const std::string& path : {dir / "file.txt", dir / "none", std::string(), dir / "dangling",
-                                 dir.path() + std::string("\0x", 2)})
+  for (const std::string& path :
+       {dir / "file.txt", dir / "none", std::string(), dir / "dangling", dir.path() + std::string("\0x", 2)})
     EXPECT_EQ(read_dir(path).error().text, "Directory not found: " + path);
 }
 
@@ -187,12 +191,13 @@ struct ScriptedDirectory {
           if (fail_after > 0) error = fail_after;
           return std::nullopt;
         },
-        .attributes = [this](const std::string& name, struct stat& info) {
-          info = {};
-          info.st_mode = S_IFREG;
-          const auto found = attribute_errors.find(name);
-          return found == attribute_errors.end() ? 0 : found->second;
-        },
+        .attributes =
+            [this](const std::string& name, struct stat& info) {
+              info = {};
+              info.st_mode = S_IFREG;
+              const auto found = attribute_errors.find(name);
+              return found == attribute_errors.end() ? 0 : found->second;
+            },
     };
   }
 };

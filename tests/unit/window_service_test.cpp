@@ -26,8 +26,8 @@ class WindowServiceTest : public ::testing::Test {
     harness.app->pointer = shell::PhysicalPosition{7, 8};
   }
   test::ServiceHarness harness;
-  ipc::Service window = window_service(harness.link);
-  ipc::Service webview = webview_service(harness.link);
+  ipc::Service window = window_service(*harness.app);
+  ipc::Service webview = webview_service(*harness.app);
 };
 
 TEST_F(WindowServiceTest, ReportsTheWindowAsThePlatformHasIt) {
@@ -77,12 +77,6 @@ TEST_F(WindowServiceTest, TheWebviewsDevtoolsAndPlace) {
   EXPECT_TRUE(harness.app->window("main").devtools_open);
   harness.app->window("main").devtools_offered = false;
   EXPECT_EQ(harness.call(webview, "internal_toggle_devtools"), failed(shell::kNoDevtools));
-}
-
-TEST(ServicesBeforeTheApp, AnswerThatTheApplicationIsNotRunningYet) {
-  test::ServiceHarness harness;
-  harness.link->app = nullptr;
-  EXPECT_EQ(harness.call(window_service(harness.link), "inner_size"), failed("the application is not running yet"));
 }
 
 }  // namespace

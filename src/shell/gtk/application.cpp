@@ -232,17 +232,18 @@ Result<void> GtkApp::start(Builder builder) {
   environment_ = Environment{.folders = linux_desktop::system_folders(),
                              .identifier = context_.identity.identifier,
                              .content_folder = context_.content_folder};
-  builder.app->app = this;
   theme_ = std::make_unique<gtk::SystemTheme>(
       [this](Theme theme) { (void)events_->emit(kThemeChangedEvent, json::quoted(theme_name(theme))); });
 
-  page_script_.reset(webkit_user_script_new(document_start_script(builder.services).c_str(),
+  // Made now the application exists, before any page can call.
+  std::vector<ipc::Service> services = builder.make_services(*this);
+  page_script_.reset(webkit_user_script_new(document_start_script(services).c_str(),
                                             WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
 
   resources_ = builder.resources;
-  router_ = std::make_unique<Router>(context_.access, std::move(builder.own_commands), std::move(builder.services),
-                                     handle(), resources_.get());
+  router_ = std::make_unique<Router>(context_.access, std::move(builder.own_commands), std::move(services), handle(),
+                                     resources_.get());
   transport_ = std::make_unique<gtk::SchemeTransport>(webkit_web_context_get_default(), *router_,
                                                       [this](WebKitWebView* view) { return label_of(view); });
   messages_ = std::make_unique<gtk::MessageTransport>(*router_, transport_->bulk());

@@ -1,6 +1,5 @@
 #pragma once
-// How the services that ask the running application reach it and the calling
-// window.
+// The window a window or web-view command acts on.
 
 #include <string>
 
@@ -11,11 +10,6 @@
 
 namespace zorva::services {
 
-inline Result<shell::App*> running_app(const shell::AppLink& link) {
-  if (!link.app) return fail("the application is not running yet");
-  return link.app;
-}
-
 // The window named by the optional `label` argument, else the caller's own.
 inline Result<shell::WebviewWindow*> target_window(shell::App& app, ipc::Request& request) {
   ZORVA_TRY(const auto label, request.args.optional_text("label"));
@@ -24,7 +18,5 @@ inline Result<shell::WebviewWindow*> target_window(shell::App& app, ipc::Request
   if (!window) return fail("window not found: " + name);
   return window;
 }
-
-inline std::string json_bool(bool value) { return value ? "true" : "false"; }
 
 }  // namespace zorva::services
