@@ -33,6 +33,11 @@ Result<shell::FileDialog> common_options(const JsonOptions& options, shell::File
 
 }  // namespace
 
+shell::Label button_label(std::string_view written) {
+  if (written.starts_with('_')) return shell::marked_label(written);
+  return {std::string(written), std::nullopt};
+}
+
 shell::MessageKind parse_kind(const std::optional<std::string>& kind) {
   const std::string lower = ascii_lower(kind.value_or(""));
   if (lower == "warning") return shell::MessageKind::warning;
@@ -42,12 +47,13 @@ shell::MessageKind parse_kind(const std::optional<std::string>& kind) {
 
 Result<MessageButtons> parse_buttons(const std::optional<ipc::JsonTree>& buttons,
                                      const std::optional<std::string>& ok_label) {
-  const std::string ok = ok_label.value_or("_OK");
+  const shell::Label ok = ok_label ? button_label(*ok_label) : shell::Label{"OK", 0};
+  const shell::Label cancel{"Cancel", 0}, yes{"Yes", 0}, no{"No", 0};
   const auto plain = [&](std::string_view form) -> std::optional<MessageButtons> {
     if (form == "Ok") return MessageButtons{{ok}, {"Ok"}, 0};
-    if (form == "OkCancel") return MessageButtons{{ok, "_Cancel"}, {"Ok", "Cancel"}, 1};
-    if (form == "YesNo") return MessageButtons{{"_Yes", "_No"}, {"Yes", "No"}, 1};
-    if (form == "YesNoCancel") return MessageButtons{{"_Yes", "_No", "_Cancel"}, {"Yes", "No", "Cancel"}, 2};
+    if (form == "OkCancel") return MessageButtons{{ok, cancel}, {"Ok", "Cancel"}, 1};
+    if (form == "YesNo") return MessageButtons{{yes, no}, {"Yes", "No"}, 1};
+    if (form == "YesNoCancel") return MessageButtons{{yes, no, cancel}, {"Yes", "No", "Cancel"}, 2};
     return std::nullopt;
   };
   if (!buttons) return *plain("Ok");
@@ -66,8 +72,10 @@ Result<MessageButtons> parse_buttons(const std::optional<ipc::JsonTree>& buttons
   if (root.get_object().get(object) || object.size() != 1) return unknown();
   const auto [name, value] = *object.begin();
   // Custom labels are shown as written and answered as written.
-  const auto custom = [](std::vector<std::string> labels, std::size_t cancel) {
-    return MessageButtons{labels, labels, cancel};
+  const auto custom = [](std::vector<std::string> written, std::size_t cancel) {
+    MessageButtons buttons{{}, written, cancel};
+    for (const std::string& label : written) buttons.labels.push_back(button_label(label));
+    return buttons;
   };
   if (name == "OkCustom") {
     auto label = text_of(value, "buttons.OkCustom");

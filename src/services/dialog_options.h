@@ -16,7 +16,7 @@ namespace zorva::services {
 
 // The buttons of a message dialog and the answer each gives the page.
 struct MessageButtons {
-  std::vector<std::string> labels;   // as shown
+  std::vector<shell::Label> labels;  // as shown
   std::vector<std::string> answers;  // "Ok", "Cancel", "Yes", "No", or a custom label
   std::size_t cancel = 0;            // Escape and the close button
 };
@@ -24,9 +24,13 @@ struct MessageButtons {
 // `buttons` (none when absent): "Ok", "OkCancel", "YesNo",
 // "YesNoCancel", {"OkCustom": a}, {"OkCancelCustom": [a, b]} or
 // {"YesNoCancelCustom": [a, b, c]}. `ok_label` relabels the OK button of the
-// two plain OK forms; its answer stays "Ok".
+// two plain OK forms; its answer stays "Ok". A label the page writes is shown
+// as written, unless it starts with "_": then it is a marked label ("_Keep").
 Result<MessageButtons> parse_buttons(const std::optional<ipc::JsonTree>& buttons,
                                      const std::optional<std::string>& ok_label);
+
+// A button label the page wrote.
+shell::Label button_label(std::string_view written);
 
 // "warning", "error" (any case), else information.
 shell::MessageKind parse_kind(const std::optional<std::string>& kind);

@@ -101,23 +101,23 @@ Reply show_chooser(Dialogs& dialogs, Request& request, shell::FileDialog dialog,
 
 // ask and confirm: two buttons, each labelled by its argument or a default;
 // true for the first (Yes, OK), false for the second, Escape included.
-Reply two_buttons(Dialogs& dialogs, Request& request, std::string_view yes_argument, std::string yes_fallback,
-                  std::string_view no_argument, std::string no_fallback) {
+Reply two_buttons(Dialogs& dialogs, Request& request, std::string_view yes_argument, shell::Label yes_fallback,
+                  std::string_view no_argument, shell::Label no_fallback) {
   ZORVA_TRY(shell::MessageDialog dialog, message_basics(request));
   ZORVA_TRY(const auto first, request.args.optional_text(yes_argument));
   ZORVA_TRY(const auto second, request.args.optional_text(no_argument));
-  dialog.buttons = {first.value_or(yes_fallback), second.value_or(no_fallback)};
+  dialog.buttons = {first ? button_label(*first) : yes_fallback, second ? button_label(*second) : no_fallback};
   dialog.cancel = 1;
   return show_message(dialogs, request, std::move(dialog),
                       [](std::size_t pressed) { return json::boolean(pressed == 0); });
 }
 
 Reply ask(Dialogs& dialogs, Request& request) {
-  return two_buttons(dialogs, request, "yesButtonLabel", "_Yes", "noButtonLabel", "_No");
+  return two_buttons(dialogs, request, "yesButtonLabel", {"Yes", 0}, "noButtonLabel", {"No", 0});
 }
 
 Reply confirm(Dialogs& dialogs, Request& request) {
-  return two_buttons(dialogs, request, "okButtonLabel", "_OK", "cancelButtonLabel", "_Cancel");
+  return two_buttons(dialogs, request, "okButtonLabel", {"OK", 0}, "cancelButtonLabel", {"Cancel", 0});
 }
 
 Reply message(Dialogs& dialogs, Request& request) {

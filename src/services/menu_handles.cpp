@@ -46,7 +46,8 @@ std::vector<shell::NativeMenuItem> native_menu(const std::vector<std::shared_ptr
   using Type = shell::NativeMenuItem::Type;
   std::vector<shell::NativeMenuItem> out;
   for (const auto& node : nodes) {
-    shell::NativeMenuItem item{.id = node->id, .label = node->text, .enabled = node->enabled, .checked = node->checked};
+    shell::NativeMenuItem item{
+        .id = node->id, .label = shell::marked_label(node->text), .enabled = node->enabled, .checked = node->checked};
     if (node->accelerator)
       if (auto keys = parse_accelerator(*node->accelerator)) item.accelerator = std::move(*keys);
     switch (node->kind) {
@@ -62,7 +63,7 @@ std::vector<shell::NativeMenuItem> native_menu(const std::vector<std::shared_ptr
           break;
         }
         const Standard known = standard(node->predefined);
-        if (item.label.empty()) item.label = known.label;
+        if (item.label.text.empty()) item.label = {std::string(known.label), std::nullopt};
         item.role = known.role;
         if (!item.accelerator) item.accelerator = known.accelerator;
         break;

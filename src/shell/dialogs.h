@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/label.h"
+
 namespace zorva::shell {
 
 enum class MessageKind { info, warning, error };
@@ -19,9 +21,8 @@ struct MessageDialog {
   std::string title;  // may be empty
   std::string message;
   MessageKind kind = MessageKind::info;
-  // Left to right; the first is the default (Return). A label that starts
-  // with "_" marks its mnemonic ("_Yes": Alt+Y); others are shown as given.
-  std::vector<std::string> buttons;
+  // Left to right; the first is the default (Return).
+  std::vector<Label> buttons;
   std::size_t cancel = 0;  // the button that Escape and the close button stand for
 };
 

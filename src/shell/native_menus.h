@@ -13,6 +13,7 @@
 
 #include "common/error.h"
 #include "shell/image_decoding.h"
+#include "shell/label.h"
 #include "shell/window_state.h"
 
 namespace zorva::shell {
@@ -30,7 +31,7 @@ struct NativeMenuItem {
   enum class Type { item, check, submenu, separator };
   Type type = Type::item;
   std::string id;  // reported when activated
-  std::string label;
+  Label label;
   bool enabled = true, checked = false;
   std::optional<Accelerator> accelerator;
   std::string role;  // a standard job the platform does itself ("copy", "quit", …); empty for none

@@ -13,6 +13,12 @@ std::optional<ipc::JsonTree> tree(const std::optional<std::string>& json) {
   tree.root = tree.parser->parse(simdjson::padded_string(*json)).value();
   return tree;
 }
+// Labels in their marked form ("_Yes": Alt+Y).
+std::vector<shell::Label> marked(const std::vector<std::string>& written) {
+  std::vector<shell::Label> labels;
+  for (const std::string& label : written) labels.push_back(shell::marked_label(label));
+  return labels;
+}
 Result<OpenRequest> open_options(std::optional<std::string> json) {
   auto options = JsonOptions::parse(json);
   if (!options) return std::unexpected(options.error());
@@ -39,13 +45,13 @@ TEST(DialogOptions, ButtonSetsAndTheAnswersTheyGive) {
     SCOPED_TRACE(c.json.value_or("(none)"));
     const auto buttons = parse_buttons(tree(c.json), std::nullopt);
     ASSERT_TRUE(buttons) << buttons.error().text;
-    EXPECT_EQ(buttons->labels, c.labels);
+    EXPECT_EQ(buttons->labels, marked(c.labels));
     EXPECT_EQ(buttons->answers, c.answers);
     EXPECT_EQ(buttons->cancel, c.cancel);
   }
   // okButtonLabel relabels the OK button; the page still hears "Ok".
   const auto relabelled = parse_buttons(tree(R"("OkCancel")"), "Go");
-  EXPECT_EQ(relabelled->labels, (std::vector<std::string>{"Go", "_Cancel"}));
+  EXPECT_EQ(relabelled->labels, marked({"Go", "_Cancel"}));
   EXPECT_EQ(relabelled->answers, (std::vector<std::string>{"Ok", "Cancel"}));
 
   for (const char* bad : {R"("ok")", R"("Maybe")", "7", R"({"OkCustom":"a","YesNo":1})", R"({"Other":"a"})", "[]"})

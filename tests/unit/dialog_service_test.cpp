@@ -62,7 +62,9 @@ TEST_F(DialogServiceTest, MessagesAnswerTheButtonPressed) {
     shown.button_answers = {c.pressed};
     EXPECT_EQ(harness.call(dialog, c.command, c.args), c.answer) << c.args;
     ASSERT_FALSE(shown.messages.empty());
-    EXPECT_EQ(shown.messages.back().buttons, c.buttons) << c.args;
+    std::vector<shell::Label> marked;
+    for (const std::string& label : c.buttons) marked.push_back(shell::marked_label(label));
+    EXPECT_EQ(shown.messages.back().buttons, marked) << c.args;
   }
   // Closed without a button: the cancel button's answer.
   EXPECT_EQ(harness.call(dialog, "ask", R"({"message":"Delete?"})"), (Answered{true, "false"}));

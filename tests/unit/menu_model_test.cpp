@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "shell/label.h"
+#include "shell/linux/underscored.h"
+
 namespace zorva::services {
 namespace {
 
@@ -13,6 +16,31 @@ TEST(MenuModel, KindsAndPredefinedItemsByTheirPageNames) {
   EXPECT_EQ(predefined_item("CloseWindow").value(), Predefined::close_window);
   EXPECT_EQ(predefined_name(Predefined::select_all), "SelectAll");
   EXPECT_TRUE(predefined_item("Services").error().text.starts_with("unknown predefined menu item `Services`"));
+}
+
+// The access letter travels as a field; the Linux backend writes it back in
+// the desktop's form, which must give the toolkit the same label the page wrote.
+TEST(MenuLabels, MarkedLabelsAndTheirDesktopForm) {
+  struct Case {
+    const char* marked;
+    shell::Label label;
+  };
+  const Case cases[] = {
+      {"_File", {"File", 0}},
+      {"Save _As", {"Save As", 5}},
+      {"snake__case", {"snake_case", std::nullopt}},
+      {"__init___x", {"_init_x", 6}},
+      {"_A _B", {"A B", 0}},  // the first mark is the access letter
+      {"plain", {"plain", std::nullopt}},
+      {"end_", {"end_", std::nullopt}},
+      {"_\u00e9t\u00e9", {"\u00e9t\u00e9", 0}},
+      {"", {"", std::nullopt}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(shell::marked_label(c.marked), c.label) << c.marked;
+    EXPECT_EQ(shell::marked_label(shell::linux_desktop::underscored(c.label)), c.label) << c.marked;
+  }
+  EXPECT_EQ(shell::linux_desktop::underscored({"snake_case", 0}), "_snake__case");
 }
 
 TEST(MenuModel, WhatMayGoWhere) {

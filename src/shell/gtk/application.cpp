@@ -58,12 +58,10 @@ class GtkApp final : public App {
   explicit GtkApp(Context context)
       : context_(std::move(context)),
         icon_(context_.icon),
-        tray_(std::string(g_get_user_runtime_dir()) + "/" + context_.identity.identifier + "-tray-" +
-                  std::to_string(getpid()),
-              [this](const std::string& role) {
-                // A tray menu's standard items act on the main window.
-                if (auto* main = window_of("main")) gtk::do_role(*main, role);
-              }) {}
+        tray_(context_.identity.identifier, [this](const std::string& role) {
+          // A tray menu's standard items act on the main window.
+          if (auto* main = window_of("main")) gtk::do_role(*main, role);
+        }) {}
 
   WebviewWindow* get_webview_window(std::string_view label) override {
     linux_desktop::assert_main_thread();
@@ -364,8 +362,9 @@ Result<int> run(Builder builder, Context context) {
     const char* display = std::getenv("DISPLAY");
     return fail(std::string("cannot open display: ") + (display ? display : ""));
   }
-  // Lives until the process ends: watcher threads may still hold its event hub.
-  auto* app = new GtkApp(std::move(context));
+  // Lives until the process ends, never destroyed: watcher threads may still
+  // hold its event hub, and the process ends without running destructors.
+  GtkApp* app = std::make_unique<GtkApp>(std::move(context)).release();
   if (auto started = app->start(std::move(builder)); !started) return std::unexpected(started.error());
   if (instance) instance->listen([app](const std::string& token) { app->bring_forward(token); });
   app->run_loop();

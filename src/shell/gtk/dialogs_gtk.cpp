@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "shell/linux/glib_ptr.h"
+#include "shell/linux/underscored.h"
 
 namespace zorva::shell::gtk {
 
@@ -20,10 +21,11 @@ GtkMessageType message_type(MessageKind kind) {
   return GTK_MESSAGE_INFO;
 }
 
-// A button whose label is shown as given, or with its mnemonic when it starts with "_".
-void add_button(GtkDialog* dialog, const std::string& label, int response) {
-  GtkWidget* button = gtk_dialog_add_button(dialog, label.c_str(), response);
-  gtk_button_set_use_underline(GTK_BUTTON(button), label.starts_with('_'));
+// A label without an access letter is shown exactly as written, underscores and all.
+void add_button(GtkDialog* dialog, const Label& label, int response) {
+  const std::string text = label.mnemonic ? underscored(label) : label.text;
+  GtkWidget* button = gtk_dialog_add_button(dialog, text.c_str(), response);
+  gtk_button_set_use_underline(GTK_BUTTON(button), label.mnemonic.has_value());
 }
 
 struct PendingMessage {
@@ -102,7 +104,9 @@ void GtkDialogs::show_message(std::string_view window, MessageDialog request, st
 
   // Answered once: by a button, by Escape or the close button (the cancelling
   // button), or by the dialog going away with its window.
-  auto* pending = new PendingMessage{std::move(done), request.buttons.size(), request.cancel};
+  // Owned by the "destroy" handler, which goes with the dialog.
+  gpointer pending =
+      hand_over(std::make_unique<PendingMessage>(std::move(done), request.buttons.size(), request.cancel));
   g_signal_connect(widget, "response", G_CALLBACK(+[](GtkDialog* dialog, int response, PendingMessage* pending) {
                      guarded([&] {
                        const bool button = response >= 0 && static_cast<std::size_t>(response) < pending->buttons;
@@ -112,13 +116,12 @@ void GtkDialogs::show_message(std::string_view window, MessageDialog request, st
                      gtk_window_destroy(GTK_WINDOW(dialog));
                    }),
                    pending);
-  g_signal_connect(widget, "destroy", G_CALLBACK(+[](GtkWidget*, PendingMessage* pending) {
-                     guarded([&] {
-                       if (auto done = std::exchange(pending->done, nullptr)) done(pending->cancel);
-                     });
-                     delete pending;
-                   }),
-                   pending);
+  g_signal_connect_data(widget, "destroy", G_CALLBACK(+[](GtkWidget*, PendingMessage* pending) {
+                          guarded([&] {
+                            if (auto done = std::exchange(pending->done, nullptr)) done(pending->cancel);
+                          });
+                        }),
+                        pending, destroy_handed_closure<PendingMessage>, GConnectFlags(0));
   gtk_window_present(GTK_WINDOW(widget));
 }
 
@@ -154,14 +157,15 @@ void GtkDialogs::show_file(std::string_view window, FileDialog request,
   }
   if (request.default_path) start_at(chooser, *request.default_path, save);
 
-  auto* pending = new PendingFile{std::move(done), GObjectPtr<GtkFileChooserNative>(native)};
-  g_signal_connect(native, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, int response, PendingFile* pending) {
+  gpointer pending =
+      hand_over(std::make_unique<PendingFile>(std::move(done), GObjectPtr<GtkFileChooserNative>(native)));
+  g_signal_connect(native, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, int response, gpointer data) {
+                     const auto pending = take_back<PendingFile>(data);  // and with it the dialog, once answered
                      guarded([&] {
                        std::optional<std::vector<std::string>> paths;
                        if (response == GTK_RESPONSE_ACCEPT) paths = chosen_paths(GTK_FILE_CHOOSER(dialog));
                        if (auto done = std::exchange(pending->done, nullptr)) done(std::move(paths));
                      });
-                     delete pending;  // and with it the dialog
                    }),
                    pending);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));

@@ -3,6 +3,7 @@
 #include <webkit/webkit.h>
 
 #include "shell/linux/glib_ptr.h"
+#include "shell/linux/underscored.h"
 #include "shell/gtk/menu_roles.h"
 
 namespace zorva::shell::gtk {
@@ -16,7 +17,9 @@ struct GtkNativeMenus::Build {
   // Items with an icon: GTK 4's model menus show no icon beside a label, so
   // these are widgets of our own in the model's "custom" places.
   struct IconRow {
-    std::string place, label, action;
+    std::string place;
+    Label label;
+    std::string action;
     std::shared_ptr<const RgbaImage> icon;
   };
   std::vector<IconRow> icon_rows;
@@ -74,7 +77,7 @@ void add_items(GMenu* into, const std::vector<NativeMenuItem>& items, GtkNativeM
     if (item.type == NativeMenuItem::Type::submenu) {
       GObjectPtr<GMenu> submenu(g_menu_new());
       add_items(submenu.get(), item.children, build, group, base);
-      g_menu_append_submenu(section.get(), item.label.c_str(), G_MENU_MODEL(submenu.get()));
+      g_menu_append_submenu(section.get(), underscored(item.label).c_str(), G_MENU_MODEL(submenu.get()));
       continue;
     }
     // One action per item, numbered in menu order (every item adds one accelerator entry).
@@ -84,16 +87,15 @@ void add_items(GMenu* into, const std::vector<NativeMenuItem>& items, GtkNativeM
         check ? g_simple_action_new_stateful(action_name.c_str(), nullptr, g_variant_new_boolean(item.checked))
               : g_simple_action_new(action_name.c_str(), nullptr));
     g_simple_action_set_enabled(action.get(), item.enabled);
-    auto* data = new ActionData(base);
+    auto data = std::make_unique<ActionData>(base);
     data->id = item.id;
     data->role = item.role;
     data->check = check;
-    g_signal_connect_data(
-        action.get(), "activate", G_CALLBACK(on_activate), data,
-        [](gpointer data, GClosure*) { delete static_cast<ActionData*>(data); }, GConnectFlags(0));
+    g_signal_connect_data(action.get(), "activate", G_CALLBACK(on_activate), hand_over(std::move(data)),
+                          destroy_handed_closure<ActionData>, GConnectFlags(0));
     g_action_map_add_action(G_ACTION_MAP(build.actions.get()), G_ACTION(action.get()));
     const std::string detailed = group + "." + action_name;
-    GObjectPtr<GMenuItem> entry(g_menu_item_new(item.label.c_str(), detailed.c_str()));
+    GObjectPtr<GMenuItem> entry(g_menu_item_new(underscored(item.label).c_str(), detailed.c_str()));
     if (item.icon && !check) {
       const std::string place = "icon-" + action_name;
       g_menu_item_set_attribute(entry.get(), "custom", "s", place.c_str());
@@ -122,7 +124,7 @@ GtkWidget* icon_row(const GtkNativeMenus::Build::IconRow& row) {
   GtkWidget* image = gtk_image_new_from_paintable(GDK_PAINTABLE(texture.get()));
   gtk_image_set_pixel_size(GTK_IMAGE(image), 16);
   gtk_box_append(GTK_BOX(box), image);
-  GtkWidget* label = gtk_label_new_with_mnemonic(row.label.c_str());
+  GtkWidget* label = gtk_label_new_with_mnemonic(underscored(row.label).c_str());
   gtk_widget_set_halign(label, GTK_ALIGN_START);
   gtk_box_append(GTK_BOX(box), label);
   GtkWidget* button = gtk_button_new();
@@ -140,9 +142,9 @@ GtkWidget* icon_row(const GtkNativeMenus::Build::IconRow& row) {
 
 }  // namespace
 
-GtkNativeMenus::Build* GtkNativeMenus::build(const std::string& window, const std::string& group,
-                                             const std::vector<NativeMenuItem>& items) {
-  auto* result = new Build;
+std::unique_ptr<GtkNativeMenus::Build> GtkNativeMenus::build(const std::string& window, const std::string& group,
+                                                             const std::vector<NativeMenuItem>& items) {
+  auto result = std::make_unique<Build>();
   add_items(result->model.get(), items, *result, group, ActionData{&activated_, &window_of_, window, "", "", false});
   return result;
 }
@@ -151,7 +153,7 @@ Result<void> GtkNativeMenus::popup(std::string_view label, const std::vector<Nat
                                    std::optional<PhysicalPosition> at) {
   GtkWebviewWindow* window = window_of_(label);
   if (!window || !window->view()) return fail("window not found: " + std::string(label));
-  std::unique_ptr<Build> made(build(std::string(label), "zorva-popup", items));
+  const std::unique_ptr<Build> made = build(std::string(label), "zorva-popup", items);
   GtkWidget* view = GTK_WIDGET(window->view());
   gtk_widget_insert_action_group(GTK_WIDGET(window->window()), "zorva-popup", G_ACTION_GROUP(made->actions.get()));
   GtkWidget* popover = gtk_popover_menu_new_from_model(G_MENU_MODEL(made->model.get()));
@@ -200,7 +202,7 @@ Result<void> GtkNativeMenus::set_menu_bar(std::string_view label, std::optional<
     gtk_widget_insert_action_group(toplevel, "zorva-bar", nullptr);
     return {};
   }
-  std::unique_ptr<Build> made(build(key, "zorva-bar", *items));
+  std::unique_ptr<Build> made = build(key, "zorva-bar", *items);
   gtk_widget_insert_action_group(toplevel, "zorva-bar", G_ACTION_GROUP(made->actions.get()));
   GtkWidget* bar = gtk_popover_menu_bar_new_from_model(G_MENU_MODEL(made->model.get()));
   for (const auto& row : made->icon_rows)

@@ -158,13 +158,13 @@ Result<void> GtkWebviewWindow::eval_then(std::string script, std::function<void(
   webkit_web_view_evaluate_javascript(
       view_, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
       [](GObject* view, GAsyncResult* result, gpointer data) {
-        const std::unique_ptr<std::function<void()>> ran(static_cast<std::function<void()>*>(data));
+        const auto ran = take_back<std::function<void()>>(data);
         // Whatever the script gave or threw, it has run.
         const GObjectPtr<JSCValue> value(
             webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr));
         guarded([&] { (*ran)(); });
       },
-      new std::function<void()>(std::move(ran)));
+      hand_over(std::make_unique<std::function<void()>>(std::move(ran))));
   return {};
 }
 
@@ -268,7 +268,7 @@ gboolean GtkWebviewWindow::on_script_dialog(WebKitWebView* view, WebKitScriptDia
     MessageDialog leave{.title = "Leave this page?",
                         .message = "Changes you made may not be saved.",
                         .kind = MessageKind::warning,
-                        .buttons = {"_Leave", "_Stay"},
+                        .buttons = {{"Leave", 0}, {"Stay", 0}},
                         .cancel = 1};
     self.dialogs_->show_message(self.label(), std::move(leave), [dialog](std::size_t pressed) {
       webkit_script_dialog_confirm_set_confirmed(dialog, pressed == 0);
@@ -355,7 +355,7 @@ void GtkWebviewWindow::ask_after_repeated_end(PageEnd end) {
   MessageDialog question{.title = "The workspace stopped again",
                          .message = "The page stopped working twice in a short time. Reload it, or quit?",
                          .kind = MessageKind::error,
-                         .buttons = {"_Reload", "_Quit"},
+                         .buttons = {{"Reload", 0}, {"Quit", 0}},
                          .cancel = 1};
   const auto answer = [this, end](std::size_t pressed) {
     if (pressed == 0) return reload_after(end);
@@ -481,8 +481,7 @@ PhysicalSize GtkWebviewWindow::webview_size() const {
 
 Result<void> GtkWebviewWindow::toggle_devtools() {
   if (!view_) return fail("the window is closed");
-  if (!webkit_settings_get_enable_developer_extras(webkit_web_view_get_settings(view_)))
-    return fail(kNoDevtools);
+  if (!webkit_settings_get_enable_developer_extras(webkit_web_view_get_settings(view_))) return fail(kNoDevtools);
   WebKitWebInspector* inspector = webkit_web_view_get_inspector(view_);
   if (devtools_open_) {
     webkit_web_inspector_close(inspector);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "shell/linux/glib_ptr.h"
+#include "shell/linux/underscored.h"
 
 namespace zorva::shell::linux_desktop {
 namespace {
@@ -164,7 +165,7 @@ GVariant* DbusMenu::properties(int id, const char* const* names) const {
     add("type", g_variant_new_string("separator"));
     return g_variant_builder_end(&builder);
   }
-  add("label", g_variant_new_string(item->label.c_str()));
+  add("label", g_variant_new_string(underscored(item->label).c_str()));
   add("enabled", g_variant_new_boolean(item->enabled));
   add("visible", g_variant_new_boolean(TRUE));
   if (item->type == Type::check) {

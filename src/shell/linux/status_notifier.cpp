@@ -258,8 +258,10 @@ Result<VariantPtr> bus_call(GDBusConnection* connection, const char* method, GVa
 
 }  // namespace
 
-StatusNotifierTray::StatusNotifierTray(std::string icon_folder, DoRole do_role)
-    : icon_folder_(std::move(icon_folder)), do_role_(std::move(do_role)) {}
+StatusNotifierTray::StatusNotifierTray(std::string_view identifier, DoRole do_role)
+    : icon_folder_(std::string(g_get_user_runtime_dir()) + "/" + std::string(identifier) + "-tray-" +
+                   std::to_string(getpid())),
+      do_role_(std::move(do_role)) {}
 
 StatusNotifierTray::~StatusNotifierTray() { remove_all(); }
 

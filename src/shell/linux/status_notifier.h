@@ -24,8 +24,9 @@ namespace zorva::shell::linux_desktop {
 class StatusNotifierTray final : public NativeTray {
  public:
   using DoRole = std::function<void(const std::string& role)>;
-  // `icon_folder`: where icon files go when the icon names no folder of its own.
-  StatusNotifierTray(std::string icon_folder, DoRole do_role);
+  // Icon files that no chosen folder takes go to a folder of this process's
+  // own in the user's runtime folder, named after `identifier`.
+  StatusNotifierTray(std::string_view identifier, DoRole do_role);
   ~StatusNotifierTray() override;
 
   Result<void> add(const TrayIcon& icon) override;
