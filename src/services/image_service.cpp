@@ -75,7 +75,7 @@ ipc::Service image_service(std::shared_ptr<const shell::ChosenPaths> scope) {
            [scope](Request& request) -> Reply {
              ZORVA_TRY(const std::string text, request.args.text("path"));
              auto path = path_from_argument(text);
-             if (!path) return fail("invalid args `path` for command `from_path`: " + path.error().text);
+             if (!path) return std::unexpected(request.args.invalid("path", path.error().text));
              ZORVA_TRY(RootedPath rooted, scope->check(*path));
              ZORVA_TRY(const std::string bytes, fs_read_file({std::move(rooted), *path}));
              ZORVA_TRY(shell::RgbaImage image, decode_within(request, bytes));

@@ -146,6 +146,35 @@ TEST(Arguments, LargeByteListsAreCarvedOutAndReadTheSame) {
   }
 }
 
+// Nested members (options, lists) are parsed once from the payload and kept
+// apart from it; a null one is none, yet still a value where JSON is passed on.
+TEST(Arguments, NestedMembersAreReadWholeAndOutliveThePayload) {
+  std::optional<JsonTree> kept;
+  {
+    const Payload payload =
+        json(R"({"options":{"title":"a \"b\"","n":[1,2]},"none":null,"list":[3, {"x":[]}],"empty":{}})");
+    Arguments args(payload, "open");
+    kept = args.tree("options").value();
+    ASSERT_TRUE(kept);
+    EXPECT_FALSE(args.tree("none").value());
+    EXPECT_EQ(args.json_value("none").value(), "null");
+    EXPECT_FALSE(args.tree("missing").value());
+    EXPECT_EQ(simdjson::minify(args.tree("list").value()->root), R"([3,{"x":[]}])");
+    EXPECT_EQ(simdjson::minify(args.tree("empty").value()->root), "{}");
+  }
+  std::string_view title;
+  ASSERT_FALSE(kept->root["title"].get(title));
+  EXPECT_EQ(title, "a \"b\"");
+
+  const Payload bytes{Payload::Kind::raw_bytes, "raw"};
+  Arguments raw(bytes, "open");
+  EXPECT_EQ(raw.tree("options").error().text,
+            "invalid args `options` for command `open`: command open expected a value for key options but the IPC "
+            "call used a bytes payload");
+  EXPECT_EQ(raw.invalid("buttons", "`OkCustom` must be a string").text,
+            "invalid args `buttons` for command `open`: `OkCustom` must be a string");
+}
+
 TEST(Arguments, MalformedJsonIsAnArgumentErrorNotACrash) {
   const std::string deep = "{\"path\":" + std::string(5000, '[') + std::string(5000, ']') + "}";
   // Deep enough to exhaust the stack of a walk that recursed without a limit.

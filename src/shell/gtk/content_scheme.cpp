@@ -27,9 +27,7 @@ void respond_with(WebKitURISchemeRequest* request, int status, GInputStream* str
 }
 
 void respond(WebKitURISchemeRequest* request, int status, std::string bytes, std::string_view type) {
-  auto* body = new std::string(std::move(bytes));
-  const GLibPtr<GBytes, g_bytes_unref> data(g_bytes_new_with_free_func(
-      body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body));
+  const BytesPtr data = bytes_owning(std::move(bytes));
   const GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(data.get()));
   respond_with(request, status, stream.get(), static_cast<gint64>(g_bytes_get_size(data.get())), type);
 }

@@ -50,9 +50,8 @@ using Shared = std::shared_ptr<Downloads::Transfer>;
 
 template <class Handler>
 void connect(WebKitDownload* download, const char* signal, Handler handler, const Shared& transfer) {
-  g_signal_connect_data(
-      download, signal, G_CALLBACK(handler), new Shared(transfer),
-      +[](gpointer data, GClosure*) { delete static_cast<Shared*>(data); }, GConnectFlags(0));
+  g_signal_connect_data(download, signal, G_CALLBACK(handler), hand_over(std::make_unique<Shared>(transfer)),
+                        destroy_handed_closure<Shared>, GConnectFlags(0));
 }
 
 }  // namespace

@@ -28,7 +28,8 @@ class GtkNativeMenus final : public NativeMenus {
   struct Build;
 
  private:
-  Build* build(const std::string& window, const std::string& group, const std::vector<NativeMenuItem>& items);
+  std::unique_ptr<Build> build(const std::string& window, const std::string& group,
+                               const std::vector<NativeMenuItem>& items);
 
   WindowOf window_of_;
   Activated activated_;

@@ -42,9 +42,9 @@ void MessageTransport::attach(WebKitUserContentManager* scripts, const std::stri
   webkit_user_content_manager_add_script(scripts, world.get());
   webkit_user_content_manager_register_script_message_handler_with_reply(scripts, kCallHandler, kCallWorld);
   const std::string signal = std::string("script-message-with-reply-received::") + kCallHandler;
-  g_signal_connect_data(
-      scripts, signal.c_str(), G_CALLBACK(on_message), new Window{this, label},
-      [](gpointer window, GClosure*) { delete static_cast<Window*>(window); }, GConnectFlags(0));
+  g_signal_connect_data(scripts, signal.c_str(), G_CALLBACK(on_message),
+                        hand_over(std::make_unique<Window>(Window{this, label})), destroy_handed_closure<Window>,
+                        GConnectFlags(0));
 }
 
 gboolean MessageTransport::on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,

@@ -14,9 +14,7 @@ namespace {
 
 void finish(WebKitURISchemeRequest* request, transport::EngineResponse answer) {
   // Hand the answer's buffer to the stream without copying it.
-  auto* body = new std::string(std::move(answer.body));
-  const BytesPtr bytes(g_bytes_new_with_free_func(
-      body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body));
+  const BytesPtr bytes = bytes_owning(std::move(answer.body));
   const GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
   const GObjectPtr<WebKitURISchemeResponse> response(
       webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(bytes.get()))));

@@ -11,7 +11,6 @@ namespace zorva::shell::gtk {
 using namespace linux_desktop;  // the GLib layer this backend builds on
 namespace {
 
-
 Monitor to_monitor(GdkMonitor* monitor) {
   const double scale = gdk_monitor_get_scale_factor(monitor);
   const auto physical = [scale](int logical) { return static_cast<std::int64_t>(logical * scale); };

@@ -100,8 +100,8 @@ class GtkWebviewWindow final : public WebviewWindow {
   bool committed_ = false;
   bool devtools_open_ = false;
   bool input_in_own_frame_ = false;  // the frame the user last clicked or typed in is one of the app's own
-  bool may_close_ = false;        // the page has agreed to go (or had nothing to ask)
-  bool asking_to_close_ = false;  // inside the window's close request
+  bool may_close_ = false;           // the page has agreed to go (or had nothing to ask)
+  bool asking_to_close_ = false;     // inside the window's close request
   Dialogs* dialogs_ = nullptr;
   std::vector<std::string> held_;          // scripts handed over before the first commit
   std::string document_start_;             // run_at_document_start's scripts, in order

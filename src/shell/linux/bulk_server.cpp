@@ -76,9 +76,7 @@ struct BulkServer::State {
     SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
     soup_message_headers_replace(headers, "Access-Control-Allow-Origin", origin);
     soup_message_headers_replace(headers, "Cache-Control", "no-store");
-    auto* body = new std::string(std::move(found->bytes));
-    const BytesPtr bytes(g_bytes_new_with_free_func(
-        body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body));
+    const BytesPtr bytes = bytes_owning(std::move(found->bytes));
     soup_server_message_set_status(message, 200, nullptr);
     soup_message_body_append_bytes(soup_server_message_get_response_body(message), bytes.get());
     soup_message_headers_set_content_type(headers, "application/octet-stream", nullptr);
@@ -87,7 +85,8 @@ struct BulkServer::State {
 
 std::unique_ptr<BulkServer> BulkServer::start(std::chrono::milliseconds lifetime) {
   std::unique_ptr<BulkServer> server(new BulkServer);
-  auto* state = server->state_ = new State{lifetime};
+  server->state_ = std::make_unique<State>(lifetime);
+  State* state = server->state_.get();
   server->thread_ = std::thread([state] {
     g_main_context_push_thread_default(state->context);
     // What a page never came for (it went away, or never fetched) goes on
@@ -139,7 +138,6 @@ BulkServer::~BulkServer() {
   if (thread_.joinable()) thread_.join();
   g_main_loop_unref(state_->loop);
   g_main_context_unref(state_->context);
-  delete state_;
 }
 
 namespace {

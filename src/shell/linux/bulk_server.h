@@ -54,7 +54,7 @@ class BulkServer final : public transport::AnswerParking {
 
  private:
   BulkServer() = default;
-  State* state_ = nullptr;
+  std::unique_ptr<State> state_;
   std::thread thread_;
 };
 

@@ -8,6 +8,7 @@
 #include <glib-object.h>
 
 #include <memory>
+#include <string>
 
 namespace zorva::shell::linux_desktop {
 
@@ -63,6 +64,33 @@ class OutParameter {
 template <class T, class Deleter>
 OutParameter<T, Deleter> out(std::unique_ptr<T, Deleter>& owner) {
   return OutParameter<T, Deleter>(owner);
+}
+
+// An object handed to a C callback as its user data: `hand_over` releases it,
+// and GLib gives it back to one of the functions below, which own it again.
+template <class T>
+gpointer hand_over(std::unique_ptr<T> owned) {
+  return owned.release();
+}
+template <class T>
+std::unique_ptr<T> take_back(gpointer data) {
+  return std::unique_ptr<T>(static_cast<T*>(data));
+}
+template <class T>
+void destroy_handed(gpointer data) {  // a GDestroyNotify
+  take_back<T>(data).reset();
+}
+template <class T>
+void destroy_handed_closure(gpointer data, GClosure*) {  // a GClosureNotify
+  take_back<T>(data).reset();
+}
+
+// Bytes that own `data` without copying it.
+inline BytesPtr bytes_owning(std::string data) {
+  auto owned = std::make_unique<std::string>(std::move(data));
+  const std::string& held = *owned;
+  return BytesPtr(
+      g_bytes_new_with_free_func(held.data(), held.size(), destroy_handed<std::string>, hand_over(std::move(owned))));
 }
 
 // Runs a GLib callback's body so that nothing it throws unwinds into GLib's C

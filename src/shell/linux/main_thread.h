@@ -29,7 +29,7 @@ inline void on_main_thread(std::move_only_function<void()> work) {
         guarded([&] { (*static_cast<Work*>(data))(); });
         return G_SOURCE_REMOVE;
       },
-      new Work(std::move(work)), [](gpointer data) { delete static_cast<Work*>(data); });
+      hand_over(std::make_unique<Work>(std::move(work))), destroy_handed<Work>);
 }
 
 }  // namespace zorva::shell::linux_desktop
