@@ -151,6 +151,17 @@ std::expected<Arguments::Member, std::string> Arguments::scalar_member(std::stri
   return reader_->find(key, command_);
 }
 
+std::expected<Arguments::Member, std::string> Arguments::number_member(std::string_view key,
+                                                                      std::string_view wanted) {
+  auto member = scalar_member(key, wanted);
+  if (!member) return member;
+  auto& [value, type] = *member;
+  if (type != ondemand::json_type::number)
+    return std::unexpected("invalid type: " + describe(value, type) + ", expected " + std::string(wanted));
+  if (auto e = validate_number(value)) return std::unexpected(invalid_json(e));
+  return member;
+}
+
 Result<std::string> Arguments::text(std::string_view key, std::string_view wanted) {
   const auto error = [&](std::string_view detail) { return std::unexpected(invalid(key, detail)); };
   auto member = scalar_member(key, wanted);
@@ -224,13 +235,9 @@ namespace zorva::ipc {
 
 Result<std::int64_t> Arguments::integer(std::string_view key) {
   const auto error = [&](std::string_view detail) { return std::unexpected(invalid(key, detail)); };
-  auto member = scalar_member(key, kWantedInteger);
+  auto member = number_member(key, kWantedInteger);
   if (!member) return error(member.error());
-  auto& [value, type] = *member;
-  if (type != ondemand::json_type::number)
-    return error("invalid type: " + describe(value, type) + ", expected " + std::string(kWantedInteger));
-  if (auto e = validate_number(value)) return error(invalid_json(e));
-  const std::string_view token = trim_token(value.raw_json_token());
+  const std::string_view token = trim_token(member->value.raw_json_token());
   std::int64_t number = 0;
   const auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), number);
   if (ec == std::errc{} && end == token.data() + token.size() && token != "-0") return number;
@@ -332,13 +339,10 @@ Result<std::vector<std::string>> Arguments::texts(std::string_view key, std::str
 
 Result<double> Arguments::number(std::string_view key) {
   const auto error = [&](std::string_view detail) { return std::unexpected(invalid(key, detail)); };
-  auto member = scalar_member(key, kWantedNumber);
+  auto member = number_member(key, kWantedNumber);
   if (!member) return error(member.error());
-  auto& [value, type] = *member;
-  if (type != ondemand::json_type::number)
-    return error("invalid type: " + describe(value, type) + ", expected " + std::string(kWantedNumber));
   double number = 0;
-  if (auto e = value.get_double().get(number)) return error(invalid_json(e));
+  if (auto e = member->value.get_double().get(number)) return error(invalid_json(e));
   return number;
 }
 

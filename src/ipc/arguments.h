@@ -84,6 +84,8 @@ class Arguments {
   // The member `key`, where a single JSON value described as `wanted` is
   // expected; fails with the detail of the argument error.
   std::expected<Member, std::string> scalar_member(std::string_view key, std::string_view wanted);
+  // The member `key` when it is a well-formed JSON number.
+  std::expected<Member, std::string> number_member(std::string_view key, std::string_view wanted);
   // The text of the member `key` as it stands in the payload (a carved byte
   // list written out); nullopt when it is missing.
   std::expected<std::optional<std::string_view>, std::string> raw_member(std::string_view key);

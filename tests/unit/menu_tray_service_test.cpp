@@ -55,7 +55,27 @@ TEST_F(MenuTrayServiceTest, HandlesAndArgumentsAreChecked) {
   EXPECT_EQ(harness.call(menu, "new", R"({"kind":"MenuItem","options":{"accelerator":"Hyper+X"}})"),
             failed("invalid args `options` for command `new`: unknown modifier `Hyper` in accelerator `Hyper+X`"));
   EXPECT_EQ(harness.call(menu, "new", R"({"kind":"Gadget","options":{}})").ok, false);
+  // Nested arguments, each read once from the payload: wrong shapes inside
+  // them are argument errors of the member, and a null is as if absent.
+  const std::string item = made(menu, R"({"kind":"MenuItem","options":null})");
+  const std::pair<std::string, std::string> nested[] = {
+      {R"({"kind":"Menu","options":[]})", "invalid args `options` for command `new`: `options` must be an object"},
+      {R"({"kind":"Menu","options":{"items":"x"}})",
+       "invalid args `options` for command `new`: `items` must be a list of handles"},
+      {R"({"kind":"Menu","options":{"items":[1.5]}})",
+       "invalid args `options` for command `new`: `items` must be a list of handles"},
+      {R"({"kind":"Menu","options":{"items":[-1]}})",
+       "invalid args `options` for command `new`: `items` must be a list of handles"},
+      {R"({"kind":"Icon","options":{"icon":"x"}})",
+       "invalid args `options` for command `new`: `icon` must be an image handle"},
+      {R"({"kind":"Icon","options":{"text":{"a":1}}})",
+       "invalid args `options` for command `new`: `text` must be a string"},
+  };
+  for (const auto& [args, text] : nested) EXPECT_EQ(harness.call(menu, "new", args), failed(text)) << args;
+  for (const char* at : {R"("at":[1,2])", R"("at":{"x":1})", R"("at":{"x":"1","y":2})"})
+    EXPECT_EQ(harness.call(menu, "popup", R"({"rid":)" + item + "," + at + "}"), failed("`at` must be {x, y}")) << at;
   EXPECT_TRUE(harness.app->fake_menus().popups.empty());
+  EXPECT_EQ(harness.call(menu, "popup", R"({"rid":)" + item + R"(,"at":null})"), (Answered{true, "null"}));
 }
 
 TEST_F(MenuTrayServiceTest, TrayIconsReachThePlatformAndGo) {
