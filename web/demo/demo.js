@@ -80,7 +80,9 @@ function parentOf(path) {
 // location bar), never the home folder shown at start: a watch is recursive,
 // and one on the home folder would take a kernel watch for every folder below
 // it, which the user's other programs then lack.
-async function list(path, { opened = false } = {}) {
+// A refresh after a change (`quiet`) keeps the status line: it still says
+// what the user last did ("Saved …"), which the change came from.
+async function list(path, { opened = false, quiet = false } = {}) {
   const entries = await attempt(() => files.list(path));
   if (!entries) return;
   folder = path;
@@ -102,7 +104,7 @@ async function list(path, { opened = false } = {}) {
     return row;
   });
   $('entries').tBodies[0].replaceChildren(...rows);
-  status(`${entries.length} entries in ${path}`);
+  if (!quiet) status(`${entries.length} entries in ${path}`);
   if (opened && $('live').checked && !watched.has(path)) {
     if (await attempt(() => fs.watch(path, showChange))) watched.add(path);
   }
@@ -117,7 +119,7 @@ function showChange(change) {
   while ($('changes').children.length > 50) $('changes').lastChild.remove();
   if (change.paths.length === 0 || change.paths.some((p) => parentOf(p) === folder.replace(/\/+$/, '') || p === folder)) {
     clearTimeout(refresh);
-    refresh = setTimeout(() => list(folder), 50);
+    refresh = setTimeout(() => list(folder, { quiet: true }), 50);
   }
 }
 
