@@ -6,7 +6,7 @@
 
 namespace zorva::shell {
 
-void FileWorkers::post(std::string_view page, Job job) {
+bool FileWorkers::post(std::string_view page, Job job) {
   std::shared_ptr<Worker> worker;
   {
     std::lock_guard lock(mutex_);
@@ -18,11 +18,14 @@ void FileWorkers::post(std::string_view page, Job job) {
     }
     worker = found->second;
   }
+  bool idle = false;
   {
     std::lock_guard lock(worker->mutex);
+    idle = !worker->busy && worker->jobs.empty();
     worker->jobs.push_back(std::move(job));
   }
   worker->ready.notify_one();
+  return idle;
 }
 
 void FileWorkers::run_or_post(std::string_view page, std::function<void(bool in_place)> job) {

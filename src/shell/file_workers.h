@@ -20,7 +20,9 @@ class FileWorkers {
   using Job = std::function<void()>;
   // Runs `job` on the worker of `page` after every job posted for it before.
   // A page's worker starts with its first job and lives until the process ends.
-  void post(std::string_view page, Job job);
+  // True when the worker had nothing else queued or running: the job starts
+  // at once.
+  bool post(std::string_view page, Job job);
   // Runs `job` here and now when the page's worker has nothing queued or
   // running (so no earlier call of the page can be overtaken), else posts it;
   // the job is told which (`in_place`). For quick jobs only: the caller's

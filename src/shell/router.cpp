@@ -37,11 +37,11 @@ const ipc::Command* Router::find(std::string_view name, const Caller& caller, ip
   return command ? command : refuse(ipc::command_not_found(name));
 }
 
-void Router::route(ipc::Call call) noexcept {
+Router::Routed Router::route(ipc::Call call) noexcept {
   try {
     const Caller caller{call.webview_label, call.webview_label, call.origin, access_->is_local(call.origin)};
     const ipc::Command* command = find(call.name, caller, call.responder);
-    if (!command) return;
+    if (!command) return Routed::here;
     const auto run = [this, command](ipc::Call& call, std::function<void(std::function<void()>)> to_file_worker) {
       const ipc::CommandContext context{.app = app_,
                                         .window = call.webview_label,
@@ -52,20 +52,25 @@ void Router::route(ipc::Call call) noexcept {
                                         .to_file_worker = std::move(to_file_worker)};
       ipc::dispatch(*command, call, context);
     };
-    if (command->runs == ipc::Command::Runs::main_thread) return run(call, {});
+    if (command->runs == ipc::Command::Runs::main_thread) {
+      run(call, {});
+      return Routed::here;
+    }
     const std::string page = call.webview_label;
     auto shared = std::make_shared<ipc::Call>(std::move(call));
     if (command->runs == ipc::Command::Runs::file_quick) {
-      return workers_.run_or_post(page, [this, run, shared, page](bool in_place) {
+      workers_.run_or_post(page, [this, run, shared, page](bool in_place) {
         if (!in_place) return run(*shared, {});
         run(*shared, [this, page](std::function<void()> job) { workers_.post(page, std::move(job)); });
       });
+      return Routed::here;
     }
-    workers_.post(page, [run, shared] { run(*shared, {}); });
+    return workers_.post(page, [run, shared] { run(*shared, {}); }) ? Routed::idle_worker : Routed::busy_worker;
   } catch (...) {
     // Only the routing itself can get here (dispatch never throws), and then
     // by running out of memory; the call's responder answers as it goes.
   }
+  return Routed::here;
 }
 
 }  // namespace zorva::shell

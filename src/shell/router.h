@@ -22,9 +22,12 @@ class Router {
   Router(std::shared_ptr<const AccessPolicy> access, std::vector<ipc::Command> own_commands,
          std::vector<ipc::Service> services, ipc::AppHandle app, ipc::ResourceTable* resources = nullptr);
 
+  // Where a call went: answered (or taken to answer later) on this thread, or
+  // to its page's file worker, which had nothing else to do or was busy.
+  enum class Routed { here, idle_worker, busy_worker };
   // Answers the call, now or (for commands that wait on the user or on other
   // threads) later. Never throws.
-  void route(ipc::Call call) noexcept;
+  Routed route(ipc::Call call) noexcept;
 
   const AccessPolicy& access() const { return *access_; }
 

@@ -7,7 +7,9 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <thread>
 
+#include "shell/transport/answer_handoff.h"
 #include "shell/transport/fetch_call.h"
 #include "shell/transport/message_call.h"
 #include "shell/transport/parking.h"
@@ -134,6 +136,55 @@ TEST(Transport, OnlyFetchesFromOurPagesAreCalls) {
     EngineRequest request = call;
     broken(request);
     EXPECT_FALSE(is_page_call(request));
+  }
+}
+
+}  // namespace
+}  // namespace zorva::shell::transport
+
+namespace zorva::shell::transport {
+namespace {
+
+// An answer from another thread is taken while the main thread waits, and
+// given back to its sender once the main thread has stopped waiting, never lost
+// nor taken twice.
+TEST(AnswerHandoff, TheWaitingThreadTakesAnAnswerInTimeAndNoneAfter) {
+  using namespace std::chrono_literals;
+  {
+    AnswerHandoff handoff;  // answered before the wait: on the main thread, while routing
+    std::string text = "jnull";
+    EXPECT_TRUE(handoff.offer(text));
+    EXPECT_EQ(handoff.wait(0ns), "jnull");
+  }
+  {
+    AnswerHandoff handoff;  // answered from a worker while the main thread waits
+    std::thread worker([&] {
+      std::this_thread::sleep_for(2ms);
+      std::string text = "j1";
+      EXPECT_TRUE(handoff.offer(text));
+    });
+    EXPECT_EQ(handoff.wait(10s), "j1");
+    worker.join();
+  }
+  {
+    AnswerHandoff handoff;  // answered after the wait gave up: the sender keeps it
+    EXPECT_EQ(handoff.wait(1us), std::nullopt);
+    std::string text = "e\"late\"";
+    EXPECT_FALSE(handoff.offer(text));
+    EXPECT_EQ(text, "e\"late\"");
+  }
+  // Racing to the edge of the budget: each answer is delivered exactly once.
+  for (int round = 0; round < 2000; ++round) {
+    AnswerHandoff handoff;
+    std::string kept;
+    std::thread worker([&] {
+      std::string text = "j" + std::to_string(round);
+      if (!handoff.offer(text)) kept = std::move(text);
+    });
+    const auto taken = handoff.wait(std::chrono::microseconds(round % 20));
+    worker.join();
+    EXPECT_NE(taken.has_value(), !kept.empty()) << round;
+    EXPECT_EQ(taken.value_or(kept), "j" + std::to_string(round));
   }
 }
 

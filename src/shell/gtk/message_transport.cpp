@@ -3,6 +3,7 @@
 #include "shell/linux/glib_ptr.h"
 #include "shell/linux/main_thread.h"
 #include "shell/page_script.h"
+#include "shell/transport/answer_handoff.h"
 #include "shell/transport/message_call.h"
 
 namespace zorva::shell::gtk {
@@ -19,6 +20,10 @@ namespace {
 std::string base64(std::string_view bytes) {
   return TextPtr(g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size())).get();
 }
+
+// How long the main thread waits for the answer of a call alone on its page's
+// file worker: enough for a command that answers from the disk cache.
+constexpr std::chrono::microseconds kIdleWorkerWait{200};
 
 struct Pending {
   GLibPtr<WebKitScriptMessageReply, webkit_script_message_reply_unref> reply;
@@ -67,10 +72,21 @@ void MessageTransport::handle(const std::string& label, JSCValue* message, WebKi
     const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
     text.assign(data, size);
   }
-  transport::serve_message_call(router_, parking_, label, std::move(text), base64, [pending](std::string reply) {
-    pending->text = std::move(reply);
-    on_main_thread([pending] { send(*pending); });  // the engine takes replies there only
-  });
+  auto handoff = std::make_shared<transport::AnswerHandoff>();
+  const auto routed = transport::serve_message_call(router_, parking_, label, std::move(text), base64,
+                                                    [pending, handoff](std::string reply) {
+                                                      if (handoff->offer(reply)) return;
+                                                      pending->text = std::move(reply);
+                                                      // The engine takes replies on the main thread only.
+                                                      on_main_thread([pending] { send(*pending); });
+                                                    });
+  // A call alone on its page's idle worker is waited for a moment; one
+  // behind other work, or waiting on the user, is answered when it is done.
+  const auto budget = routed == Router::Routed::idle_worker ? kIdleWorkerWait : std::chrono::nanoseconds(0);
+  if (auto answer = handoff->wait(budget)) {
+    pending->text = std::move(*answer);
+    send(*pending);
+  }
 }
 
 }  // namespace zorva::shell::gtk

@@ -2,11 +2,14 @@
 
 namespace zorva::shell::transport {
 
-void serve_message_call(Router& router, AnswerParking* parking, const std::string& label, std::string text,
-                        Base64 base64, std::move_only_function<void(std::string)> reply) {
+Router::Routed serve_message_call(Router& router, AnswerParking* parking, const std::string& label, std::string text,
+                                  Base64 base64, std::move_only_function<void(std::string)> reply) {
   const std::size_t first = text.find('\n');
   const std::size_t second = first == std::string::npos ? first : text.find('\n', first + 1);
-  if (second == std::string::npos) return reply("e\"not a page call\"");
+  if (second == std::string::npos) {
+    reply("e\"not a page call\"");
+    return Router::Routed::here;
+  }
   ipc::Call call;
   call.origin = text.substr(0, first);
   call.name = text.substr(first + 1, second - first - 1);
@@ -19,7 +22,7 @@ void serve_message_call(Router& router, AnswerParking* parking, const std::strin
     const bool parked = park_if_large(parking, origin, webview, answer, kParkFromBytesInMessages);
     reply(reply_text(answer, parked, base64));
   });
-  router.route(std::move(call));
+  return router.route(std::move(call));
 }
 
 }  // namespace zorva::shell::transport

@@ -17,8 +17,8 @@ namespace zorva::shell::transport {
 // Routes the call in `text` from the window `label`. `reply` gets the reply
 // text once, on whatever thread the command answered; the backend takes it
 // to where its engine wants it. A message that is not a call is answered
-// with the failure "not a page call".
-void serve_message_call(Router& router, AnswerParking* parking, const std::string& label, std::string text,
-                        Base64 base64, std::move_only_function<void(std::string)> reply);
+// with the failure "not a page call". Says where the call went.
+Router::Routed serve_message_call(Router& router, AnswerParking* parking, const std::string& label, std::string text,
+                                  Base64 base64, std::move_only_function<void(std::string)> reply);
 
 }  // namespace zorva::shell::transport
