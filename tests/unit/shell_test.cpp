@@ -10,6 +10,7 @@
 #include "services/event_service.h"
 #include "shell/event_hub.h"
 #include "shell/router.h"
+#include "shell/transport/message_batch.h"
 
 namespace zorva::shell {
 namespace {
@@ -132,6 +133,79 @@ TEST_F(RouterTest, EveryCallIsAnsweredWhateverTheCommandDoes) {
                                                                "missing required key path"),
                                       "ok [97,98]"}));
   EXPECT_EQ(out.answers[4].form, Answer::Form::raw_bytes);
+}
+
+// Calls made together: each is checked and answered as if alone, the reply
+// has a line per call in call order, and an answer not ready by the deadline
+// is fetched by its token, by the same page and origin only.
+TEST_F(RouterTest, ABatchAnswersEachCallOnItsLineAndLateOnesByToken) {
+  using namespace transport;
+  std::optional<ipc::Deferred> held;
+  Router r = router({
+      {"echo", Answer::Form::json, [](Request& request) -> Reply { return ipc::json_string(request.args.text("s")); }},
+      {"later", Answer::Form::json,
+       [&](Request& request) -> Reply {
+         held.emplace(request.answer_later());
+         return Reply::later();
+       }},
+  });
+  const Base64 base64 = [](std::string_view bytes) { return std::string(bytes); };
+  LateAnswers late;
+  std::vector<std::string> replies;
+  const auto serve = [&](std::string_view calls, const std::string& origin) {
+    return serve_message_batch(r, nullptr, "main", origin, calls, base64, late,
+                               [&](std::string text) { replies.push_back(std::move(text)); });
+  };
+  // All answered at once: one reply. The second call's text holds a line
+  // break (escaped in JSON) and the third is refused by the grant.
+  serve("3\necho\n{\"s\":\"a\"}\necho\n{\"s\":\"b\\nc\"}\nplugin:window|set_title\n{}\n", local);
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ(replies[0], "j\"a\"\nj\"b\\nc\"\ne\"Command plugin:window|set_title not allowed by ACL\"\n");
+
+  // One waits on something slow: at the deadline the rest go, with a token.
+  replies.clear();
+  auto batch = serve("2\nlater\n{}\necho\n{\"s\":\"x\"}\n", local);
+  ASSERT_TRUE(batch);
+  EXPECT_TRUE(replies.empty());
+  batch->expire();
+  ASSERT_EQ(replies.size(), 1u);
+  const std::string token = replies[0].substr(1, replies[0].find('\n') - 1);
+  EXPECT_EQ(replies[0], "w" + token + "\nj\"x\"\n");
+  std::vector<std::string> fetched;
+  late.await(token, "main", "https://elsewhere.example", [&](std::string t) { fetched.push_back(t); });
+  late.await(token, "other-window", local, [&](std::string t) { fetched.push_back(t); });
+  late.await(token, "main", local, [&](std::string t) { fetched.push_back(t); });
+  EXPECT_EQ(fetched.size(), 2u);  // the two refusals, at once
+  held->finish(std::string("7"));
+  ASSERT_EQ(fetched.size(), 3u);
+  EXPECT_EQ(fetched[2], "j7");
+  EXPECT_EQ(late.held(), 0u);
+  late.await(token, "main", local, [&](std::string t) { fetched.push_back(t); });  // taken once only
+  EXPECT_TRUE(fetched[3].starts_with("e"));
+
+  // A late answer no one asks for goes with its page's document.
+  replies.clear();
+  held.reset();
+  serve("2\nlater\n{}\necho\n{\"s\":\"y\"}\n", local)->expire();
+  EXPECT_EQ(late.held(), 1u);
+  late.forget("main");
+  EXPECT_EQ(late.held(), 0u);
+  held.reset();  // its answer now finds nobody waiting, and is dropped
+  EXPECT_EQ(late.held(), 0u);
+
+  // Malformed or oversized batches run nothing and answer one failure line.
+  replies.clear();
+  const std::string too_many = "257\n" + [] {
+    std::string calls;
+    for (int i = 0; i < 257; ++i) calls += "echo\n{\"s\":\"a\"}\n";
+    return calls;
+  }();
+  for (const std::string& bad : {std::string("2\necho\n{}\n"), std::string("x\necho\n{}\n"), std::string("0\n"),
+                                 std::string("1\necho\n{}\nextra"), std::string(""), too_many})
+    EXPECT_EQ(serve(bad, local), nullptr) << bad.substr(0, 20);
+  ASSERT_EQ(replies.size(), 6u);
+  EXPECT_EQ(replies[5], "e\"a batch holds at most 256 calls\"\n");
+  for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(replies[i], "e\"not a batch of page calls\"\n");
 }
 
 TEST_F(RouterTest, EventServiceArguments) {

@@ -66,6 +66,39 @@ TEST_F(WindowTest, MessageDialogsShowEachButtonSetAndAnswerTheButtonPressed) {
   }
 }
 
+// Calls made in one turn travel together: each keeps its own answer and
+// error, in call order, and one waiting on the user (a dialog) holds none of
+// the others, however many batches they fill.
+TEST_F(WindowTest, CallsMadeTogetherAnswerEachOnItsOwnAndADialogHoldsNoneOfThem) {
+  start(std::string(kAwaitMarkers) + kDialogHelpers + R"(
+    const first = zorva.invoke('plugin:app|name');  // the first call of a turn goes alone; the rest together
+    const dialog = settle(zorva.invoke('plugin:dialog|message', { message: 'Slow' }));
+    const rest = [
+      ...Array.from({ length: 600 }, (_, i) => zorva.invoke('plugin:path|join', { paths: ['/a', String(i)] })),
+      zorva.invoke('plugin:path|join', { paths: 5 }),
+      zorva.invoke('plugin:nosuch|thing'),
+      zorva.invoke('get_file_url', { path: '/tmp' }),
+      zorva.invoke('plugin:fs|exists', { path: '/etc/passwd' }),
+    ].map(settle);
+    const settled = await Promise.all(rest);  // the dialog is still on screen
+    report({
+      name: await first,
+      joined: settled.slice(0, 600).every((r, i) => r.ok === '/a/' + i),
+      rest: settled.slice(600),
+    });
+    report({ shown: (await shown()).map((d) => d.text) });
+    report({ dialog: await dialog });
+  )");
+  EXPECT_EQ(report(),
+            R"({"name":"ZORVA Workspace","joined":true,"rest":[)"
+            R"({"error":"invalid args `paths` for command `join`: invalid type: integer `5`, expected a sequence"},)"
+            R"({"error":"Command plugin:nosuch|thing not allowed by ACL"},{"ok":"file:///tmp"},)"
+            R"({"error":"forbidden path: /etc/passwd"}]})");
+  EXPECT_EQ(report(), R"({"shown":["Slow"]})");
+  press("Return");
+  EXPECT_EQ(report(), R"({"dialog":{"ok":"Ok"}})");
+}
+
 TEST_F(WindowTest, AskConfirmAndTheQueueOfDialogsAskedAtOnce) {
   start(std::string(kAwaitMarkers) + kDialogHelpers + R"(
     const ask = settle(zorva.invoke('plugin:dialog|ask', { message: 'Go?', yesButtonLabel: 'Go', noButtonLabel: 'Wait' }));

@@ -155,6 +155,7 @@ class GtkApp final : public App {
     events_->forget_webview(label);
     resources_->release_page(label);
     if (transport_ && transport_->bulk()) transport_->bulk()->release_page(label);
+    if (messages_) messages_->forget(label);
   }
   void deliver_events() {
     for (auto& [label, script] : events_->drain()) {

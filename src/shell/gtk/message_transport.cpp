@@ -24,6 +24,9 @@ std::string base64(std::string_view bytes) {
 // How long the main thread waits for the answer of a call alone on its page's
 // file worker: enough for a command that answers from the disk cache.
 constexpr std::chrono::microseconds kIdleWorkerWait{200};
+// How long the answers of a batch wait for its slowest before the batch is
+// replied to without it: a dialog waiting on the user must not hold the rest.
+constexpr std::chrono::milliseconds kBatchDeadline{50};
 
 struct Pending {
   GLibPtr<WebKitScriptMessageReply, webkit_script_message_reply_unref> reply;
@@ -72,14 +75,37 @@ void MessageTransport::handle(const std::string& label, JSCValue* message, WebKi
     const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
     text.assign(data, size);
   }
+  // The engine takes replies on the main thread only.
+  auto reply_later = [pending](std::string reply) {
+    pending->text = std::move(reply);
+    on_main_thread([pending] { send(*pending); });
+  };
+  if (const auto parts = transport::message_parts(text)) {
+    if (parts->command == transport::kBatchCommand) {
+      auto batch = transport::serve_message_batch(router_, parking_, label, std::string(parts->origin), parts->rest,
+                                                  base64, late_, std::move(reply_later));
+      // The answers still out by the deadline are fetched one by one.
+      if (batch && !batch->replied()) {
+        g_timeout_add_full(
+            G_PRIORITY_DEFAULT, kBatchDeadline.count(),
+            [](gpointer data) {
+              guarded([data] { static_cast<std::shared_ptr<transport::Batch>*>(data)->get()->expire(); });
+              return G_SOURCE_REMOVE;
+            },
+            hand_over(std::make_unique<std::shared_ptr<transport::Batch>>(std::move(batch))),
+            destroy_handed<std::shared_ptr<transport::Batch>>);
+      }
+      return;
+    }
+    if (parts->command == transport::kAwaitCommand)
+      return late_.await(std::string(parts->rest), label, std::string(parts->origin), std::move(reply_later));
+  }
   auto handoff = std::make_shared<transport::AnswerHandoff>();
-  const auto routed = transport::serve_message_call(router_, parking_, label, std::move(text), base64,
-                                                    [pending, handoff](std::string reply) {
-                                                      if (handoff->offer(reply)) return;
-                                                      pending->text = std::move(reply);
-                                                      // The engine takes replies on the main thread only.
-                                                      on_main_thread([pending] { send(*pending); });
-                                                    });
+  const auto routed =
+      transport::serve_message_call(router_, parking_, label, std::move(text), base64,
+                                    [handoff, reply_later = std::move(reply_later)](std::string reply) mutable {
+                                      if (!handoff->offer(reply)) reply_later(std::move(reply));
+                                    });
   // A call alone on its page's idle worker is waited for a moment; one
   // behind other work, or waiting on the user, is answered when it is done.
   const auto budget = routed == Router::Routed::idle_worker ? kIdleWorkerWait : std::chrono::nanoseconds(0);

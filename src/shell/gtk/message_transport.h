@@ -5,7 +5,8 @@
 // frame's origin as that world reads it, the command and its JSON arguments,
 // and becomes an ipc::Call for the router. The answer goes back as the
 // message's reply (text: a kind letter, then the body); a large byte answer
-// is parked on the bulk server as on the scheme transport. Calls with raw
+// is parked on the bulk server as on the scheme transport. Calls made
+// together travel as one message (transport/message_batch.h). Calls with raw
 // bodies, byte arrays or headers keep the scheme transport.
 
 #include <webkit/webkit.h>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "shell/router.h"
+#include "shell/transport/message_batch.h"
 #include "shell/transport/parking.h"
 
 namespace zorva::shell::gtk {
@@ -24,6 +26,8 @@ class MessageTransport {
 
   // Adds the call world to `scripts`, the content manager of window `label`.
   void attach(WebKitUserContentManager* scripts, const std::string& label);
+  // The document in window `label` has gone: answers held for it go too.
+  void forget(const std::string& label) { late_.forget(label); }
 
  private:
   struct Window;
@@ -33,6 +37,7 @@ class MessageTransport {
 
   Router& router_;
   transport::AnswerParking* parking_;
+  transport::LateAnswers late_;
 };
 
 }  // namespace zorva::shell::gtk

@@ -10,6 +10,13 @@
 //   call:    "<id>\n<command>\n<JSON arguments>"
 //   message: "<origin>\n<command>\n<JSON arguments>"
 //   answer:  "<id>\n<kind><body>" (see page/transport.js for the kinds)
+// Calls made together ('zorva:calls') go as one message and come back as one
+// answer, a line per call (transport/message_batch.h):
+//   calls:   "<id>\n<count>\n" then "<command>\n<JSON arguments>\n" each
+//   message: "<origin>\n*batch\n<count>\n…"
+//   answer:  "<id>\n" then "<kind><body>\n" each
+// A line "w<token>" is an answer not ready yet: this world asks for it
+// ("<origin>\n*await\n<token>") and hands it on as "<id>.<line>\n<kind><body>".
 //
 // It also tells the shell the origin of the frame the user last clicked or
 // typed in: the engine asks for a permission (notifications, the clipboard)
@@ -22,6 +29,7 @@
   // A document's origin never changes; a new document gets this script anew.
   const origin = location.origin + '\n';
   const answer = (id, text) => window.dispatchEvent(new CustomEvent('zorva:answer', { detail: id + '\n' + text }));
+  const fail = (error) => 'e' + JSON.stringify(String(error && error.message ? error.message : error));
   window.addEventListener('zorva:call', (event) => {
     const detail = event.detail;
     if (typeof detail !== 'string') return;
@@ -31,7 +39,24 @@
     const id = detail.slice(0, cut);
     handler.postMessage(origin + detail.slice(cut + 1)).then(
       (text) => answer(id, text),
-      (error) => answer(id, 'e' + JSON.stringify(String(error && error.message ? error.message : error))));
+      (error) => answer(id, fail(error)));
+  });
+  window.addEventListener('zorva:calls', (event) => {
+    const detail = event.detail;
+    if (typeof detail !== 'string') return;
+    const cut = detail.indexOf('\n');
+    if (cut < 0) return;
+    event.preventDefault();
+    const id = detail.slice(0, cut);
+    handler.postMessage(origin + '*batch\n' + detail.slice(cut + 1)).then((text) => {
+      answer(id, text);
+      const lines = text.split('\n');
+      for (let i = 0; i < lines.length; ++i) {
+        if (lines[i][0] !== 'w') continue;
+        handler.postMessage(origin + '*await\n' + lines[i].slice(1)).then(
+          (late) => answer(id + '.' + i, late), (error) => answer(id + '.' + i, fail(error)));
+      }
+    }, (error) => answer(id, fail(error) + '\n'));
   });
   const input = window.webkit.messageHandlers['zorva-input'];
   if (input) {

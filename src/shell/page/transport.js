@@ -99,8 +99,55 @@
     settle(detail.slice(cut + 1));
   });
 
-  // The answer's text, or null when no call world took the call (then it goes by fetch).
+  // The answer's text (a Promise of it), or null when no call world took the
+  // call (then it goes by fetch). The first call of a turn of the page's event
+  // loop goes at once; the calls made after it in the same turn travel
+  // together, up to kBatchMost in one message (see call_world.js), each with
+  // its own answer, in call order.
+  const kBatchMost = 256;
+  let queued = null;
+  let turnStarted = false;
   function sendMessage(command, json) {
+    if (!turnStarted) {
+      turnStarted = true;
+      queueMicrotask(() => {
+        turnStarted = false;
+        flush();
+      });
+      return sendOne(command, json);
+    }
+    // A line break would end the command's line: such a call goes alone.
+    if (command.includes('\n')) return sendOne(command, json);
+    return new Promise((resolve) => {
+      if (!queued) queued = [];
+      queued.push({ command, json, resolve });
+      if (queued.length === kBatchMost) flush();
+    });
+  }
+
+  function flush() {
+    const calls = queued;
+    queued = null;
+    if (!calls || calls.length === 0) return;
+    if (calls.length === 1) return calls[0].resolve(sendOne(calls[0].command, calls[0].json));
+    const id = String(nextCall++);
+    let detail = id + '\n' + calls.length + '\n';
+    for (const call of calls) detail += call.command + '\n' + call.json + '\n';
+    waiting.set(id, (text) => {
+      const lines = text.split('\n');
+      calls.forEach((call, i) => {
+        const line = lines.length === calls.length + 1 ? lines[i] : lines[0];  // a refused batch: one line for all
+        if (line[0] === 'w') waiting.set(id + '.' + i, call.resolve);
+        else call.resolve(line);
+      });
+    });
+    if (window.dispatchEvent(new CustomEvent('zorva:calls', { detail, cancelable: true }))) {
+      waiting.delete(id);
+      for (const call of calls) call.resolve(null);
+    }
+  }
+
+  function sendOne(command, json) {
     const id = String(nextCall++);
     const answered = new Promise((resolve) => waiting.set(id, resolve));
     const call = new CustomEvent('zorva:call', { detail: id + '\n' + command + '\n' + json, cancelable: true });
@@ -148,9 +195,8 @@
   async function invoke(command, args = {}, options = {}) {
     const call = encodeCall(command, args);
     if (call.type === 'text/plain' && !options.headers) {
-      const sent = sendMessage(command, call.body);
-      if (sent) {
-        const text = await sent;
+      const text = await sendMessage(command, call.body);
+      if (text !== null) {
         const { ok, value } = await inOrder(() => decodeMessage(text));
         if (ok) return value;
         throw value;

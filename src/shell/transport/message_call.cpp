@@ -2,6 +2,13 @@
 
 namespace zorva::shell::transport {
 
+std::optional<MessageParts> message_parts(std::string_view text) {
+  const std::size_t first = text.find('\n');
+  const std::size_t second = first == std::string_view::npos ? first : text.find('\n', first + 1);
+  if (second == std::string_view::npos) return std::nullopt;
+  return MessageParts{text.substr(0, first), text.substr(first + 1, second - first - 1), text.substr(second + 1)};
+}
+
 Router::Routed serve_message_call(Router& router, AnswerParking* parking, const std::string& label, std::string text,
                                   Base64 base64, std::move_only_function<void(std::string)> reply) {
   const std::size_t first = text.find('\n');

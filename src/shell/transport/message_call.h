@@ -6,6 +6,7 @@
 // reach.
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "shell/router.h"
@@ -13,6 +14,12 @@
 #include "shell/transport/protocol.h"
 
 namespace zorva::shell::transport {
+
+// The parts of a script message: "<origin>\n<command>\n<rest>".
+struct MessageParts {
+  std::string_view origin, command, rest;
+};
+std::optional<MessageParts> message_parts(std::string_view text);
 
 // Routes the call in `text` from the window `label`. `reply` gets the reply
 // text once, on whatever thread the command answered; the backend takes it

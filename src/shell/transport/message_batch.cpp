@@ -1,0 +1,174 @@
+#include "shell/transport/message_batch.h"
+
+#include <charconv>
+
+namespace zorva::shell::transport {
+namespace {
+
+// An answer on a line of its own. Every kind is JSON or base64, where a raw
+// line break can only stand between JSON tokens: a space means the same.
+std::string one_line(std::string text) {
+  for (char& c : text)
+    if (c == '\n') c = ' ';
+  return text;
+}
+
+}  // namespace
+
+std::string LateAnswers::hold(const std::string& label, const std::string& origin) {
+  std::lock_guard lock(mutex_);
+  std::string token = std::to_string(next_++);
+  slots_.emplace(token, Slot{label, origin, std::nullopt, nullptr});
+  return token;
+}
+
+void LateAnswers::answer(const std::string& token, std::string text) {
+  ReplyTo reply;
+  {
+    std::lock_guard lock(mutex_);
+    const auto found = slots_.find(token);
+    if (found == slots_.end()) return;  // its page has gone
+    if (!found->second.reply) {
+      found->second.text = std::move(text);
+      return;
+    }
+    reply = std::move(found->second.reply);
+    slots_.erase(found);
+  }
+  reply(std::move(text));
+}
+
+void LateAnswers::await(const std::string& token, const std::string& label, const std::string& origin, ReplyTo reply) {
+  std::string text;
+  {
+    std::lock_guard lock(mutex_);
+    const auto found = slots_.find(token);
+    if (found == slots_.end() || found->second.label != label || found->second.origin != origin ||
+        found->second.reply) {
+      text = "e\"no answer is waiting for this page under that token\"";
+    } else if (!found->second.text) {
+      found->second.reply = std::move(reply);
+      return;
+    } else {
+      text = std::move(*found->second.text);
+      slots_.erase(found);
+    }
+  }
+  reply(std::move(text));
+}
+
+void LateAnswers::forget(std::string_view label) {
+  std::vector<ReplyTo> dropped;  // dropped outside the lock: an engine reply may do work as it goes
+  std::lock_guard lock(mutex_);
+  for (auto at = slots_.begin(); at != slots_.end();) {
+    if (at->second.label != label) {
+      ++at;
+      continue;
+    }
+    if (at->second.reply) dropped.push_back(std::move(at->second.reply));
+    at = slots_.erase(at);
+  }
+}
+
+std::size_t LateAnswers::held() const {
+  std::lock_guard lock(mutex_);
+  return slots_.size();
+}
+
+Batch::Batch(std::size_t count, LateAnswers& late, std::string label, std::string origin, ReplyTo reply)
+    : answers_(count),
+      late_tokens_(count),
+      remaining_(count),
+      late_(late),
+      label_(std::move(label)),
+      origin_(std::move(origin)),
+      reply_(std::move(reply)) {}
+
+void Batch::answer(std::size_t index, std::string text) {
+  std::unique_lock lock(mutex_);
+  if (replied_) {
+    const std::string token = late_tokens_[index];
+    lock.unlock();
+    late_.answer(token, one_line(std::move(text)));
+    return;
+  }
+  answers_[index] = one_line(std::move(text));
+  if (--remaining_ == 0) reply_locked_out(lock);
+}
+
+void Batch::expire() {
+  std::unique_lock lock(mutex_);
+  if (replied_) return;
+  for (std::size_t i = 0; i < answers_.size(); ++i) {
+    if (answers_[i]) continue;
+    late_tokens_[i] = late_.hold(label_, origin_);
+    answers_[i] = "w" + late_tokens_[i];
+  }
+  reply_locked_out(lock);
+}
+
+bool Batch::replied() const {
+  std::lock_guard lock(mutex_);
+  return replied_;
+}
+
+void Batch::reply_locked_out(std::unique_lock<std::mutex>& lock) {
+  replied_ = true;
+  std::string whole;
+  for (const auto& answer : answers_) {
+    whole += *answer;
+    whole += '\n';
+  }
+  answers_.clear();  // a late answer goes to its token from now on
+  answers_.shrink_to_fit();
+  ReplyTo reply = std::move(reply_);
+  lock.unlock();
+  reply(std::move(whole));
+}
+
+std::shared_ptr<Batch> serve_message_batch(Router& router, AnswerParking* parking, const std::string& label,
+                                           const std::string& origin, std::string_view calls, Base64 base64,
+                                           LateAnswers& late, ReplyTo reply) {
+  const auto refuse = [&reply](std::string_view why) {
+    reply("e\"" + std::string(why) + "\"\n");
+    return nullptr;
+  };
+  const std::size_t header = calls.find('\n');
+  std::size_t count = 0;
+  const auto [end, error] = std::from_chars(calls.data(), calls.data() + std::min(header, calls.size()), count);
+  if (header == std::string_view::npos || error != std::errc() || end != calls.data() + header || count == 0)
+    return refuse("not a batch of page calls");
+  if (count > kMostCallsInABatch) return refuse("a batch holds at most 256 calls");
+  calls.remove_prefix(header + 1);
+  // Every call is read before any runs: a malformed batch runs none.
+  std::vector<std::pair<std::string_view, std::string_view>> parsed;
+  parsed.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t name_end = calls.find('\n');
+    const std::size_t json_end = name_end == std::string_view::npos ? name_end : calls.find('\n', name_end + 1);
+    if (json_end == std::string_view::npos) return refuse("not a batch of page calls");
+    parsed.emplace_back(calls.substr(0, name_end), calls.substr(name_end + 1, json_end - name_end - 1));
+    calls.remove_prefix(json_end + 1);
+  }
+  if (!calls.empty()) return refuse("not a batch of page calls");
+
+  auto batch = std::make_shared<Batch>(count, late, label, origin, std::move(reply));
+  const auto shared_base64 = std::make_shared<const Base64>(std::move(base64));
+  for (std::size_t i = 0; i < count; ++i) {
+    ipc::Call call;
+    call.origin = origin;
+    call.name = std::string(parsed[i].first);
+    call.webview_label = label;
+    call.payload.kind = ipc::Payload::Kind::json;
+    call.payload.data.reserve(parsed[i].second.size() + 64);  // the JSON reader's padding
+    call.payload.data.assign(parsed[i].second);
+    call.responder = ipc::Responder([batch, i, origin, label, parking, shared_base64](ipc::Answer answer) {
+      const bool parked = park_if_large(parking, origin, label, answer, kParkFromBytesInMessages);
+      batch->answer(i, reply_text(answer, parked, *shared_base64));
+    });
+    (void)router.route(std::move(call));
+  }
+  return batch;
+}
+
+}  // namespace zorva::shell::transport

@@ -1,0 +1,94 @@
+#pragma once
+// Calls a page makes in one turn of its event loop travel together: one
+// script message, one reply. The message is "<origin>\n*batch\n<count>\n"
+// and then "<command>\n<JSON arguments>\n" for each call; the reply holds
+// each call's answer (protocol.h) on a line of its own, in call order. Each
+// call is routed, checked and answered as if it had come alone.
+//
+// A slow answer (a dialog waiting on the user) must not hold the others: the
+// batch is replied to when every answer is in or when its deadline passes,
+// whichever comes first. An answer missing then is "w<token>" on its line;
+// the page's call world asks for it with "<origin>\n*await\n<token>", whose
+// reply is that answer once it comes.
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/router.h"
+#include "shell/transport/parking.h"
+#include "shell/transport/protocol.h"
+
+namespace zorva::shell::transport {
+
+inline constexpr std::string_view kBatchCommand = "*batch";
+inline constexpr std::string_view kAwaitCommand = "*await";
+// At most this many calls in one message, so that routing one never holds
+// the main thread for long; the page's transport sends no more.
+inline constexpr std::size_t kMostCallsInABatch = 256;
+
+using ReplyTo = std::move_only_function<void(std::string)>;
+
+// Answers that came after their batch was replied to, kept until the page's
+// call world asks for them, for the page that made the call only. Any thread.
+class LateAnswers {
+ public:
+  // A place for one answer of the page in `label` at `origin`; its token.
+  std::string hold(const std::string& label, const std::string& origin);
+  void answer(const std::string& token, std::string text);
+  // Replies with the answer held for `token` once it is there; refuses a
+  // token of another page or origin.
+  void await(const std::string& token, const std::string& label, const std::string& origin, ReplyTo reply);
+  // Everything held for a page whose document has gone.
+  void forget(std::string_view label);
+  std::size_t held() const;
+
+ private:
+  struct Slot {
+    std::string label, origin;
+    std::optional<std::string> text;
+    ReplyTo reply;
+  };
+  mutable std::mutex mutex_;
+  std::map<std::string, Slot, std::less<>> slots_;
+  std::uint64_t next_ = 1;
+};
+
+// One batch being answered. Any thread.
+class Batch {
+ public:
+  Batch(std::size_t count, LateAnswers& late, std::string label, std::string origin, ReplyTo reply);
+  void answer(std::size_t index, std::string text);
+  // The deadline: replies now, with a token for every answer not yet in.
+  void expire();
+  bool replied() const;
+
+ private:
+  void reply_locked_out(std::unique_lock<std::mutex>& lock);
+
+  mutable std::mutex mutex_;
+  std::vector<std::optional<std::string>> answers_;
+  std::vector<std::string> late_tokens_;  // by call, once the batch is replied to
+  std::size_t remaining_;
+  bool replied_ = false;
+  LateAnswers& late_;
+  const std::string label_, origin_;
+  ReplyTo reply_;
+};
+
+// Routes every call of a batch message from the window `label`; `calls` is
+// the text after "<origin>\n*batch\n". `reply` gets the batch's reply once,
+// on any thread. A malformed batch, or one of more than kMostCallsInABatch
+// calls, is answered with one failure line. The caller arms the deadline
+// with the returned batch (none when it was refused).
+std::shared_ptr<Batch> serve_message_batch(Router& router, AnswerParking* parking, const std::string& label,
+                                           const std::string& origin, std::string_view calls, Base64 base64,
+                                           LateAnswers& late, ReplyTo reply);
+
+}  // namespace zorva::shell::transport
