@@ -24,8 +24,8 @@ std::string base64(std::string_view bytes) {
 // How long the main thread waits for the answer of a call alone on its page's
 // file worker: enough for a command that answers from the disk cache.
 constexpr std::chrono::microseconds kIdleWorkerWait{200};
-// How long the answers of a batch wait for its slowest before the batch is
-// replied to without it: a dialog waiting on the user must not hold the rest.
+// How long a batch waits without any answer coming before it is replied to
+// without the ones still out: a dialog waiting on the user must not hold the rest.
 constexpr std::chrono::milliseconds kBatchDeadline{50};
 
 struct Pending {
@@ -84,16 +84,29 @@ void MessageTransport::handle(const std::string& label, JSCValue* message, WebKi
     if (parts->command == transport::kBatchCommand) {
       auto batch = transport::serve_message_batch(router_, parking_, label, std::string(parts->origin), parts->rest,
                                                   base64, late_, std::move(reply_later));
-      // The answers still out by the deadline are fetched one by one.
+      // The answers still out once none has come for a while are fetched one by one.
       if (batch && !batch->replied()) {
+        struct Watch {
+          std::shared_ptr<transport::Batch> batch;
+          std::size_t answered = 0;
+        };
         g_timeout_add_full(
             G_PRIORITY_DEFAULT, kBatchDeadline.count(),
             [](gpointer data) {
-              guarded([data] { static_cast<std::shared_ptr<transport::Batch>*>(data)->get()->expire(); });
-              return G_SOURCE_REMOVE;
+              auto& watch = *static_cast<Watch*>(data);
+              bool again = false;
+              guarded([&] {
+                const std::size_t answered = watch.batch->answered();
+                if (watch.batch->replied()) return;
+                if (answered != std::exchange(watch.answered, answered)) {
+                  again = true;
+                  return;
+                }
+                watch.batch->expire();
+              });
+              return again ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
             },
-            hand_over(std::make_unique<std::shared_ptr<transport::Batch>>(std::move(batch))),
-            destroy_handed<std::shared_ptr<transport::Batch>>);
+            hand_over(std::make_unique<Watch>(Watch{batch, batch->answered()})), destroy_handed<Watch>);
       }
       return;
     }

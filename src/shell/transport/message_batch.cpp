@@ -78,6 +78,7 @@ std::size_t LateAnswers::held() const {
 Batch::Batch(std::size_t count, LateAnswers& late, std::string label, std::string origin, ReplyTo reply)
     : answers_(count),
       late_tokens_(count),
+      count_(count),
       remaining_(count),
       late_(late),
       label_(std::move(label)),
@@ -105,6 +106,11 @@ void Batch::expire() {
     answers_[i] = "w" + late_tokens_[i];
   }
   reply_locked_out(lock);
+}
+
+std::size_t Batch::answered() const {
+  std::lock_guard lock(mutex_);
+  return count_ - remaining_;
 }
 
 bool Batch::replied() const {

@@ -6,8 +6,9 @@
 // call is routed, checked and answered as if it had come alone.
 //
 // A slow answer (a dialog waiting on the user) must not hold the others: the
-// batch is replied to when every answer is in or when its deadline passes,
-// whichever comes first. An answer missing then is "w<token>" on its line;
+// batch is replied to when every answer is in, or when a while has passed in
+// which none came (a batch of file calls that the worker is getting through
+// is not cut short). An answer missing then is "w<token>" on its line;
 // the page's call world asks for it with "<origin>\n*await\n<token>", whose
 // reply is that answer once it comes.
 
@@ -68,6 +69,8 @@ class Batch {
   // The deadline: replies now, with a token for every answer not yet in.
   void expire();
   bool replied() const;
+  // How many answers have come so far.
+  std::size_t answered() const;
 
  private:
   void reply_locked_out(std::unique_lock<std::mutex>& lock);
@@ -75,6 +78,7 @@ class Batch {
   mutable std::mutex mutex_;
   std::vector<std::optional<std::string>> answers_;
   std::vector<std::string> late_tokens_;  // by call, once the batch is replied to
+  const std::size_t count_;
   std::size_t remaining_;
   bool replied_ = false;
   LateAnswers& late_;
