@@ -25,6 +25,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "ipc/json_writer.h"
 #include "shell/event_hub.h"
 #include "support/temp_dir.h"
 #include "window/app_process.h"
@@ -501,6 +502,91 @@ void event_delivery(TestServer& server) {
 
 }  // namespace
 
+// The demo's flow as a person makes it, on a folder they opened: list a
+// folder of 10,000 files (its entries and each file's size, as the demo lists
+// an opened folder), open a 1 MB file, save it, see the change (the listing
+// again once the change event has come). In the app through the file-system
+// service and a watch; in the minimal window the same steps over fetch
+// against a loopback server that has every answer ready (the floor: no disk,
+// no checks, no watch). Best of five each.
+void demo_flow(TestServer& server, const std::string& dir) {
+  const std::string folder = dir + "/flow";
+  std::filesystem::create_directories(folder);
+  std::string listing = "[";
+  for (int i = 0; i < 10000; ++i) {
+    const std::string name = "f" + std::to_string(i) + ".txt";
+    std::ofstream(folder + "/" + name) << "x";
+    listing += (i ? "," : "") + std::string("{\"name\":") + zorva::json::quoted(name) +
+               ",\"path\":" + zorva::json::quoted(folder + "/" + name) +
+               R"(,"is_dir":false,"size":1,"extension":"txt"})";
+  }
+  std::string one_mb(1000 * 1000, '\0');
+  for (std::size_t i = 0; i < one_mb.size(); ++i) one_mb[i] = static_cast<char>(i * 7);
+  std::ofstream(folder + "/one.bin", std::ios::binary) << one_mb;
+  listing +=
+      R"(,{"name":"one.bin","path":")" + folder + R"(/one.bin","is_dir":false,"size":1000000,"extension":"bin"}])";
+  server.set_file("/flow/list.json", listing);
+  server.set_file("/flow/one.bin", one_mb);
+  server.set_page("const folder = '" + folder + "';\n" + R"(
+    const time = async (body) => { const t0 = performance.now(); await body(); return performance.now() - t0; };
+    const best = async (n, body) => { let b = Infinity; for (let i = 0; i < n; ++i) b = Math.min(b, await time(body)); return b; };
+    const check = (list, bytes) => { if (list.length !== 10001 || bytes.length !== 1000000) throw 'size'; };
+    if (window.__ZORVA_DESKTOP__) {
+      const fs = await import('/api/fs.js');
+      // As the demo lists a folder the user opened.
+      const list = async () => Promise.all((await fs.readDir(folder)).map(async (entry) => {
+        const info = entry.isFile ? await fs.stat(folder + '/' + entry.name) : null;
+        return { name: entry.name, size: info ? info.size : 0 };
+      }));
+      let changed = null;
+      await fs.watch(folder, (change) => { if (changed && change.paths.some((p) => p.endsWith('/one.bin'))) changed(); });
+      const steps = {};
+      const step = async (name, body) => { const t0 = performance.now(); const v = await body(); steps[name] = Math.min(steps[name] ?? Infinity, performance.now() - t0); return v; };
+      const flowMs = await best(5, async () => {
+        const entries = await step('list', list);
+        const bytes = await step('open', () => fs.readFile(folder + '/one.bin'));
+        const seen = new Promise((resolve) => { changed = resolve; });
+        await step('save', () => fs.writeFile(folder + '/one.bin', bytes));
+        await step('change', () => seen);
+        changed = null;
+        check(await step('relist', list), new Uint8Array(bytes));
+        check(entries, new Uint8Array(bytes));
+      });
+      const readDirMs = await best(5, () => fs.readDir(folder));
+      const statsMs = await best(5, () => Promise.all(Array.from({ length: 10000 }, (_, i) => fs.stat(folder + '/f' + i + '.txt'))));
+      report({ flowMs, steps, readDirMs, statsMs });
+    } else {
+      const flowMs = await best(5, async () => {
+        const entries = await (await fetch('/flow/list.json')).json();
+        const bytes = new Uint8Array(await (await fetch('/flow/one.bin')).arrayBuffer());
+        if (!(await fetch('/flow/one.bin', { method: 'POST', body: bytes })).ok) throw 'save';
+        check(await (await fetch('/flow/list.json')).json(), bytes);
+        check(entries, bytes);
+      });
+      report({ floorMs: flowMs });
+    }
+  )");
+  ::setenv("ZORVA_BENCH_CHOSEN", folder.c_str(), 1);
+  server.clear_reports();
+  std::optional<std::string> ours;
+  {
+    AppProcess app;
+    ours = server.next_report(300s);
+  }
+  ::unsetenv("ZORVA_BENCH_CHOSEN");
+  server.clear_reports();
+  const pid_t floor = spawn_floor(server.url());
+  const auto theirs = server.next_report(300s);
+  stop_group(floor);
+  if (!ours || !theirs) return std::puts("demo flow: no report"), void();
+  std::printf(
+      "the demo's flow on an opened folder (list 10,000 files with their sizes, open 1 MB, save it, see the change, "
+      "list again): ours %.0f ms, the same steps over fetch against a ready loopback server in the minimal window "
+      "%.0f ms, ratio %.2f (raw reports: %s %s)\n",
+      number_after(*ours, "flowMs"), number_after(*theirs, "floorMs"),
+      number_after(*ours, "flowMs") / number_after(*theirs, "floorMs"), ours->c_str(), theirs->c_str());
+}
+
 int main(int argc, char** argv) {
   TestServer server(3000);  // the address the shipped development build opens
   std::string dir = temp_base() + "/zorva-window-bench-XXXXXX";
@@ -513,6 +599,7 @@ int main(int argc, char** argv) {
   if (only.empty() || only == "delivery") event_delivery(server);
   if (only.empty() || only == "access") access_check_cost(server, dir);
   if (only.empty() || only == "fs") file_service(server, dir);
+  if (only.empty() || only == "flow") demo_flow(server, dir);
   std::filesystem::remove_all(dir);
   for (const auto& home : floor_homes) std::filesystem::remove_all(home);
 }
