@@ -55,7 +55,7 @@ Result<std::string> resolve_base_directory(BaseDirectory directory, const Folder
     case app_data: return app_folder(system.data);
     case app_local_data: return app_folder(system.data);
     case app_cache: return app_folder(system.cache);
-    case app_log: return app_folder(system.data) + "/logs";
+    case app_log: return app_folder(system.state);
     case desktop: return defined(system.desktop);
     case executable: return defined(system.executables);
     case font: return defined(system.fonts);

@@ -21,25 +21,44 @@ std::optional<std::string_view> scheme_of(std::string_view text) {
   return valid ? std::optional(scheme) : std::nullopt;
 }
 
+// The path a file URL names, parsed as a URL parser reads one: tabs and line
+// breaks are dropped, "\\" counts as "/", the authority (after "//") is a
+// host compared without case, and a path that does not start with "/" is
+// taken from the root ("file:x" is "/x"). None when it names another host or
+// its path does not decode.
+std::optional<std::string> file_url_path(std::string_view after_scheme) {
+  std::string rest;
+  for (const char c : after_scheme) {
+    if (c == '\t' || c == '\n' || c == '\r') continue;
+    rest += c == '\\' ? '/' : c;
+  }
+  rest = rest.substr(0, rest.find_first_of("?#"));
+  std::string_view path = rest;
+  if (path.starts_with("//")) {
+    path.remove_prefix(2);
+    const std::size_t slash = path.find('/');
+    const auto host = percent_decode(path.substr(0, slash));
+    if (!host) return std::nullopt;
+    std::string lower = *host;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (!lower.empty() && lower != "localhost") return std::nullopt;
+    path = slash == std::string_view::npos ? std::string_view("/") : path.substr(slash);
+  }
+  const auto decoded = percent_decode(path);
+  if (!decoded || decoded->find('\0') != std::string::npos) return std::nullopt;
+  return decoded->starts_with('/') ? *decoded : "/" + *decoded;
+}
+
 }  // namespace
 
 Result<std::string> path_from_argument(std::string_view text) {
   std::string path(text);
   if (const auto scheme = scheme_of(text); scheme && scheme->size() > 1) {
-    const auto not_a_path = [] { return fail("URL is not a valid path"); };
     std::string lower(*scheme);
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    std::string_view rest = text.substr(scheme->size() + 1);
-    if (lower != "file" || !rest.starts_with("//")) return not_a_path();
-    rest.remove_prefix(2);
-    const std::size_t slash = rest.find('/');
-    const std::string_view host = rest.substr(0, slash);
-    if (!host.empty() && host != "localhost") return not_a_path();
-    std::string_view url_path = slash == std::string_view::npos ? "/" : rest.substr(slash);
-    url_path = url_path.substr(0, url_path.find_first_of("?#"));
-    const auto decoded = percent_decode(url_path);
-    if (!decoded || decoded->find('\0') != std::string::npos) return not_a_path();
-    path = *decoded;
+    auto named = lower == "file" ? file_url_path(text.substr(scheme->size() + 1)) : std::nullopt;
+    if (!named) return fail("URL is not a valid path");
+    path = std::move(*named);
   }
   if (has_nul(path)) return fail_nul();
   if (has_dot_dot_component(path)) return fail(std::string(kTraversalRefused));

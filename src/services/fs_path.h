@@ -17,9 +17,11 @@ inline constexpr std::string_view kTraversalRefused =
     "cannot traverse directory, rewrite the path without the use of `../`";
 
 // The path a path argument names. A text that parses as a URL with a scheme
-// of two or more letters is a URL: a file URL with no host or "localhost"
-// names the path its (percent-decoded) segments spell, any other URL fails
-// with "URL is not a valid path". Fails with kTraversalRefused for a ".."
+// of two or more letters is a URL, read as a URL parser reads it: a file URL
+// with no host or the host "localhost" (any case) names the path its
+// percent-decoded segments spell ("file:/x", "file:///x" and
+// "file://LOCALHOST/x" all name "/x"); any other URL fails with "URL is not
+// a valid path". Fails with kTraversalRefused for a ".."
 // component (also one spelled with percent escapes in a URL), and with
 // "file name contained an unexpected NUL byte" for a plain path with a NUL,
 // which would otherwise cut the path short at the system.

@@ -156,13 +156,17 @@ Reply write(Fs&, Request& request) {
 }
 
 // An options header is used only when it is plain visible ASCII (or tabs)
-// and parses; anything else is ignored.
-WriteOptions write_options(std::optional<std::string_view> header, std::optional<BaseDirectory>& base) {
+// and parses; anything else is ignored. A `baseDir` in one that parses is
+// read as in every other command: one that names no folder is an invalid
+// argument, never a write to the plain path instead.
+Result<WriteOptions> write_options(Request& request, std::optional<BaseDirectory>& base) {
   WriteOptions options;
+  const auto header = request.context.header("options");
   if (!header || !std::ranges::all_of(*header, [](char c) { return c == '\t' || (c >= 0x20 && c <= 0x7e); }))
     return options;
   auto parsed = JsonOptions::parse(std::string(*header));
   if (!parsed) return options;
+  ZORVA_TRY(base, base_of(request, *parsed, "baseDir"));
   const auto flag = [&](std::string_view name, bool fallback) {
     return parsed->flag(name, fallback).value_or(fallback);
   };
@@ -170,9 +174,6 @@ WriteOptions write_options(std::optional<std::string_view> header, std::optional
   options.create = flag("create", true);
   options.create_new = flag("createNew", false);
   if (auto mode = parsed->integer("mode"); mode && *mode) options.mode = static_cast<unsigned>(**mode);
-  if (auto number = parsed->integer("baseDir"); number && *number) {
-    if (auto named = base_directory(**number)) base = *named;
-  }
   return options;
 }
 
@@ -184,7 +185,7 @@ Reply write_file(Fs& fs, Request& request) {
   const auto text = percent_decode(*header);
   if (!text || repair_utf8(*text) != *text) return fail("path is not a valid UTF-8");
   std::optional<BaseDirectory> base;
-  const WriteOptions options = write_options(request.context.header("options"), base);
+  ZORVA_TRY(const WriteOptions options, write_options(request, base));
   ZORVA_TRY(const FsPath path, scoped(fs, request, *text, base, "path"));
   return ipc::json_null(fs_write_file(path, *body, options));
 }

@@ -297,8 +297,12 @@ Result<std::string> set_as_window_menu(Menus& menus, Request& request) {
 // One window here: the application's menu is its window's menu bar.
 Result<std::string> set_as_app_menu(Menus& menus, Request& request) { return show_as_menu_bar(menus, request, true); }
 
-// macOS only: they succeed and do nothing on Linux.
-Result<std::string> nothing_here(Menus&, Request&) { return std::string("null"); }
+// macOS only: they do nothing on Linux, but a handle the page does not hold
+// is refused as everywhere else.
+Result<std::string> nothing_here(Menus&, Request& request) {
+  ZORVA_TRY_VOID(menu_argument(request));
+  return std::string("null");
+}
 
 // A command that changes a menu: wherever menus are shown, they are shown anew.
 template <Result<std::string> (*run)(Menus&, Request&)>

@@ -9,6 +9,7 @@ namespace zorva::shell {
 
 struct SystemFolders {
   std::string home, cache, config, data, temp;
+  std::string state;                       // state that outlives a run but is not worth keeping safe: logs, history
   std::optional<std::string> runtime;      // only where the session provides one
   std::optional<std::string> executables;  // the user's own programs, where defined
   std::optional<std::string> fonts;        // the user's fonts

@@ -67,6 +67,24 @@ class Driven(unittest.TestCase):
         self.wait = WebDriverWait(self.browser, 20)
         self.wait.until(lambda b: b.execute_script("return window.__ZORVA_DESKTOP__ === true"))
 
+    def watched_inodes(self):
+        """The inodes the app's kernel watches (inotify) follow, from /proc."""
+        inodes = set()
+        for pid in os.listdir("/proc"):
+            try:
+                with open(f"/proc/{pid}/stat") as stat:
+                    parent = int(stat.read().rsplit(")", 1)[1].split()[1])
+                if parent != self.driver_process.pid:
+                    continue
+                for fd in os.listdir(f"/proc/{pid}/fdinfo"):
+                    with open(f"/proc/{pid}/fdinfo/{fd}") as info:
+                        for line in info:
+                            if line.startswith("inotify wd:"):
+                                inodes.add(int(line.split(" ino:")[1].split()[0], 16))
+            except (OSError, ValueError, IndexError):
+                continue
+        return inodes
+
     def stop_driver(self):
         self.driver_process.terminate()
         self.driver_process.wait(10)
@@ -113,10 +131,18 @@ class DemoPage(Driven):
         b = self.browser
         # The page lists the home folder first; then the user types a folder of their own.
         self.wait.until(lambda b: " entries in " in b.find_element(By.ID, "status").text)
+        # The home folder shown at start is not watched (a watch is recursive:
+        # on a home folder it would hold a kernel watch for every folder below).
+        home = os.stat(os.path.expanduser("~")).st_ino
+        self.assertFalse(home in self.watched_inodes(), "the home folder is watched at start")
         self.type(b.find_element(By.ID, "path"), self.folder.name)
         b.execute_script("document.getElementById('location').requestSubmit()")
         row = self.wait.until(expected_conditions.presence_of_element_located(
             (By.XPATH, "//table[@id='entries']//td[text()='note.txt']")))
+        # The folder the user opened is.
+        opened = os.stat(self.folder.name).st_ino
+        self.wait.until(lambda b: opened in self.watched_inodes())
+        self.assertFalse(home in self.watched_inodes(), "the home folder is watched")
         self.double_click(row)
         self.wait.until(lambda b: b.find_element(By.ID, "content").get_property("value") == "first draft\n")
         self.type(b.find_element(By.ID, "content"), "first draft\nsecond line")

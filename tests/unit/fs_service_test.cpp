@@ -5,6 +5,7 @@
 // flags only, special files refused without blocking, NUL bytes and
 // trailing slashes, names that are not UTF-8.
 
+#include "services/fs_path.h"
 #include "services/fs_service.h"
 
 #include <fcntl.h>
@@ -92,6 +93,59 @@ class FsServiceTest : public ::testing::Test {
   ipc::ResourceTable resources;
   ipc::Service service = fs_service(shell::Environment{}, scope);
 };
+
+// File URLs are read as a URL parser reads them; any other URL, or a file
+// URL of another host, is no path.
+TEST(PathArguments, FileUrlsParseAsUrlsDo) {
+  const std::pair<const char*, const char*> named[] = {
+      {"/a/b", "/a/b"},
+      {"file:///a/b", "/a/b"},
+      {"file://localhost/a/b", "/a/b"},
+      {"file://LOCALHOST/a/b", "/a/b"},
+      {"FILE://LocalHost/a/b", "/a/b"},
+      {"file:/a/b", "/a/b"},  // no "//": no host
+      {"file:a/b", "/a/b"},
+      {"file://", "/"},
+      {"file:////a", "//a"},
+      {"file:///a%20b/c%2Fd", "/a b/c/d"},
+      {"file:///a?x=1#top", "/a"},
+      {"file:\\\\\\a\\b", "/a/b"},  // backslashes count as slashes
+      {"file:///a\tb\n", "/ab"},    // tabs and line breaks are dropped
+      {"file://%6Cocalhost/a", "/a"},
+  };
+  for (const auto& [text, path] : named) EXPECT_EQ(path_from_argument(text).value_or("(failed)"), path) << text;
+  for (const char* url : {"file://elsewhere/a", "file://localhost.example/a", "https://x.example/a", "file:///a%00b",
+                          "file:///a%zz", "data:text/plain,x", "file://LOCALHOST:80/a"})
+    EXPECT_EQ(path_from_argument(url).error().text, "URL is not a valid path") << url;
+  EXPECT_EQ(path_from_argument("file:/a/%2E%2E/b").error().text, kTraversalRefused);
+  EXPECT_EQ(path_from_argument("C:/x").value_or(""), "C:/x");  // one letter: a path, not a scheme
+}
+
+// The whole-file write's options header: ignored when it is not plain ASCII
+// or does not parse, but a `baseDir` in one that parses is read as in every
+// other command, and a bad one writes nothing anywhere.
+TEST_F(FsServiceTest, AWholeFileWriteWithABadBaseDirWritesNothing) {
+  const std::string path = A + "/plain.txt";
+  const auto write = [&](std::string options) {
+    return call(service, "write_file", "", {{"path", path}, {"options", std::move(options)}}, "data");
+  };
+  const std::pair<const char*, std::string> refused[] = {
+      {R"({"baseDir":30})", "unknown base directory 30: expected a number from 1 to 23"},
+      {R"({"baseDir":0})", "unknown base directory 0: expected a number from 1 to 23"},
+      {R"({"baseDir":"Temp"})", "`baseDir` must be an integer"},
+  };
+  for (const auto& [options, detail] : refused) {
+    const Answered answer = write(options);
+    EXPECT_FALSE(answer.ok) << options;
+    EXPECT_EQ(answer.body, js("invalid args `options` for command `write_file`: " + detail)) << options;
+    EXPECT_FALSE(exists(path)) << options;
+  }
+  for (const char* ignored : {"{not json", "{\"baseDir\":30,\"x\":\"\xc3\xa9\"}"}) {
+    EXPECT_EQ(write(ignored).body, "null") << ignored;
+    EXPECT_TRUE(exists(path)) << ignored;
+    ::unlink(path.c_str());
+  }
+}
 
 TEST_F(FsServiceTest, LinksAreRemovedAndRenamedAsLinksTheirTargetsUntouched) {
   make_dirs(A + "/releases/v2");

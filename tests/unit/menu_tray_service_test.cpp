@@ -76,6 +76,14 @@ TEST_F(MenuTrayServiceTest, HandlesAndArgumentsAreChecked) {
     EXPECT_EQ(harness.call(menu, "popup", R"({"rid":)" + item + "," + at + "}"), failed("`at` must be {x, y}")) << at;
   EXPECT_TRUE(harness.app->fake_menus().popups.empty());
   EXPECT_EQ(harness.call(menu, "popup", R"({"rid":)" + item + R"(,"at":null})"), (Answered{true, "null"}));
+  // macOS's own menu roles do nothing here, but still only for a handle the page holds.
+  for (const char* command : {"set_as_help_menu_for_nsapp", "set_as_windows_menu_for_nsapp"}) {
+    EXPECT_EQ(harness.call(menu, command, R"({"rid":)" + item + "}"), (Answered{true, "null"})) << command;
+    const Answered refused = harness.call(menu, command, R"({"rid":999})");
+    EXPECT_FALSE(refused.ok) << command;
+    EXPECT_NE(refused.body.find("999"), std::string::npos) << refused.body;
+    EXPECT_FALSE(harness.call(menu, command, "{}").ok) << command;
+  }
 }
 
 TEST_F(MenuTrayServiceTest, TrayIconsReachThePlatformAndGo) {

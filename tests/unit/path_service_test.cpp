@@ -77,7 +77,7 @@ TEST(BaseDirectories, EveryNumberNamesAFolderAndUndefinedOnesFail) {
   FolderSources sources{.identifier = "com.zorva.workspace", .resource_folder = "/usr/share/zorva-workspace"};
   shell::SystemFolders& s = sources.system;
   s.home = "/home/u", s.cache = "/home/u/.cache", s.config = "/home/u/.config", s.data = "/home/u/.local/share";
-  s.temp = "/tmp", s.runtime = "/run/user/1000", s.executables = "/home/u/.local/bin";
+  s.state = "/home/u/.local/state", s.temp = "/tmp", s.runtime = "/run/user/1000", s.executables = "/home/u/.local/bin";
   s.fonts = "/home/u/.local/share/fonts", s.desktop = "/home/u/Desktop", s.documents = "/home/u/Documents";
   s.downloads = "/home/u/Downloads", s.music = "/home/u/Music", s.pictures = "/home/u/Pictures";
   s.public_share = "/home/u/Public", s.templates = "/home/u/Templates", s.videos = "/home/u/Videos";
@@ -98,7 +98,7 @@ TEST(BaseDirectories, EveryNumberNamesAFolderAndUndefinedOnesFail) {
       "/home/u/.local/share/com.zorva.workspace",
       "/home/u/.local/share/com.zorva.workspace",
       "/home/u/.cache/com.zorva.workspace",
-      "/home/u/.local/share/com.zorva.workspace/logs",
+      "/home/u/.local/state/com.zorva.workspace",
       "/home/u/Desktop",
       "/home/u/.local/bin",
       "/home/u/.local/share/fonts",

@@ -105,6 +105,44 @@ TEST_F(WindowTest, DroppedFilesAndFoldersReachThePageAndTheScope) {
                 R"("folder/.hidden/x":false,"other.txt":false}})");
 }
 
+// What the user drops, the file-system service then reads and writes, as
+// the page's own code would; a file beside the dropped ones stays refused.
+TEST_F(WindowTest, DroppedFilesAndFoldersCanBeReadAndWrittenThroughTheFileService) {
+  TempDir dir;
+  make_dirs(dir / "folder/inner");
+  write_text(dir / "notes.txt", "first");
+  write_text(dir / "folder/inner/deep.txt", "deep");
+  write_text(dir / "other.txt", "not dropped");
+  start(std::string(kAwaitMarkers) + "const dir = " + js(dir.path()) + ";\n" + R"(
+    const fs = await import('/api/fs.js');
+    let dropped = null;
+    await zorva.listen('drag-drop', ({ payload }) => { dropped = payload; });
+    report('listening');
+    for (let i = 0; i < 800 && !dropped; ++i) await new Promise((r) => setTimeout(r, 25));
+    const r = {};
+    r.notes = await settle(fs.readTextFile(dir + '/notes.txt'));
+    r.rewrite = await settle(fs.writeTextFile(dir + '/notes.txt', 'second'));
+    r.deep = await settle(fs.readTextFile(dir + '/folder/inner/deep.txt'));
+    r.made = await settle(fs.writeTextFile(dir + '/folder/inner/new.txt', 'made'));
+    r.listed = await settle(fs.readDir(dir + '/folder/inner').then((l) => l.map((e) => e.name).sort()));
+    r.beside = await settle(fs.readTextFile(dir + '/other.txt'));
+    r.besideWrite = await settle(fs.writeTextFile(dir + '/new-beside.txt', 'x'));
+    report(r);
+  )");
+  EXPECT_EQ(report(), "\"listening\"");
+  std::unique_ptr<AppProcess> source;
+  const std::string source_id = start_drag_source(source, {dir / "notes.txt", dir / "folder"});
+  ASSERT_FALSE(source_id.empty());
+  drag(source_id, app->window_id());
+  EXPECT_EQ(report(), R"({"notes":{"ok":"first"},"rewrite":{"ok":null},"deep":{"ok":"deep"},"made":{"ok":null},)"
+                      R"("listed":{"ok":["deep.txt","new.txt"]},"beside":{"error":"forbidden path: )" +
+                          (dir / "other.txt") + R"("},"besideWrite":{"error":"forbidden path: )" +
+                          (dir / "new-beside.txt") + R"("}})");
+  EXPECT_EQ(read_text(dir / "notes.txt"), "second");
+  EXPECT_EQ(read_text(dir / "folder/inner/new.txt"), "made");
+  EXPECT_FALSE(exists(dir / "new-beside.txt"));
+}
+
 TEST_F(WindowTest, ADropOnAPageOfAnotherOriginAdmitsNothing) {
   TempDir dir;
   write_text(dir / "notes.txt", "");

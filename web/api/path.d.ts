@@ -38,4 +38,5 @@ export function tempDir(): Promise<string>;
 export function appConfigDir(): Promise<string>;
 export function appDataDir(): Promise<string>;
 export function appCacheDir(): Promise<string>;
+/** The application's log folder: on Linux `$XDG_STATE_HOME/<identifier>` (`~/.local/state/<identifier>` by default). */
 export function appLogDir(): Promise<string>;

@@ -25,6 +25,7 @@ SystemFolders system_folders() {
   folders.cache = g_get_user_cache_dir();
   folders.config = g_get_user_config_dir();
   folders.data = g_get_user_data_dir();
+  folders.state = g_get_user_state_dir();  // $XDG_STATE_HOME, else ~/.local/state
   folders.temp = g_get_tmp_dir();
   // GLib falls back to the cache folder when the session has no runtime
   // folder; a folder that is not one must not be reported as one.
