@@ -30,25 +30,26 @@
   const origin = location.origin + '\n';
   const answer = (id, text) => window.dispatchEvent(new CustomEvent('zorva:answer', { detail: id + '\n' + text }));
   const fail = (error) => 'e' + JSON.stringify(String(error && error.message ? error.message : error));
-  window.addEventListener('zorva:call', (event) => {
+  // The id and the rest of a call event's detail ("<id>\n<rest>"), the event
+  // marked as taken; null for an event that carries no call.
+  const take = (event) => {
     const detail = event.detail;
-    if (typeof detail !== 'string') return;
-    const cut = detail.indexOf('\n');
-    if (cut < 0) return;
+    const cut = typeof detail === 'string' ? detail.indexOf('\n') : -1;
+    if (cut < 0) return null;
     event.preventDefault();
-    const id = detail.slice(0, cut);
-    handler.postMessage(origin + detail.slice(cut + 1)).then(
-      (text) => answer(id, text),
-      (error) => answer(id, fail(error)));
+    return [detail.slice(0, cut), detail.slice(cut + 1)];
+  };
+  window.addEventListener('zorva:call', (event) => {
+    const call = take(event);
+    if (!call) return;
+    const [id, rest] = call;
+    handler.postMessage(origin + rest).then((text) => answer(id, text), (error) => answer(id, fail(error)));
   });
   window.addEventListener('zorva:calls', (event) => {
-    const detail = event.detail;
-    if (typeof detail !== 'string') return;
-    const cut = detail.indexOf('\n');
-    if (cut < 0) return;
-    event.preventDefault();
-    const id = detail.slice(0, cut);
-    handler.postMessage(origin + '*batch\n' + detail.slice(cut + 1)).then((text) => {
+    const calls = take(event);
+    if (!calls) return;
+    const [id, rest] = calls;
+    handler.postMessage(origin + '*batch\n' + rest).then((text) => {
       answer(id, text);
       const lines = text.split('\n');
       for (let i = 0; i < lines.length; ++i) {
