@@ -246,6 +246,61 @@ TEST_F(FsServiceTest, OpenTakesOnlyFlagsThatLeaveTheDataAndTheFileAlone) {
   EXPECT_FALSE(exists(A + "/created")) << "nothing was created";
 }
 
+// A path written as a file URL meets every check the plain path meets: the
+// same answer for links (inside, out of the scope, dangling), a FIFO, a name
+// that is not UTF-8, a trailing "/" or "/.", and a file out of the scope at depth.
+TEST_F(FsServiceTest, AFileUrlMeetsEveryCheckThePlainPathMeets) {
+  make_dirs(A + "/keep");
+  write_text(A + "/keep/file.txt", "kept");
+  write_text(A + "/x\xffy.txt", "odd name");
+  make_dirs(dir / "outside/deep");
+  write_text(dir / "outside/deep/secret.txt", "secret");
+  ASSERT_EQ(::symlink((A + "/keep/file.txt").c_str(), (A + "/inlink").c_str()), 0);
+  ASSERT_EQ(::symlink((dir / "outside").c_str(), (A + "/out").c_str()), 0);
+  ASSERT_EQ(::symlink("nowhere", (A + "/dangling").c_str()), 0);
+  ASSERT_EQ(::mkfifo((A + "/fifo").c_str(), 0644), 0);
+  const std::pair<std::string, std::string> cases[] = {
+      {"read_text_file", "/inlink"}, {"read_text_file", "/out/deep/secret.txt"}, {"read_text_file", "/dangling"},
+      {"read_text_file", "/fifo"},   {"read_text_file", "/keep/file.txt/"},      {"read_dir", "/keep/."},
+      {"read_dir", "/keep/"},        {"exists", "/../outside/deep/secret.txt"},
+  };
+  const auto percent = [](const std::string& path) {
+    std::string out;
+    for (const unsigned char c : path) {
+      if (c < 0x80 && c != '%' && c != ' ') {
+        out += static_cast<char>(c);
+      } else {
+        constexpr char kHex[] = "0123456789ABCDEF";
+        out += {'%', kHex[c >> 4], kHex[c & 15]};
+      }
+    }
+    return out;
+  };
+  for (const auto& [command, name] : cases) {
+    const std::string path = A + name;
+    const Answered plain = fs(command, R"({"path":)" + js(path) + "}");
+    for (const std::string& url :
+         {"file://" + percent(path), "file:" + percent(path), "FILE://LocalHost" + percent(path)}) {
+      const Answered through = fs(command, R"({"path":)" + js(url) + "}");
+      EXPECT_EQ(through.ok, plain.ok) << url;
+      // Failures name the path as the page wrote it; the rest is the same.
+      if (plain.ok) {
+        EXPECT_EQ(through.body, plain.body) << url;
+      } else {
+        EXPECT_NE(through.body.find(plain.body.substr(plain.body.rfind(':') + 1)), std::string::npos)
+            << url << " " << through.body << " " << plain.body;
+      }
+    }
+  }
+  // A name that is not UTF-8 has no plain form a page can send (its JSON is
+  // text); as a URL it is named by its escapes, and the scope still decides.
+  EXPECT_EQ(fs("read_text_file", R"({"path":)" + js("file://" + percent(A) + "/x%FFy.txt") + "}").body, "odd name");
+  write_text(dir / "outside/x\xffy.txt", "outside");
+  EXPECT_FALSE(fs("read_text_file", R"({"path":)" + js("file://" + percent(dir / "outside") + "/x%FFy.txt") + "}").ok);
+  EXPECT_EQ(fs("read_text_file", R"({"path":)" + js("file://" + percent(A) + "/keep%00/file.txt") + "}").body,
+            error("invalid args `path` for command `read_text_file`: URL is not a valid path"));
+}
+
 TEST_F(FsServiceTest, SpecialFilesAreRefusedWithoutBlocking) {
   ASSERT_EQ(::mkfifo((A + "/fifo").c_str(), 0644), 0);
   ASSERT_EQ(::mknod((A + "/zero").c_str(), S_IFCHR | 0644, makedev(1, 5)), 0) << "as root, as CI runs";
