@@ -167,7 +167,7 @@ TEST_F(RouterTest, ABatchAnswersEachCallOnItsLineAndLateOnesByToken) {
   auto batch = serve("2\nlater\n{}\necho\n{\"s\":\"x\"}\n", local);
   ASSERT_TRUE(batch);
   EXPECT_TRUE(replies.empty());
-  batch->expire();
+  EXPECT_TRUE(batch->tick());  // nothing came since it was routed: the rest go now
   ASSERT_EQ(replies.size(), 1u);
   const std::string token = replies[0].substr(1, replies[0].find('\n') - 1);
   EXPECT_EQ(replies[0], "w" + token + "\nj\"x\"\n");

@@ -86,27 +86,15 @@ void MessageTransport::handle(const std::string& label, JSCValue* message, WebKi
                                                   base64, late_, std::move(reply_later));
       // The answers still out once none has come for a while are fetched one by one.
       if (batch && !batch->replied()) {
-        struct Watch {
-          std::shared_ptr<transport::Batch> batch;
-          std::size_t answered = 0;
-        };
+        using Held = std::shared_ptr<transport::Batch>;
         g_timeout_add_full(
             G_PRIORITY_DEFAULT, kBatchDeadline.count(),
             [](gpointer data) {
-              auto& watch = *static_cast<Watch*>(data);
-              bool again = false;
-              guarded([&] {
-                const std::size_t answered = watch.batch->answered();
-                if (watch.batch->replied()) return;
-                if (answered != std::exchange(watch.answered, answered)) {
-                  again = true;
-                  return;
-                }
-                watch.batch->expire();
-              });
-              return again ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+              bool done = true;
+              guarded([&] { done = (*static_cast<Held*>(data))->tick(); });
+              return done ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
             },
-            hand_over(std::make_unique<Watch>(Watch{batch, batch->answered()})), destroy_handed<Watch>);
+            hand_over(std::make_unique<Held>(std::move(batch))), destroy_handed<Held>);
       }
       return;
     }

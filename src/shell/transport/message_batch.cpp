@@ -78,8 +78,8 @@ std::size_t LateAnswers::held() const {
 Batch::Batch(std::size_t count, LateAnswers& late, std::string label, std::string origin, ReplyTo reply)
     : answers_(count),
       late_tokens_(count),
-      count_(count),
       remaining_(count),
+      remaining_at_tick_(count),
       late_(late),
       label_(std::move(label)),
       origin_(std::move(origin)),
@@ -108,9 +108,19 @@ void Batch::expire() {
   reply_locked_out(lock);
 }
 
-std::size_t Batch::answered() const {
+void Batch::routed() {
   std::lock_guard lock(mutex_);
-  return count_ - remaining_;
+  remaining_at_tick_ = remaining_;
+}
+
+bool Batch::tick() {
+  {
+    std::lock_guard lock(mutex_);
+    if (replied_) return true;
+    if (std::exchange(remaining_at_tick_, remaining_) != remaining_) return false;  // still coming in
+  }
+  expire();
+  return true;
 }
 
 bool Batch::replied() const {
@@ -174,6 +184,7 @@ std::shared_ptr<Batch> serve_message_batch(Router& router, AnswerParking* parkin
     });
     (void)router.route(std::move(call));
   }
+  batch->routed();
   return batch;
 }
 

@@ -69,8 +69,11 @@ class Batch {
   // The deadline: replies now, with a token for every answer not yet in.
   void expire();
   bool replied() const;
-  // How many answers have come so far.
-  std::size_t answered() const;
+  // The backend's timer, every deadline's length: replies (expire()) when no
+  // answer came since the last tick; true once the batch is replied to.
+  bool tick();
+  // Called once every call is routed: what answered while routing is not news at the first tick.
+  void routed();
 
  private:
   void reply_locked_out(std::unique_lock<std::mutex>& lock);
@@ -78,9 +81,9 @@ class Batch {
   mutable std::mutex mutex_;
   std::vector<std::optional<std::string>> answers_;
   std::vector<std::string> late_tokens_;  // by call, once the batch is replied to
-  const std::size_t count_;
   std::size_t remaining_;
   bool replied_ = false;
+  std::size_t remaining_at_tick_;
   LateAnswers& late_;
   const std::string label_, origin_;
   ReplyTo reply_;
