@@ -3,6 +3,7 @@
 // commands straight on the transport, and reports what came back.
 
 #include <cstdlib>
+#include <map>
 
 #include "support/temp_dir.h"
 #include "window/window_fixture.h"
@@ -58,6 +59,63 @@ TEST_F(WindowTest, PagesOfAnyOtherOriginAreRemote) {
     start(way);
     EXPECT_EQ(report(), remote);
     app.reset();
+  }
+}
+
+// A frame's probe: the same call on the message path (the shell's call world,
+// reached by the event the page's transport would send) and on the fetch path.
+std::string frame_probe(const std::string& name, const std::string& report_url) {
+  return R"(<script type="module">
+const byMessage = () => new Promise((resolve) => {
+  addEventListener('zorva:answer', (event) => resolve(event.detail.slice(event.detail.indexOf('\n') + 1)));
+  const call = new CustomEvent('zorva:call', { detail: '1\nget_file_url\n{"path":"/"}', cancelable: true });
+  dispatchEvent(call);
+  if (!call.defaultPrevented) resolve('not taken');
+});
+const byFetch = () => fetch('zorva://localhost/get_file_url',
+    { method: 'POST', body: '{"path":"/"}', headers: { 'Content-Type': 'text/plain' } })
+  .then((r) => r.json().then((v) => (r.ok ? 'j' + JSON.stringify(v) : 'e' + JSON.stringify(v))), (e) => String(e));
+const results = { frame: ')" +
+         name + R"(', origin: self.origin, message: await byMessage(), fetch: await byFetch() };
+fetch(')" +
+         report_url + R"(report', { method: 'POST', mode: 'no-cors', body: JSON.stringify(results) });
+</script>)";
+}
+
+TEST_F(WindowTest, AFrameHasOneOriginOnBothTransports) {
+  // The document's origin decides, as the engine's Origin header does: a
+  // srcdoc frame is its parent's, a sandboxed or data: frame is opaque.
+  struct Frame {
+    std::string name, attributes, origin;
+    bool admitted;
+  };
+  const std::string local = server->url().substr(0, server->url().size() - 1);
+  const Frame frames[] = {
+      {"srcdoc", "srcdoc", local, true},
+      {"sandboxed", "sandbox: 'allow-scripts', srcdoc", "null", false},
+      {"data", "src: 'data:text/html;charset=utf-8,' + encodeURIComponent", "null", false},
+  };
+  std::string page;
+  for (const Frame& frame : frames) {
+    std::string source = js(frame_probe(frame.name, server->url()));
+    // Inside the page's own script element, "</script>" would end it.
+    for (size_t at = 0; (at = source.find("</", at)) != std::string::npos; at += 3) source.insert(at + 1, "\\");
+    page += "document.body.append(Object.assign(document.createElement('iframe'), { " + frame.attributes +
+            (frame.name == "data" ? "(" + source + ")" : ": " + source) + " }));\n";
+  }
+  start(page);
+  std::map<std::string, std::string> reports;
+  for (size_t i = 0; i < std::size(frames); ++i) {
+    const std::string got = report();
+    reports[got.substr(0, got.find(',', 0))] = got;
+  }
+  for (const Frame& frame : frames) {
+    SCOPED_TRACE(frame.name);
+    const std::string answer =
+        frame.admitted ? R"("j\"file:///\"")" : R"("e\"Command get_file_url not allowed by ACL\"")";
+    const std::string key = R"({"frame":")" + frame.name + R"(")";
+    EXPECT_EQ(reports[key],
+              key + R"(,"origin":")" + frame.origin + R"(","message":)" + answer + R"(,"fetch":)" + answer + "}");
   }
 }
 

@@ -26,8 +26,13 @@
   'use strict';
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.zorva;
   if (!handler) return;
+  // The document's origin, as the engine puts it in a fetch's Origin header:
+  // a srcdoc frame is its parent's, a sandboxed or data: frame is opaque
+  // ("null"). The address's origin (location.origin) would call a srcdoc
+  // frame opaque, so the two transports would disagree about one frame.
   // A document's origin never changes; a new document gets this script anew.
-  const origin = location.origin + '\n';
+  const documentOrigin = self.origin;
+  const origin = documentOrigin + '\n';
   const answer = (id, text) => window.dispatchEvent(new CustomEvent('zorva:answer', { detail: id + '\n' + text }));
   const fail = (error) => 'e' + JSON.stringify(String(error && error.message ? error.message : error));
   // The id and the rest of a call event's detail ("<id>\n<rest>"), the event
@@ -66,7 +71,7 @@
     const tell = (event) => {
       if (!event.isTrusted || (event.type === 'keydown' && told)) return;
       told = true;
-      input.postMessage(location.origin);
+      input.postMessage(documentOrigin);
     };
     window.addEventListener('pointerdown', tell, true);
     window.addEventListener('keydown', tell, true);
