@@ -1,5 +1,5 @@
 #pragma once
-// The script every page gets at document start, in its top frame.
+// The script every page gets at document start, in each of its frames.
 
 #include <string>
 #include <string_view>

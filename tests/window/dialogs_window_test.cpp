@@ -194,6 +194,66 @@ TEST_F(WindowTest, APageOfAnotherOriginGetsNoDialog) {
       << "only the main window is on screen";
 }
 
+// Frames of the app's own origin get the page's alert and confirm as the top
+// page does; a frame of another origin is refused and shows nothing.
+TEST_F(WindowTest, LocalFramesGetNativeAlertAndConfirmAndForeignFramesNone) {
+  std::string foreign = server->url();
+  foreign.replace(foreign.find("127.0.0.1"), 9, "localhost");
+  const char* ask = R"(<script>
+    alert('from a frame');
+    const listened = window[Symbol.for('zorva.ipc')].listen('fs-change', () => {}).catch((e) => e);
+    confirm('from a frame?').then((v) => ({ ok: v }), (e) => ({ error: e }))
+      .then(async (r) => parent.postMessage({ ...r, listen: await listened }, '*'));
+  </script>)";
+  server->set_file("/frame.html", ask);
+  start(std::string(kAwaitMarkers) + kDialogHelpers + R"(
+    const heard = () => new Promise((r) => addEventListener('message', (e) => r(e.data), { once: true }));
+    const frame = (props) => document.body.append(Object.assign(document.createElement('iframe'), props));
+    frame({ src: ')" +
+        foreign + R"(frame.html' });
+    const refused = await heard();
+    await sleep(300);
+    report({ foreign: refused, shown: await zorva.invoke('test_dialogs') });
+    // The frame's confirm waits behind its alert, so each is awaited by its text.
+    const showing = async (text) => {
+      for (let i = 0; i < 400; ++i) {
+        const d = await zorva.invoke('test_dialogs');
+        if (d.length && d[0].text === text) return d;
+        await sleep(25);
+      }
+      return [];
+    };
+    for (const props of [{ src: '/frame.html' }, { srcdoc: )" +
+        js(ask).replace(js(ask).find("</"), 2, "<\\/") + R"( }]) {
+      const answer = heard();
+      frame(props);
+      report({ alert: await showing('from a frame') });
+      report({ confirm: await showing('from a frame?') });
+      report(await answer);
+      await gone();
+    }
+  )");
+  EXPECT_EQ(report(), R"({"foreign":{"error":"Command plugin:dialog|confirm not allowed by ACL",)"
+                      R"("listen":"events reach only the top frame of a window"},"shown":[]})");
+  struct Frame {
+    const char *name, *keys, *answer;
+  };
+  for (const Frame frame :
+       {Frame{"same address", "Return", R"({"ok":true,"listen":"events reach only the top frame of a window"})"},
+        Frame{"srcdoc", "Escape", R"({"ok":false,"listen":"events reach only the top frame of a window"})"}}) {
+    SCOPED_TRACE(frame.name);
+    EXPECT_EQ(
+        report(),
+        R"({"alert":[{"text":"from a frame","secondary":"","kind":"info","buttons":["_OK"],"modalTo":"ZORVA Workspace"}]})");
+    press("Return");
+    EXPECT_EQ(
+        report(),
+        R"({"confirm":[{"text":"from a frame?","secondary":"","kind":"info","buttons":["_OK","_Cancel"],"modalTo":"ZORVA Workspace"}]})");
+    press(frame.keys);
+    EXPECT_EQ(report(), frame.answer);
+  }
+}
+
 // Closing the window the way a user does (the window manager's Alt+F4).
 void close_window(const std::string& id) {
   run_command("xdotool windowactivate --sync " + id + " key --clearmodifiers alt+F4");

@@ -209,7 +209,7 @@ class GtkApp final : public App {
   std::vector<std::unique_ptr<gtk::GtkWebviewWindow>> windows_;
   linux_desktop::StatusNotifierTray tray_;  // after the windows, which its standard menu items act on
   int open_windows_ = 0;
-  linux_desktop::GLibPtr<WebKitUserScript, webkit_user_script_unref> page_script_;  // every window's, at document start
+  linux_desktop::GLibPtr<WebKitUserScript, webkit_user_script_unref> page_script_;  // every window's frames', at document start
   std::unique_ptr<gtk::MessageTransport> messages_;
   gtk::WebviewSetup window_setup_;
   gtk::GtkWebviewWindow::Events window_events_;
@@ -236,8 +236,11 @@ Result<void> GtkApp::start(Builder builder) {
 
   // Made now the application exists, before any page can call.
   std::vector<ipc::Service> services = builder.make_services(*this);
+  // In every frame, as in every page: a frame of the app's own origin gets the
+  // services' page scripts (alert, confirm) too, and the grant refuses any
+  // other frame's calls, as it does a page of another origin.
   page_script_.reset(webkit_user_script_new(document_start_script(services).c_str(),
-                                            WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                            WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
 
   resources_ = builder.resources;

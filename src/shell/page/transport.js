@@ -1,5 +1,5 @@
 // The page side of the call transport, installed by the shell at document
-// start in the top frame. It gives the page API module its calls and events;
+// start in every frame. It gives the page API module its calls and events;
 // nothing here is a public global: the hook hangs off a registered symbol and
 // is frozen.
 (() => {
@@ -9,6 +9,7 @@
 
   const endpoint = 'zorva://localhost/';
   const handlersByEvent = new Map();
+  const inTopFrame = window === window.top;
   let nextListenerId = 1;
 
   // True for an Array whose every element is a number that JSON would write
@@ -215,6 +216,10 @@
   // passes `registration`: {register, remove, args} names its two commands and
   // their arguments (the handler id is added as `handler`, then `id`).
   async function listen(event, handler, registration = null) {
+    // The shell delivers events to the window's top frame; a frame's listener
+    // would never hear one, and its ids, counted apart, would name the top
+    // frame's listeners to the shell.
+    if (!inTopFrame) throw 'events reach only the top frame of a window';
     const id = nextListenerId++;
     let handlers = handlersByEvent.get(event);
     if (!handlers) handlersByEvent.set(event, (handlers = new Map()));
