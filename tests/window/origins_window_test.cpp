@@ -86,22 +86,25 @@ TEST_F(WindowTest, AFrameHasOneOriginOnBothTransports) {
   // The document's origin decides, as the engine's Origin header does: a
   // srcdoc frame is its parent's, a sandboxed or data: frame is opaque.
   struct Frame {
-    std::string name, attributes, origin;
+    std::string name, props;  // the iframe's properties, made from the probe's source `s`
+    std::string origin;
     bool admitted;
   };
   const std::string local = server->url().substr(0, server->url().size() - 1);
   const Frame frames[] = {
-      {"srcdoc", "srcdoc", local, true},
-      {"sandboxed", "sandbox: 'allow-scripts', srcdoc", "null", false},
-      {"data", "src: 'data:text/html;charset=utf-8,' + encodeURIComponent", "null", false},
+      {"srcdoc", "{ srcdoc: s }", local, true},
+      {"sandboxed", "{ sandbox: 'allow-scripts', srcdoc: s }", "null", false},
+      {"sandboxed same-origin", "{ sandbox: 'allow-scripts allow-same-origin', srcdoc: s }", local, true},
+      {"data", "{ src: 'data:text/html;charset=utf-8,' + encodeURIComponent(s) }", "null", false},
+      {"blob", "{ src: URL.createObjectURL(new Blob([s], { type: 'text/html' })) }", local, true},
   };
   std::string page;
   for (const Frame& frame : frames) {
     std::string source = js(frame_probe(frame.name, server->url()));
     // Inside the page's own script element, "</script>" would end it.
     for (size_t at = 0; (at = source.find("</", at)) != std::string::npos; at += 3) source.insert(at + 1, "\\");
-    page += "document.body.append(Object.assign(document.createElement('iframe'), { " + frame.attributes +
-            (frame.name == "data" ? "(" + source + ")" : ": " + source) + " }));\n";
+    page += "document.body.append(Object.assign(document.createElement('iframe'), ((s) => (" + frame.props + "))(" +
+            source + ")));\n";
   }
   start(page);
   std::map<std::string, std::string> reports;
