@@ -209,7 +209,8 @@ class GtkApp final : public App {
   std::vector<std::unique_ptr<gtk::GtkWebviewWindow>> windows_;
   linux_desktop::StatusNotifierTray tray_;  // after the windows, which its standard menu items act on
   int open_windows_ = 0;
-  linux_desktop::GLibPtr<WebKitUserScript, webkit_user_script_unref> page_script_;  // every window's frames', at document start
+  // Every window's, in each frame, at document start.
+  linux_desktop::GLibPtr<WebKitUserScript, webkit_user_script_unref> page_script_;
   std::unique_ptr<gtk::MessageTransport> messages_;
   gtk::WebviewSetup window_setup_;
   gtk::GtkWebviewWindow::Events window_events_;
