@@ -1,4 +1,5 @@
 // The platform-free shell: answers, routing, the command model and events.
+#include <deque>
 #include <gtest/gtest.h>
 
 #include <new>
@@ -206,6 +207,51 @@ TEST_F(RouterTest, ABatchAnswersEachCallOnItsLineAndLateOnesByToken) {
   ASSERT_EQ(replies.size(), 6u);
   EXPECT_EQ(replies[5], "e\"a batch holds at most 256 calls\"\n");
   for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(replies[i], "e\"not a batch of page calls\"\n");
+}
+
+// The deadline cuts a batch short only when its calls are stuck: a batch
+// queued behind others that are being answered waits its turn, while one
+// whose remaining call waits on the user goes however busy the others are.
+TEST_F(RouterTest, ABatchBehindOthersWaitsWhileTheyAreAnsweredAndAStuckOneDoesNot) {
+  using namespace transport;
+  std::deque<ipc::Deferred> held;
+  Router r = router({
+      {"echo", Answer::Form::json, [](Request&) -> Reply { return std::string("1"); }},
+      {"later", Answer::Form::json,
+       [&](Request& request) -> Reply {
+         held.push_back(request.answer_later());
+         return Reply::later();
+       }},
+  });
+  const Base64 base64 = [](std::string_view bytes) { return std::string(bytes); };
+  LateAnswers late;
+  std::vector<std::string> replies;
+  const auto serve = [&](std::string_view calls) {
+    return serve_message_batch(r, nullptr, "main", local, calls, base64, late,
+                               [&](std::string text) { replies.push_back(std::move(text)); });
+  };
+  const auto first = serve("2\nlater\n{}\nlater\n{}\n");
+  const auto behind = serve("2\nlater\n{}\nlater\n{}\n");
+  held[0].finish(std::string("10"));
+  EXPECT_FALSE(first->tick());   // its answers are coming
+  EXPECT_FALSE(behind->tick());  // none of its own yet, but the calls before it are answered
+  held[1].finish(std::string("11"));
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ(replies[0], "j10\nj11\n");
+  EXPECT_FALSE(behind->tick());
+  EXPECT_TRUE(behind->tick());  // nothing came anywhere since: its calls are stuck
+  ASSERT_EQ(replies.size(), 2u);
+  EXPECT_TRUE(replies[1].starts_with("w"));
+
+  // One call waits on the user, the rest answered: it goes at the next tick,
+  // while another batch's answers keep coming.
+  const auto stuck = serve("2\nlater\n{}\necho\n{}\n");
+  const auto busy = serve("2\nlater\n{}\nlater\n{}\n");
+  held[5].finish(std::string("12"));
+  EXPECT_FALSE(busy->tick());
+  EXPECT_TRUE(stuck->tick());
+  ASSERT_EQ(replies.size(), 3u);
+  EXPECT_TRUE(replies[2].starts_with("w") && replies[2].ends_with("\nj1\n")) << replies[2];
 }
 
 TEST_F(RouterTest, EventServiceArguments) {

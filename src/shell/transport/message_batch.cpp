@@ -86,6 +86,7 @@ Batch::Batch(std::size_t count, LateAnswers& late, std::string label, std::strin
       reply_(std::move(reply)) {}
 
 void Batch::answer(std::size_t index, std::string text) {
+  late_.count_batch_answer();
   std::unique_lock lock(mutex_);
   if (replied_) {
     const std::string token = late_tokens_[index];
@@ -111,13 +112,18 @@ void Batch::expire() {
 void Batch::routed() {
   std::lock_guard lock(mutex_);
   remaining_at_tick_ = remaining_;
+  answers_elsewhere_at_tick_ = late_.batch_answers();
 }
 
 bool Batch::tick() {
   {
     std::lock_guard lock(mutex_);
     if (replied_) return true;
-    if (std::exchange(remaining_at_tick_, remaining_) != remaining_) return false;  // still coming in
+    const bool came = std::exchange(remaining_at_tick_, remaining_) != remaining_;
+    const std::uint64_t elsewhere = late_.batch_answers();
+    const bool came_elsewhere = std::exchange(answers_elsewhere_at_tick_, elsewhere) != elsewhere;
+    const bool none_yet = remaining_ == answers_.size();
+    if (came || (none_yet && came_elsewhere)) return false;  // still coming in, or still behind others that are
   }
   expire();
   return true;

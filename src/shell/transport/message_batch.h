@@ -8,11 +8,14 @@
 // A slow answer (a dialog waiting on the user) must not hold the others: the
 // batch is replied to when every answer is in, or when a while has passed in
 // which none came (a batch of file calls that the worker is getting through
-// is not cut short). An answer missing then is "w<token>" on its line;
+// is not cut short, nor one whose calls wait behind earlier batches that are
+// being answered). An answer missing then is "w<token>" on its line;
 // the page's call world asks for it with "<origin>\n*await\n<token>", whose
 // reply is that answer once it comes.
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -50,6 +53,12 @@ class LateAnswers {
   void forget(std::string_view label);
   std::size_t held() const;
 
+  // Answers that batches of these pages have had so far: a batch none of
+  // whose calls has answered yet is behind others that are being answered
+  // while this count grows.
+  void count_batch_answer() { batch_answers_.fetch_add(1, std::memory_order_relaxed); }
+  std::uint64_t batch_answers() const { return batch_answers_.load(std::memory_order_relaxed); }
+
  private:
   struct Slot {
     std::string label, origin;
@@ -59,6 +68,7 @@ class LateAnswers {
   mutable std::mutex mutex_;
   std::map<std::string, Slot, std::less<>> slots_;
   std::uint64_t next_ = 1;
+  std::atomic<std::uint64_t> batch_answers_ = 0;
 };
 
 // One batch being answered. Any thread.
@@ -70,7 +80,10 @@ class Batch {
   void expire();
   bool replied() const;
   // The backend's timer, every deadline's length: replies (expire()) when no
-  // answer came since the last tick; true once the batch is replied to.
+  // answer came since the last tick, unless none of its calls has answered
+  // yet while calls made before them are still being answered (a flood of
+  // file calls, queued on one worker, reaches the later batches last); true
+  // once the batch is replied to.
   bool tick();
   // Called once every call is routed: what answered while routing is not news at the first tick.
   void routed();
@@ -84,6 +97,7 @@ class Batch {
   std::size_t remaining_;
   bool replied_ = false;
   std::size_t remaining_at_tick_;
+  std::uint64_t answers_elsewhere_at_tick_ = 0;  // late_.batch_answers() then
   LateAnswers& late_;
   const std::string label_, origin_;
   ReplyTo reply_;
