@@ -72,6 +72,28 @@ struct RouterTest : ::testing::Test {
   }
 };
 
+// Batches of calls to two commands: "echo" answers its `s` at once, and
+// "later" when the test finishes the call it holds.
+struct BatchTest : RouterTest {
+  std::deque<ipc::Deferred> held;
+  Router r = router({
+      {"echo", Answer::Form::json, [](Request& request) -> Reply { return ipc::json_string(request.args.text("s")); }},
+      {"later", Answer::Form::json,
+       [this](Request& request) -> Reply {
+         held.push_back(request.answer_later());
+         return Reply::later();
+       }},
+  });
+  transport::LateAnswers late;
+  std::vector<std::string> replies;
+
+  std::shared_ptr<transport::Batch> serve(std::string_view calls, const std::string& origin) {
+    const transport::Base64 base64 = [](std::string_view bytes) { return std::string(bytes); };
+    return transport::serve_message_batch(r, nullptr, "main", origin, calls, base64, late,
+                                          [this](std::string text) { replies.push_back(std::move(text)); });
+  }
+};
+
 TEST_F(RouterTest, OwnCommandsOnlyFromTheApplicationsOrigin) {
   int runs = 0;
   Router r = router({{"read_dir", Answer::Form::json, [&](Request&) -> Reply {
@@ -139,24 +161,7 @@ TEST_F(RouterTest, EveryCallIsAnsweredWhateverTheCommandDoes) {
 // Calls made together: each is checked and answered as if alone, the reply
 // has a line per call in call order, and an answer not ready by the deadline
 // is fetched by its token, by the same page and origin only.
-TEST_F(RouterTest, ABatchAnswersEachCallOnItsLineAndLateOnesByToken) {
-  using namespace transport;
-  std::optional<ipc::Deferred> held;
-  Router r = router({
-      {"echo", Answer::Form::json, [](Request& request) -> Reply { return ipc::json_string(request.args.text("s")); }},
-      {"later", Answer::Form::json,
-       [&](Request& request) -> Reply {
-         held.emplace(request.answer_later());
-         return Reply::later();
-       }},
-  });
-  const Base64 base64 = [](std::string_view bytes) { return std::string(bytes); };
-  LateAnswers late;
-  std::vector<std::string> replies;
-  const auto serve = [&](std::string_view calls, const std::string& origin) {
-    return serve_message_batch(r, nullptr, "main", origin, calls, base64, late,
-                               [&](std::string text) { replies.push_back(std::move(text)); });
-  };
+TEST_F(BatchTest, ABatchAnswersEachCallOnItsLineAndLateOnesByToken) {
   // All answered at once: one reply. The second call's text holds a line
   // break (escaped in JSON) and the third is refused by the grant.
   serve("3\necho\n{\"s\":\"a\"}\necho\n{\"s\":\"b\\nc\"}\nplugin:window|set_title\n{}\n", local);
@@ -177,7 +182,7 @@ TEST_F(RouterTest, ABatchAnswersEachCallOnItsLineAndLateOnesByToken) {
   late.await(token, "other-window", local, [&](std::string t) { fetched.push_back(t); });
   late.await(token, "main", local, [&](std::string t) { fetched.push_back(t); });
   EXPECT_EQ(fetched.size(), 2u);  // the two refusals, at once
-  held->finish(std::string("7"));
+  held.back().finish(std::string("7"));
   ASSERT_EQ(fetched.size(), 3u);
   EXPECT_EQ(fetched[2], "j7");
   EXPECT_EQ(late.held(), 0u);
@@ -186,12 +191,12 @@ TEST_F(RouterTest, ABatchAnswersEachCallOnItsLineAndLateOnesByToken) {
 
   // A late answer no one asks for goes with its page's document.
   replies.clear();
-  held.reset();
+  held.clear();
   serve("2\nlater\n{}\necho\n{\"s\":\"y\"}\n", local)->expire();
   EXPECT_EQ(late.held(), 1u);
   late.forget("main");
   EXPECT_EQ(late.held(), 0u);
-  held.reset();  // its answer now finds nobody waiting, and is dropped
+  held.clear();  // its answer now finds nobody waiting, and is dropped
   EXPECT_EQ(late.held(), 0u);
 
   // Malformed or oversized batches run nothing and answer one failure line.
@@ -212,26 +217,9 @@ TEST_F(RouterTest, ABatchAnswersEachCallOnItsLineAndLateOnesByToken) {
 // The deadline cuts a batch short only when its calls are stuck: a batch
 // queued behind others that are being answered waits its turn, while one
 // whose remaining call waits on the user goes however busy the others are.
-TEST_F(RouterTest, ABatchBehindOthersWaitsWhileTheyAreAnsweredAndAStuckOneDoesNot) {
-  using namespace transport;
-  std::deque<ipc::Deferred> held;
-  Router r = router({
-      {"echo", Answer::Form::json, [](Request&) -> Reply { return std::string("1"); }},
-      {"later", Answer::Form::json,
-       [&](Request& request) -> Reply {
-         held.push_back(request.answer_later());
-         return Reply::later();
-       }},
-  });
-  const Base64 base64 = [](std::string_view bytes) { return std::string(bytes); };
-  LateAnswers late;
-  std::vector<std::string> replies;
-  const auto serve = [&](std::string_view calls) {
-    return serve_message_batch(r, nullptr, "main", local, calls, base64, late,
-                               [&](std::string text) { replies.push_back(std::move(text)); });
-  };
-  const auto first = serve("2\nlater\n{}\nlater\n{}\n");
-  const auto behind = serve("2\nlater\n{}\nlater\n{}\n");
+TEST_F(BatchTest, ABatchBehindOthersWaitsWhileTheyAreAnsweredAndAStuckOneDoesNot) {
+  const auto first = serve("2\nlater\n{}\nlater\n{}\n", local);
+  const auto behind = serve("2\nlater\n{}\nlater\n{}\n", local);
   held[0].finish(std::string("10"));
   EXPECT_FALSE(first->tick());   // its answers are coming
   EXPECT_FALSE(behind->tick());  // none of its own yet, but the calls before it are answered
@@ -245,13 +233,13 @@ TEST_F(RouterTest, ABatchBehindOthersWaitsWhileTheyAreAnsweredAndAStuckOneDoesNo
 
   // One call waits on the user, the rest answered: it goes at the next tick,
   // while another batch's answers keep coming.
-  const auto stuck = serve("2\nlater\n{}\necho\n{}\n");
-  const auto busy = serve("2\nlater\n{}\nlater\n{}\n");
+  const auto stuck = serve("2\nlater\n{}\necho\n{\"s\":\"1\"}\n", local);
+  const auto busy = serve("2\nlater\n{}\nlater\n{}\n", local);
   held[5].finish(std::string("12"));
   EXPECT_FALSE(busy->tick());
   EXPECT_TRUE(stuck->tick());
   ASSERT_EQ(replies.size(), 3u);
-  EXPECT_TRUE(replies[2].starts_with("w") && replies[2].ends_with("\nj1\n")) << replies[2];
+  EXPECT_TRUE(replies[2].starts_with("w") && replies[2].ends_with("\nj\"1\"\n")) << replies[2];
 }
 
 TEST_F(RouterTest, EventServiceArguments) {
