@@ -11,6 +11,10 @@ namespace zorva {
 // U+FFFD. Valid UTF-8 comes back unchanged.
 std::string repair_utf8(std::string_view bytes);
 
+// ASCII letters made lower case, as schemes and hosts are compared; other
+// bytes kept.
+std::string ascii_lower(std::string_view text);
+
 // %XX escapes decoded (any byte may come out); none when one is malformed.
 std::optional<std::string> percent_decode(std::string_view text);
 

@@ -39,9 +39,7 @@ std::optional<std::string> file_url_path(std::string_view after_scheme) {
     const std::size_t slash = path.find('/');
     const auto host = percent_decode(path.substr(0, slash));
     if (!host) return std::nullopt;
-    std::string lower = *host;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (!lower.empty() && lower != "localhost") return std::nullopt;
+    if (!host->empty() && ascii_lower(*host) != "localhost") return std::nullopt;
     path = slash == std::string_view::npos ? std::string_view("/") : path.substr(slash);
   }
   const auto decoded = percent_decode(path);
@@ -54,9 +52,7 @@ std::optional<std::string> file_url_path(std::string_view after_scheme) {
 Result<std::string> path_from_argument(std::string_view text) {
   std::string path(text);
   if (const auto scheme = scheme_of(text); scheme && scheme->size() > 1) {
-    std::string lower(*scheme);
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    auto named = lower == "file" ? file_url_path(text.substr(scheme->size() + 1)) : std::nullopt;
+    auto named = ascii_lower(*scheme) == "file" ? file_url_path(text.substr(scheme->size() + 1)) : std::nullopt;
     if (!named) return fail("URL is not a valid path");
     path = std::move(*named);
   }

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <utility>
+
+#include "common/text.h"
 
 namespace zorva::services {
 namespace {
@@ -59,12 +60,6 @@ bool contains(const MenuNode& tree, const MenuNode& node) {
   return std::ranges::any_of(tree.children, [&](const auto& child) { return contains(*child, node); });
 }
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 }  // namespace
 
 Result<MenuKind> menu_kind(std::string_view name) {
@@ -109,7 +104,7 @@ Result<shell::Accelerator> parse_accelerator(std::string_view accelerator) {
     const std::size_t plus = rest.find('+');
     // A "+" at the end is the key itself ("Ctrl++").
     if (plus == std::string_view::npos || plus + 1 == rest.size()) break;
-    const std::string name = lower(rest.substr(0, plus));
+    const std::string name = ascii_lower(rest.substr(0, plus));
     if (name == "cmdorctrl" || name == "commandorcontrol" || name == "ctrl" || name == "control" || name == "cmd" ||
         name == "command" || name == "super" || name == "meta") {
       (name == "super" || name == "meta" ? keys.super : keys.control) = true;
@@ -126,7 +121,7 @@ Result<shell::Accelerator> parse_accelerator(std::string_view accelerator) {
   if (rest.empty()) return fail("accelerator `" + std::string(accelerator) + "` names no key");
   // Single characters are keys by their lower-case name; longer names (F4,
   // Delete, Space) are the keys' own names.
-  keys.key = rest.size() == 1 ? lower(rest) : std::string(rest);
+  keys.key = rest.size() == 1 ? ascii_lower(rest) : std::string(rest);
   return keys;
 }
 

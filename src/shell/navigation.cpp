@@ -1,9 +1,8 @@
 #include "shell/navigation.h"
 
-#include <algorithm>
-#include <cctype>
 
 #include "shell/url.h"
+#include "common/text.h"
 
 namespace zorva::shell {
 namespace {
@@ -11,9 +10,7 @@ namespace {
 std::string scheme_of(std::string_view url) {
   const std::size_t colon = url.find(':');
   if (colon == std::string_view::npos) return {};
-  std::string scheme(url.substr(0, colon));
-  std::ranges::transform(scheme, scheme.begin(), [](unsigned char c) { return std::tolower(c); });
-  return scheme;
+  return ascii_lower(url.substr(0, colon));
 }
 
 bool local_address(std::string_view url, const std::function<bool(std::string_view)>& is_local) {

@@ -4,14 +4,10 @@
 #include <cctype>
 #include <charconv>
 
+#include "common/text.h"
+
 namespace zorva::shell {
 namespace {
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::ranges::transform(out, out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
 
 std::optional<std::uint16_t> default_port(std::string_view scheme) {
   if (scheme == "http" || scheme == "ws") return 80;
@@ -37,9 +33,7 @@ Result<Url> parse_absolute_url(std::string_view text) {
   if (colon == std::string_view::npos || colon == 0) return bad("relative URL without a base");
   const std::string_view scheme = text.substr(0, colon);
   if (!std::isalpha(static_cast<unsigned char>(scheme[0])) ||
-      !std::ranges::all_of(scheme, [](unsigned char c) {
-        return std::isalnum(c) || c == '+' || c == '-' || c == '.';
-      }))
+      !std::ranges::all_of(scheme, [](unsigned char c) { return std::isalnum(c) || c == '+' || c == '-' || c == '.'; }))
     return bad("relative URL without a base");
   std::string_view rest = text.substr(colon + 1);
   if (!rest.starts_with("//")) return bad("expected an authority after the scheme");
@@ -50,7 +44,7 @@ Result<Url> parse_absolute_url(std::string_view text) {
   if (authority.find('@') != std::string_view::npos) return bad("credentials are not supported");
 
   Url url;
-  url.scheme = lower(scheme);
+  url.scheme = ascii_lower(scheme);
   std::string_view host = authority;
   if (host.starts_with('[')) {
     const auto close = host.find(']');
@@ -60,7 +54,7 @@ Result<Url> parse_absolute_url(std::string_view text) {
     host = authority.substr(0, authority.find(':'));
   }
   if (host.empty()) return bad("empty host");
-  url.host = lower(host);
+  url.host = ascii_lower(host);
   std::string_view port_text = authority.substr(host.size());
   if (!port_text.empty()) {
     if (port_text[0] != ':') return bad("invalid host");

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "shell/transport/message_call.h"
+
 namespace zorva::shell::transport {
 namespace {
 
@@ -175,21 +177,9 @@ std::shared_ptr<Batch> serve_message_batch(Router& router, AnswerParking* parkin
   if (!calls.empty()) return refuse("not a batch of page calls");
 
   auto batch = std::make_shared<Batch>(count, late, label, origin, std::move(reply));
-  const auto shared_base64 = std::make_shared<const Base64>(std::move(base64));
-  for (std::size_t i = 0; i < count; ++i) {
-    ipc::Call call;
-    call.origin = origin;
-    call.name = std::string(parsed[i].first);
-    call.webview_label = label;
-    call.payload.kind = ipc::Payload::Kind::json;
-    call.payload.data.reserve(parsed[i].second.size() + 64);  // the JSON reader's padding
-    call.payload.data.assign(parsed[i].second);
-    call.responder = ipc::Responder([batch, i, origin, label, parking, shared_base64](ipc::Answer answer) {
-      const bool parked = park_if_large(parking, origin, label, answer, kParkFromBytesInMessages);
-      batch->answer(i, reply_text(answer, parked, *shared_base64));
-    });
-    (void)router.route(std::move(call));
-  }
+  for (std::size_t i = 0; i < count; ++i)
+    (void)router.route(message_call(origin, parsed[i].first, parsed[i].second, label, parking, base64,
+                                    [batch, i](std::string text) { batch->answer(i, std::move(text)); }));
   batch->routed();
   return batch;
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "shell/router.h"
 #include "shell/transport/parking.h"
@@ -20,6 +21,13 @@ struct MessageParts {
   std::string_view origin, command, rest;
 };
 std::optional<MessageParts> message_parts(std::string_view text);
+
+// The call "<command>" with `json` arguments from a frame of `origin` in the
+// window `label`; `reply` gets its reply text once, on whatever thread the
+// command answered.
+ipc::Call message_call(std::string_view origin, std::string_view command, std::string_view json,
+                       const std::string& label, AnswerParking* parking, Base64 base64,
+                       std::move_only_function<void(std::string)> reply);
 
 // Routes the call in `text` from the window `label`. `reply` gets the reply
 // text once, on whatever thread the command answered; the backend takes it
