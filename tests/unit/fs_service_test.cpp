@@ -394,7 +394,7 @@ TEST_F(FsServiceTest, DiskFailuresReachThePageWithTheSystemsReason) {
 // A local program swaps A/r, a real folder, with A/r_swap, a link to a folder
 // outside, and A/note.txt, a real file, with A/note_swap, a link to a file
 // outside, as fast as it can, while the page reads and writes there: nothing
-// is ever read from or written to the outside folder.
+// is ever read from or written to the outside folder, by path or file URL.
 TEST_F(FsServiceTest, AFolderSwappedForALinkNeverLeadsOutside) {
   make_dirs(A + "/r");
   write_text(A + "/r/secret.txt", "inside");
@@ -415,7 +415,8 @@ TEST_F(FsServiceTest, AFolderSwappedForALinkNeverLeadsOutside) {
   int inside = 0, outside = 0, writes = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
   for (int i = 0; i < 3000 || std::chrono::steady_clock::now() < deadline; ++i) {
-    const Answered read = fs("read_text_file", R"({"path":)" + js(A + "/r/secret.txt") + "}");
+    const std::string folder = i % 2 ? "file://" + A : A;  // a file URL meets the same checks
+    const Answered read = fs("read_text_file", R"({"path":)" + js(folder + "/r/secret.txt") + "}");
     if (read.ok && read.body == "inside") ++inside;
     if (read.ok && read.body == "outside") ++outside;
     const Answered note = fs("read_text_file", R"({"path":)" + js(A + "/note.txt") + "}");
