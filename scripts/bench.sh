@@ -28,6 +28,8 @@ echo "== the run-time file scope"
 build/bench/scope_bench
 echo "== the file-system service: through the file layer against by name"
 build/bench/file_layer_bench
+echo "== whole-file saves: through a file beside the target and a rename, against the old in-place save"
+build/bench/save_bench
 echo "== watching"
 build/bench/watch_bench
 echo "== in the window"

@@ -1,5 +1,6 @@
 #include "app/config.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -88,7 +89,10 @@ Result<shell::Context> build_context(const ConfigSource& source) {
   context.windows.push_back(std::move(main));
   context.shell_version = ZORVA_VERSION;
   context.bundle_type = installed_bundle_type();
-  context.development = !source.production;
+  // The inspector belongs to the build that opens the local development
+  // server; the packaged (offline) and production builds open it only when
+  // the user asks.
+  context.development = (!source.production && !source.offline) || source.inspector;
   context.automation = source.automation;
   context.start_url = source.production ? *production : *development;
   context.content_folder = source.content_folder;
@@ -98,6 +102,11 @@ Result<shell::Context> build_context(const ConfigSource& source) {
       permissions::resolved_grant(), permissions::PageOrigins{std::string(shell::kContentScheme),
                                                               context.start_url.origin(), context.custom_protocols});
   return context;
+}
+
+bool inspector_requested() {
+  const char* value = std::getenv("ZORVA_INSPECTOR");
+  return value && std::string_view(value) == "1";
 }
 
 bool automation_requested(int argc, char** argv) {

@@ -20,7 +20,14 @@ struct ConfigSource {
   std::string content_folder;  // the packaged pages
   // Started by a WebDriver server (--automation): the window is the driver's.
   bool automation = false;
+  // The user asked for the web inspector (ZORVA_INSPECTOR=1): its console
+  // has the page's whole native access, so only development builds offer it
+  // unasked.
+  bool inspector = false;
 };
+
+// Whether the environment asks for the web inspector ("ZORVA_INSPECTOR=1").
+bool inspector_requested();
 
 // Whether the command line asks for WebDriver automation ("--automation", as
 // WebKit's driver starts a browser).

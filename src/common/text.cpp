@@ -119,4 +119,43 @@ std::optional<std::string> percent_decode(std::string_view text) {
   return out;
 }
 
+std::string percent_encode_path(std::string_view path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(path.size());
+  const auto* data = reinterpret_cast<const std::uint8_t*>(path.data());
+  const auto length = static_cast<std::int32_t>(path.size());
+  const auto escape = [&](std::uint8_t byte) {
+    out += '%';
+    out += kHex[byte >> 4];
+    out += kHex[byte & 15];
+  };
+  std::int32_t i = 0;
+  while (i < length) {
+    const std::uint8_t byte = data[i];
+    if (byte < 0x80) {
+      // Controls and space, which a parser drops or ends at; what starts a
+      // query or fragment; "%" itself; "\\", which a parser reads as "/";
+      // and the rest of the path percent-encode set.
+      if (byte <= 0x20 || byte == 0x7f ||
+          std::string_view("\"#%<>?`{}\\").find(static_cast<char>(byte)) != std::string_view::npos) {
+        escape(byte);
+      } else {
+        out += static_cast<char>(byte);
+      }
+      ++i;
+      continue;
+    }
+    const std::int32_t start = i;
+    UChar32 c;
+    U8_NEXT(data, i, length, c);
+    if (c < 0) {
+      for (std::int32_t j = start; j < i; ++j) escape(data[j]);
+    } else {
+      out.append(path.data() + start, static_cast<std::size_t>(i - start));
+    }
+  }
+  return out;
+}
+
 }  // namespace zorva

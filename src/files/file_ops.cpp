@@ -11,6 +11,7 @@
 #include "files/descriptor_io.h"
 #include "files/make_directories.h"
 #include "files/path.h"
+#include "files/save_file.h"
 #include "files/tree.h"
 
 namespace zorva::files {
@@ -52,13 +53,23 @@ Result<void> write_file(std::string_view path, std::span<const std::uint8_t> con
   if (const auto parent = lexical_parent(path); parent && !parent->empty()) {
     if (auto made = create_directory(*parent); !made) return made;
   }
-  ZORVA_TRY(UniqueFd fd, open_file_by_name(path, O_WRONLY | O_CREAT | O_TRUNC, 0666));
-  struct stat info;
-  if (::fstat(fd.get(), &info) != 0) return fail_errno(errno);
-  if (!S_ISREG(info.st_mode)) return fail_not_regular();
-  ZORVA_TRY(const std::size_t written, write_all(fd.get(), content));
-  if (written < content.size()) return fail("failed to write whole buffer");
-  return fd.close();
+  // A path that can only name a folder ("x/", ".", "..") fails at the open
+  // as the system words it; nothing there is a file to replace.
+  const std::size_t slash = path.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  if (has_nul(path)) return fail_nul();
+  if (name.empty() || name == "." || name == "..") {
+    ZORVA_TRY(UniqueFd fd, open_file_by_name(path, O_WRONLY | O_CREAT | O_TRUNC, 0666));
+    return fail_not_regular();
+  }
+  const std::string folder_path = slash == std::string_view::npos ? "."
+                                  : slash == 0                    ? "/"
+                                                                  : std::string(path.substr(0, slash));
+  const UniqueFd folder(::open(folder_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!folder) return fail_errno(errno);
+  auto saved = save_file({folder.get(), std::string(name), /*follow_link=*/true}, content, {});
+  if (!saved) return std::unexpected(saved.error().error);
+  return {};
 }
 
 Result<void> delete_path(std::string_view path) {

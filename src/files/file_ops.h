@@ -24,10 +24,10 @@ struct FileContent {
 // reported size cannot be reserved; a folder fails at the first read.
 Result<FileContent> read_file(std::string_view path);
 
-// Creates the missing parents (lexical parent rule), then opens the file for
-// writing (created 0666 less the umask, else truncated) and writes all of
-// `content`. Not atomic: a failure after the open leaves the file truncated
-// or partly written.
+// Creates the missing parents (lexical parent rule), then saves `content` as
+// the file's whole content (see save_file.h: the old content or the new,
+// never a mix; a new file is made 0666 less the umask; a link is written
+// through).
 Result<void> write_file(std::string_view path, std::span<const std::uint8_t> content);
 
 // A folder (links followed for the test) is removed depth first, never

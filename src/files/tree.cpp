@@ -118,23 +118,36 @@ class Walk {
 
   // Reopens the level above `child` through "..": only the folder that was
   // there is accepted; one that is no longer the same fails the walk rather
-  // than touch another.
+  // than touch another. The reopened listing starts again from its first
+  // entry, so it is read up to and past `child`: everything before it was
+  // walked already (walking it again would never end). A child no longer
+  // listed means the tree changed under the walk, which then fails rather
+  // than leave part of it unchecked.
   Result<void> reopen_parent_of(const Level& child) {
     Level& parent = levels_.back();
     auto above = open_level(child.stream->fd(), "..");
     if (!above) return fail_errno(above.error());
     if (above->device != parent.device || above->inode != parent.inode) return fail_errno(ESTALE);
+    for (;;) {
+      auto entry = above->stream->next();
+      if (!entry) return fail_errno(entry.error());
+      if (!*entry) return fail_errno(ESTALE);
+      if ((*entry)->name == child.name) break;
+    }
     parent.stream = std::move(above->stream);
     return {};
   }
 
   // Closes the shallowest open levels (never the top one) until under the bound.
   void make_room() {
-    const auto open_count = [this] {
-      return std::ranges::count_if(levels_, [](const Level& l) { return l.stream.has_value(); });
-    };
-    for (std::size_t i = 1; i + 1 < levels_.size() && static_cast<std::size_t>(open_count()) >= kMaxOpenFolders; ++i)
-      levels_[i].stream.reset();
+    auto open =
+        static_cast<std::size_t>(std::ranges::count_if(levels_, [](const Level& l) { return l.stream.has_value(); }));
+    for (std::size_t i = 1; i + 1 < levels_.size() && open >= kMaxOpenFolders; ++i) {
+      if (levels_[i].stream) {
+        levels_[i].stream.reset();
+        --open;
+      }
+    }
   }
 
   const int parent_;

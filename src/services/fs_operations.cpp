@@ -9,6 +9,8 @@
 #include "files/descriptor_io.h"
 #include "files/make_directories.h"
 #include "files/rooted_ops.h"
+#include "files/rooted_open.h"
+#include "files/save_file.h"
 #include "ipc/json_writer.h"
 
 namespace zorva::services {
@@ -97,6 +99,20 @@ Result<std::unique_ptr<OpenFile>> fs_open(const FsPath& path, const files::OpenO
 }
 
 Result<void> fs_write_file(const FsPath& path, std::string_view bytes, const WriteOptions& o) {
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  // A whole-file write replaces the content whole or not at all; an append
+  // stays an append, and a path that names a folder fails at the open below.
+  if (!o.append && !path.rooted.folder_only && !path.rooted.below.empty()) {
+    auto entry = files::open_entry(path.rooted);
+    if (!entry) return failed("failed to open file at path: ", path, {system_error_text(entry.error())});
+    const files::SaveOptions options{.create = o.create, .create_new = o.create_new, .mode = o.mode};
+    auto saved =
+        files::save_file({entry->folder.get(), entry->name, /*follow_link=*/false}, {data, bytes.size()}, options);
+    if (saved) return {};
+    return failed(saved.error().step == files::SaveStep::Open ? "failed to open file at path: "
+                                                              : "failed to write bytes to file at path: ",
+                  path, saved.error().error);
+  }
   int flags = O_WRONLY | (o.append ? O_APPEND : O_TRUNC);
   if (o.create_new) {
     flags |= O_CREAT | O_EXCL;
@@ -105,7 +121,6 @@ Result<void> fs_write_file(const FsPath& path, std::string_view bytes, const Wri
   }
   auto file = files::open_file(path.rooted, flags, o.mode);
   if (!file) return failed("failed to open file at path: ", path, file.error());
-  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
   auto wrote = files::write_all(file->fd.get(), {data, bytes.size()});
   if (wrote && *wrote < bytes.size()) wrote = fail("failed to write whole buffer");
   if (!wrote) return failed("failed to write bytes to file at path: ", path, wrote.error());

@@ -75,7 +75,7 @@ struct Context {
   // Schemes the application registers as custom protocols; their pages count
   // as local. None in this program.
   std::vector<std::string> custom_protocols;
-  bool development = true;  // development build: web inspector available
+  bool development = true;  // web inspector available: the development build, or the user asked
   // A WebDriver session drives the app: the `main` window is made when the
   // session asks for a browsing context, controlled by automation.
   bool automation = false;

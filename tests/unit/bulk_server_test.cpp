@@ -12,10 +12,12 @@ namespace zorva::shell::linux_desktop {
 namespace {
 
 // Status and body of a GET (or `method`) of `url` with `origin` as its Origin header.
-std::pair<unsigned, std::string> get(const std::string& url, const char* origin, const char* method = "GET") {
+std::pair<unsigned, std::string> get(const std::string& url, const char* origin, const char* method = "GET",
+                                     const char* range = nullptr) {
   SoupSession* session = soup_session_new();
   SoupMessage* message = soup_message_new(method, url.c_str());
   if (origin) soup_message_headers_replace(soup_message_get_request_headers(message), "Origin", origin);
+  if (range) soup_message_headers_replace(soup_message_get_request_headers(message), "Range", range);
   GBytes* body = soup_session_send_and_read(session, message, nullptr, nullptr);
   gsize size = 0;
   const char* data = body ? static_cast<const char*>(g_bytes_get_data(body, &size)) : nullptr;
@@ -37,6 +39,9 @@ TEST(BulkServer, AnAnswerIsFetchedOnceAndOnlyByItsPage) {
   EXPECT_EQ(get(url, nullptr).first, 404u) << "no origin";
   for (const char* method : {"HEAD", "OPTIONS"})
     EXPECT_EQ(get(url, "http://127.0.0.1:3000", method).first, 405u) << method << " leaves the answer for the GET";
+  // A part of it would take the whole: a range is refused and leaves it too.
+  for (const char* range : {"bytes=0-1", "bytes=-2", "bytes=0-", "bytes=0-1,3-4", "nonsense"})
+    EXPECT_EQ(get(url, "http://127.0.0.1:3000", "GET", range).first, 416u) << range;
   EXPECT_EQ(get(url, "http://127.0.0.1:3000"), (std::pair<unsigned, std::string>{200, "bytes"}));
   EXPECT_EQ(get(url, "http://127.0.0.1:3000").first, 404u) << "once only";
   EXPECT_EQ(get(url.substr(0, url.rfind('/') + 1) + "guess", "http://127.0.0.1:3000").first, 404u);

@@ -47,6 +47,24 @@ TEST(Config, CompiledValues) {
   EXPECT_EQ(production->start_url.text(), "https://workspace.example/");
 }
 
+// The inspector's console has the page's whole native access: only the
+// development build offers it unless the user asks.
+TEST(Config, TheWebInspectorIsForDevelopmentBuildsAndWhoeverAsks) {
+  struct Case {
+    bool production, offline, asked, inspector;
+  };
+  const Case cases[] = {
+      {false, false, false, true},  {false, true, false, false}, {true, false, false, false},
+      {false, true, true, true},    {true, false, true, true},
+  };
+  for (const Case& c : cases) {
+    ConfigSource source{"0.1.0", "http://127.0.0.1:3000/", "https://workspace.example/", c.production, c.offline};
+    source.inspector = c.asked;
+    EXPECT_EQ(build_context(source)->development, c.inspector)
+        << "production " << c.production << ", offline " << c.offline << ", asked " << c.asked;
+  }
+}
+
 TEST(Config, AnyValueThatDoesNotParseFailsTheWhole) {
   EXPECT_FALSE(build_context({"0.1", "http://127.0.0.1:3000/", "https://w.example/", false}));
   EXPECT_FALSE(build_context({"0.1.0", "not a url", "https://w.example/", true}));

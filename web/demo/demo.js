@@ -111,8 +111,12 @@ async function list(path, { opened = false, quiet = false } = {}) {
 }
 
 // One change a watch reported: logged, and the listing refreshed when it
-// happened directly inside the folder shown.
+// happened directly inside the folder shown. Changes of hidden names are
+// passed over, as the listing passes over hidden entries: a save writes its
+// new content under a hidden name first, so each save shows as one change,
+// the rename to the file's own name.
 function showChange(change) {
+  if (change.paths.length > 0 && change.paths.every((p) => /(^|\/)\.[^/]*$/.test(p))) return;
   const item = document.createElement('li');
   item.textContent = `${change.kind} ${change.paths.join(', ')}`;
   $('changes').prepend(item);

@@ -49,7 +49,9 @@ struct BulkServer::State {
   }
 
   // GET /<token>: the parked bytes, once, to the page they were parked for.
-  // Any other method leaves them where they are.
+  // Any other method leaves them where they are, and so does a GET of a
+  // range: the server would answer only part of them, and the rest would be
+  // gone with the token.
   static void handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer data) {
     auto& self = *static_cast<State*>(data);
     if (std::string_view(soup_server_message_get_method(message)) != "GET") {
@@ -57,6 +59,10 @@ struct BulkServer::State {
       return;
     }
     SoupMessageHeaders* request = soup_server_message_get_request_headers(message);
+    if (soup_message_headers_get_one(request, "Range")) {
+      soup_server_message_set_status(message, 416, nullptr);
+      return;
+    }
     const char* origin = soup_message_headers_get_one(request, "Origin");
     std::optional<Parked> found;
     {

@@ -1,0 +1,234 @@
+// Whole-file saves when the world fails: a full disk, a write that stops
+// half-way, a folder the process may not write, hard links and links. Both
+// writers are tried: the program's own write_file (by name, links followed)
+// and the file-system service's (from the chosen folder's descriptor).
+
+#include "files/save_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <set>
+#include <vector>
+
+#include "files/file_ops.h"
+#include "files/io.h"
+#include "services/fs_operations.h"
+#include "support/as_user.h"
+#include "support/small_disk.h"
+#include "support/temp_dir.h"
+
+namespace zorva::files {
+namespace {
+
+using test::read_text;
+using test::write_text;
+
+// The two writers under test, each answering "" or its error text.
+using Writer = std::function<std::string(const std::string& folder, const std::string& name, const std::string& text)>;
+
+std::string own_write(const std::string& folder, const std::string& name, const std::string& text) {
+  auto wrote = write_file(folder + "/" + name, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+  return wrote ? "" : wrote.error().text;
+}
+
+std::string service_write(const std::string& folder, const std::string& name, const std::string& text) {
+  auto wrote = services::fs_write_file({{folder, name}, "shown/" + name}, text, {});
+  return wrote ? "" : wrote.error().text;
+}
+
+const std::pair<const char*, Writer> kWriters[] = {{"own write_file", own_write},
+                                                   {"plugin:fs|write_file", service_write}};
+
+std::set<std::string> names_in(const std::string& folder) {
+  std::set<std::string> names;
+  DIR* dir = ::opendir(folder.c_str());
+  while (dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.insert(name);
+  }
+  ::closedir(dir);
+  return names;
+}
+
+struct stat stat_of(const std::string& path) {
+  struct stat info {};
+  ::lstat(path.c_str(), &info);
+  return info;
+}
+
+// A 1 MiB disk holding a 600 KB document: a save of 1.2 MB cannot fit, by
+// renaming or in place, and must leave the document as it was; a smaller
+// one fits only in place (there is no room for two copies) and must succeed.
+TEST(SaveFile, AFullDiskLeavesTheOldContentAndNothingElse) {
+  const std::string old_text(600'000, 'o');
+  for (const auto& [writer_name, write] : kWriters) {
+    SCOPED_TRACE(writer_name);
+    test::SmallDisk disk(1 << 20);
+    write_text(disk / "doc.txt", old_text);
+
+    const std::string error = write(disk.path(), "doc.txt", std::string(1'200'000, 'n'));
+    EXPECT_NE(error.find("No space left on device (os error 28)"), std::string::npos) << error;
+    EXPECT_EQ(read_text(disk / "doc.txt"), old_text);
+    EXPECT_EQ(names_in(disk.path()), std::set<std::string>{"doc.txt"});
+
+    // Neighbours: a new file that does not fit never appears, not even as a stump.
+    EXPECT_NE(write(disk.path(), "new.txt", std::string(600'000, 'x')), "");
+    EXPECT_EQ(names_in(disk.path()), std::set<std::string>{"doc.txt"});
+
+    // A save that fits only in place still saves, whole.
+    const std::string smaller(500'000, 's');
+    EXPECT_EQ(write(disk.path(), "doc.txt", smaller), "");
+    EXPECT_EQ(read_text(disk / "doc.txt"), smaller);
+    EXPECT_EQ(names_in(disk.path()), std::set<std::string>{"doc.txt"});
+  }
+}
+
+// A system whose writes stop with an I/O error after `allowed` bytes.
+class FailingWrites : public Io {
+ public:
+  explicit FailingWrites(std::size_t allowed) : allowed_(allowed) {}
+  ssize_t write(int fd, const void* buffer, std::size_t size) override {
+    if (size > allowed_) {
+      if (allowed_ == 0) {
+        errno = EIO;
+        return -1;
+      }
+      size = allowed_;
+    }
+    allowed_ -= size;
+    return Io::write(fd, buffer, size);
+  }
+
+ private:
+  std::size_t allowed_;
+};
+
+TEST(SaveFile, AWriteThatFailsHalfWayLeavesTheOldFileAndNoTemporary) {
+  for (const auto& [writer_name, write] : kWriters) {
+    {
+      SCOPED_TRACE(writer_name);
+      test::TempDir dir;
+      write_text(dir / "doc.txt", "old content");
+      {
+        FailingWrites failing(4);
+        ScopedIo scoped(failing);
+        EXPECT_NE(write(dir.path(), "doc.txt", "new content, longer"), "");
+      }
+      EXPECT_EQ(read_text(dir / "doc.txt"), "old content");
+      EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"doc.txt"});
+      {
+        FailingWrites failing(4);
+        ScopedIo scoped(failing);
+        EXPECT_NE(write(dir.path(), "fresh.txt", "never whole"), "");
+      }
+      EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"doc.txt"});
+      // The same saves with a working disk.
+      FailingWrites working(1 << 20);
+      ScopedIo scoped(working);
+      EXPECT_EQ(write(dir.path(), "doc.txt", "new content"), "");
+      EXPECT_EQ(write(dir.path(), "fresh.txt", "whole"), "");
+      EXPECT_EQ(read_text(dir / "doc.txt"), "new content");
+      EXPECT_EQ(read_text(dir / "fresh.txt"), "whole");
+      EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"doc.txt", "fresh.txt"}));
+    }
+  }
+}
+
+TEST(SaveFile, KeepsWhatTheUserReliesOn) {
+  for (const auto& [writer_name, write] : kWriters) {
+    SCOPED_TRACE(writer_name);
+    test::TempDir dir;
+    // The mode, and the owner and group (the tests run as root, as CI does).
+    write_text(dir / "script.sh", "old");
+    ::chmod((dir / "script.sh").c_str(), 0751);
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    ASSERT_EQ(::chown((dir / "script.sh").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    EXPECT_EQ(write(dir.path(), "script.sh", "new"), "");
+    const struct stat script = stat_of(dir / "script.sh");
+    EXPECT_EQ(script.st_mode & 07777, 0751u);
+    EXPECT_EQ(script.st_uid, nobody->pw_uid);
+    EXPECT_EQ(script.st_gid, nobody->pw_gid);
+
+    // Another hard link sees the new content: the file is written in place.
+    write_text(dir / "linked.txt", "old");
+    ASSERT_EQ(::link((dir / "linked.txt").c_str(), (dir / "other-name.txt").c_str()), 0);
+    const ino_t inode = stat_of(dir / "linked.txt").st_ino;
+    EXPECT_EQ(write(dir.path(), "linked.txt", "new and longer"), "");
+    EXPECT_EQ(read_text(dir / "other-name.txt"), "new and longer");
+    EXPECT_EQ(stat_of(dir / "linked.txt").st_ino, inode);
+    EXPECT_EQ(write(dir.path(), "linked.txt", "short"), "");
+    EXPECT_EQ(read_text(dir / "other-name.txt"), "short");
+
+    // A name as long as a name may be still saves (its temporary name fits).
+    const std::string longest(255, 'L');
+    write_text(dir / longest, "old");
+    EXPECT_EQ(write(dir.path(), longest, "new"), "");
+    EXPECT_EQ(read_text(dir / longest), "new");
+    EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"script.sh", "linked.txt", "other-name.txt", longest}));
+  }
+}
+
+TEST(SaveFile, ALinkIsWrittenThroughByTheOwnCommandAndRefusedByTheService) {
+  test::TempDir dir;
+  write_text(dir / "target.txt", "old");
+  ASSERT_EQ(::symlink("target.txt", (dir / "link.txt").c_str()), 0);
+  EXPECT_NE(service_write(dir.path(), "link.txt", "new").find("(os error 40)"), std::string::npos);
+  EXPECT_EQ(read_text(dir / "target.txt"), "old");
+  EXPECT_EQ(own_write(dir.path(), "link.txt", "new"), "");
+  EXPECT_EQ(read_text(dir / "target.txt"), "new");
+  EXPECT_TRUE(S_ISLNK(stat_of(dir / "link.txt").st_mode));
+}
+
+// A folder the process may not write, holding a file it may: the save
+// cannot put a file beside it, so it writes in place.
+TEST(SaveFile, AFolderThatTakesNoNewFileIsWrittenInPlace) {
+  test::TempDir dir;
+  write_text(dir / "doc.txt", "old");
+  ::chmod((dir / "doc.txt").c_str(), 0666);
+  ::chmod(dir.path().c_str(), 0755);
+  const std::string got = test::run_unprivileged([&] {
+    std::string out = own_write(dir.path(), "doc.txt", "new by nobody") + "|";
+    out += service_write(dir.path(), "doc.txt", "new by the service") + "|";
+    return out + own_write(dir.path(), "made.txt", "x");
+  });
+  EXPECT_EQ(got, "||Permission denied (os error 13)");
+  EXPECT_EQ(read_text(dir / "doc.txt"), "new by the service");
+  EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"doc.txt"});
+}
+
+TEST(SaveFile, TemporaryNamesFitWhateverTheName) {
+  for (const std::size_t length : {1u, 100u, 242u, 243u, 255u}) {
+    const std::string name = temporary_name(std::string(length, 'n'), "0123456789ab");
+    EXPECT_LE(name.size(), 255u) << length;
+    EXPECT_TRUE(name.starts_with(".n")) << length;
+  }
+}
+
+TEST(SaveFile, CreateOptionsKeepTheirAnswers) {
+  test::TempDir dir;
+  write_text(dir / "there.txt", "kept");
+  const auto write = [&](const std::string& name, services::WriteOptions options) {
+    auto wrote = services::fs_write_file({{dir.path(), name}, "shown/" + name}, "new", options);
+    return wrote ? std::string() : wrote.error().text;
+  };
+  EXPECT_EQ(write("there.txt", {.create_new = true}),
+            "failed to open file at path: shown/there.txt with error: File exists (os error 17)");
+  EXPECT_EQ(write("missing.txt", {.create = false}),
+            "failed to open file at path: shown/missing.txt with error: No such file or directory (os error 2)");
+  EXPECT_EQ(write("made.txt", {.create_new = true, .mode = 0600}), "");
+  EXPECT_EQ(stat_of(dir / "made.txt").st_mode & 0777, 0600u);
+  EXPECT_EQ(read_text(dir / "there.txt"), "kept");
+  EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"there.txt", "made.txt"}));
+}
+
+}  // namespace
+}  // namespace zorva::files
