@@ -8,7 +8,12 @@
 // come back. A `blob:` address belongs to the origin inside it, and a link to
 // a `data:` address (a download, mostly) stays in the window. On a page that
 // is not the application's own (a sign-in flow), links within that page's
-// own site stay in the window too. Plain logic.
+// own site stay in the window too. Only a link the user activated reaches the
+// desktop, one per click or key, and never one of a foreign frame. A window
+// loads only web, data, blob and about: addresses and the application's own:
+// the engine ends the page's process rather than load another local scheme
+// (a redirect to file:), so such a navigation is refused before it sees it,
+// whatever started it. Plain logic.
 
 #include <functional>
 #include <string>
@@ -22,7 +27,13 @@ struct Navigation {
 
   bool link_click = false;    // the activation of a link (by the user or a script)
   bool new_window = false;    // target=_blank, window.open
-  bool user_gesture = false;  // started by a click or a key
+  bool user_gesture = false;  // started by a click or a key (a script's click inside one counts)
+  // On one of the application's pages, the user's last input went to a frame
+  // of another origin: nothing that frame starts reaches the desktop.
+  bool input_in_foreign_frame = false;
+  // An address already went to the desktop for the user's last input: one
+  // click or key hands over one address, however many links a script clicks.
+  bool gesture_spent = false;
 };
 
 enum class NavigationVerdict {
@@ -37,6 +48,12 @@ NavigationVerdict decide_navigation(const Navigation& navigation,
 
 // Whether a URL's scheme is one the desktop may be handed: http, https, mailto.
 bool may_open_outside(std::string_view url);
+
+// The address as the desktop is handed it. A mailto: address keeps only its
+// recipients and its to, cc, bcc, subject and body fields (named in any case
+// or encoding): a mail client that honours "attach" would attach whatever
+// file the page named. Other addresses are handed as they are.
+std::string address_for_desktop(std::string_view url);
 
 // The line for the page's console when a navigation is refused or sent out.
 std::string navigation_note(const Navigation& navigation, NavigationVerdict verdict);

@@ -54,8 +54,8 @@ TEST(Config, TheWebInspectorIsForDevelopmentBuildsAndWhoeverAsks) {
     bool production, offline, asked, inspector;
   };
   const Case cases[] = {
-      {false, false, false, true},  {false, true, false, false}, {true, false, false, false},
-      {false, true, true, true},    {true, false, true, true},
+      {false, false, false, true}, {false, true, false, false}, {true, false, false, false},
+      {false, true, true, true},   {true, false, true, true},
   };
   for (const Case& c : cases) {
     ConfigSource source{"0.1.0", "http://127.0.0.1:3000/", "https://workspace.example/", c.production, c.offline};

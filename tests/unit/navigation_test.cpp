@@ -20,7 +20,7 @@ TEST(Navigation, LinksOutOpenOnTheDesktopAndNothingElseLeavesTheWindow) {
   const Case cases[] = {
       // A link the user follows out: web and mail addresses go to the desktop, nothing else does.
       {{.url = "https://example.com/docs", .link_click = true, .user_gesture = true}, open_outside},
-      {{.url = "HTTP://example.com", .link_click = true}, open_outside},
+      {{.url = "HTTP://example.com", .link_click = true, .user_gesture = true}, open_outside},
       {{.url = "mailto:someone@example.com", .link_click = true, .user_gesture = true}, open_outside},
       {{.url = "file:///etc/passwd", .link_click = true, .user_gesture = true}, refuse},
       {{.url = "smb://server/share", .link_click = true, .user_gesture = true}, refuse},
@@ -37,22 +37,72 @@ TEST(Navigation, LinksOutOpenOnTheDesktopAndNothingElseLeavesTheWindow) {
       // On a page that is not the application's own, links within its own site stay; others go out.
       {{.url = "https://sign-in.example.com/forgot", .from = "https://sign-in.example.com/login", .link_click = true},
        load},
-      {{.url = "https://help.example.com/", .from = "https://sign-in.example.com/login", .link_click = true},
+      {{.url = "https://help.example.com/",
+        .from = "https://sign-in.example.com/login",
+        .link_click = true,
+        .user_gesture = true},
        open_outside},
-      {{.url = "https://sign-in.example.com/x", .from = "http://127.0.0.1:3000/", .link_click = true}, open_outside},
+      {{.url = "https://sign-in.example.com/x",
+        .from = "http://127.0.0.1:3000/",
+        .link_click = true,
+        .user_gesture = true},
+       open_outside},
       // What the user did not start by a link (redirects, scripts setting location) goes ahead.
       {{.url = "https://sign-in.example.com/authorize", .user_gesture = true}, load},
       {{.url = "https://sign-in.example.com/authorize"}, load},
       // A new window is never made: out to the desktop when the user asked, else nothing.
-      {{.url = "https://example.com", .link_click = true, .new_window = true}, open_outside},
+      {{.url = "https://example.com", .link_click = true, .new_window = true, .user_gesture = true}, open_outside},
       {{.url = "https://example.com", .new_window = true, .user_gesture = true}, open_outside},
       {{.url = "https://example.com", .new_window = true}, refuse},
       {{.url = "http://127.0.0.1:3000/other", .link_click = true, .new_window = true, .user_gesture = true}, refuse},
       {{.url = "data:text/html,<b>x</b>", .new_window = true, .user_gesture = true}, refuse},
+      // Only the user's own activation reaches the desktop: not a script's click
+      // without one, not a second address for the same click, not a foreign frame's.
+      {{.url = "https://example.com", .link_click = true}, refuse},
+      {{.url = "mailto:a@example.com", .link_click = true}, refuse},
+      {{.url = "https://example.com", .link_click = true, .new_window = true}, refuse},
+      {{.url = "https://example.com", .link_click = true, .user_gesture = true, .gesture_spent = true}, refuse},
+      {{.url = "https://example.com",
+        .from = "http://127.0.0.1:3000/",
+        .link_click = true,
+        .user_gesture = true,
+        .input_in_foreign_frame = true},
+       refuse},
+      {{.url = "https://help.example.com/",
+        .from = "https://sign-in.example.com/login",
+        .link_click = true,
+        .user_gesture = true,
+        .input_in_foreign_frame = true},
+       open_outside},
+      // Schemes the engine ends the page's process for never reach it, however started.
+      {{.url = "file:///etc/passwd"}, refuse},
+      {{.url = "FILE:///etc/passwd", .user_gesture = true}, refuse},
+      {{.url = "view-source:http://127.0.0.1:3000/"}, refuse},
+      {{.url = "ftp://example.com/"}, refuse},
+      {{.url = "about:blank"}, load},
+      {{.url = "blob:https://elsewhere.example/0b5e6c1a"}, load},
   };
   for (const Case& c : cases)
     EXPECT_EQ(decide_navigation(c.navigation, is_local), c.verdict)
         << c.navigation.url << (c.navigation.new_window ? " (new window)" : "");
+}
+
+// A mail client that honours "attach" would attach whatever the page named:
+// only the recipients and the plain fields go to the desktop.
+TEST(Navigation, MailAddressesKeepOnlyRecipientsAndPlainFields) {
+  struct Case {
+    std::string_view url, handed;
+  };
+  const Case cases[] = {
+      {"mailto:a@example.com", "mailto:a@example.com"},
+      {"mailto:a@example.com?subject=Hi%20there&body=x", "mailto:a@example.com?subject=Hi%20there&body=x"},
+      {"mailto:a@example.com?attach=/etc/passwd&attachment=file:///root/.ssh/id_rsa", "mailto:a@example.com"},
+      {"MAILTO:a@example.com?ATTACH=/etc/passwd&Subject=s&%61ttach=/x&CC=b@example.com&bcc&to=c@example.com",
+       "mailto:a@example.com?subject=s&cc=b@example.com&bcc&to=c@example.com"},
+      {"mailto:?body=b&%zz=1&x-attach=/y#frag", "mailto:?body=b"},
+      {"https://example.com/?attach=1", "https://example.com/?attach=1"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(address_for_desktop(c.url), c.handed) << c.url;
 }
 
 }  // namespace

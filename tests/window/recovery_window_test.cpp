@@ -195,5 +195,109 @@ TEST_F(WindowTest, LinksOutGoToTheDesktopAndTheWorkspaceStays) {
   EXPECT_EQ(report(), "\"back 2\"");
 }
 
+// A page that replaced itself with another site (no history to go back
+// through) is left by Alt+Home, which the page cannot take away: the
+// workspace's start address comes back.
+TEST_F(WindowTest, AltHomeAlwaysLeadsBackToTheWorkspace) {
+  std::string foreign = server->url();
+  foreign.replace(foreign.find("127.0.0.1"), 9, "localhost");
+  server->set_file("/elsewhere.html", R"(<!doctype html><body><script>
+    // Another site's page that wants to keep the user: it swallows every key.
+    for (const type of ['keydown', 'keyup', 'keypress'])
+      addEventListener(type, (e) => { e.preventDefault(); e.stopImmediatePropagation(); }, true);
+    fetch(')" + server->url() + R"(report', { method: 'POST', mode: 'no-cors',
+      body: JSON.stringify({ elsewhere: history.length }) });
+  </script>)");
+  start(std::string(kAwaitMarkers) + R"(
+    if (sessionStorage.getItem('gone')) return report('home again');
+    sessionStorage.setItem('gone', '1');
+    location.replace()" + js(foreign + "elsewhere.html") + R"();
+  )");
+  const std::string window = app->window_id();
+  EXPECT_EQ(report(), R"({"elsewhere":1})");
+  run_command("xdotool windowactivate --sync " + window + " key --clearmodifiers alt+Left");
+  run_command("xdotool windowactivate --sync " + window + " key --clearmodifiers alt+Home");
+  EXPECT_EQ(report(), "\"home again\"");
+}
+
+// What would make the engine end the page's process (a redirect to file:, a
+// view-source: address, from the page, a frame of its own or another origin,
+// or a script) is refused before the engine sees it: the page stays, the same
+// process, nothing reloaded.
+TEST_F(WindowTest, NavigationsTheEngineWouldEndThePageForAreRefused) {
+  std::string foreign = server->url();
+  foreign.replace(foreign.find("127.0.0.1"), 9, "localhost");
+  server->set_redirect("/to-file", "file:///etc/passwd");
+  server->set_redirect("/to-view-source", "view-source:" + server->url());
+  server->set_file("/blob-frame.html", R"(<!doctype html><body><script>
+    location.href = URL.createObjectURL(new Blob(['<script>location.href="file:///etc/passwd"<\/script>'], { type: 'text/html' }));
+  </script>)");
+  start(std::string(kAwaitMarkers) + R"(
+    if (window.__ZORVA_RECOVERED_FROM__) return report('recovered: ' + window.__ZORVA_RECOVERED_FROM__);
+    const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+    const frame = (src) => { const f = document.createElement('iframe'); f.src = src; document.body.append(f); return pause(700); };
+    await report('started');
+    await frame()" + js(foreign + "blob-frame.html") + R"();
+    await frame('file:///etc/passwd');
+    await frame('view-source:' + location.href);
+    await frame('/to-view-source');
+    const start = location.href;
+    for (const to of ['view-source:' + start, 'file:///etc/passwd', '/to-view-source']) {
+      location.href = to;
+      await pause(700);
+    }
+    report({ stayed: location.href === start, answers: await zorva.invoke('plugin:path|basename', { path: '/a/b' }) });
+  )");
+  EXPECT_EQ(report(), "\"started\"");
+  const pid_t web = web_process_of(app->pid());
+  ASSERT_GT(web, 0);
+  EXPECT_EQ(report(), R"({"stayed":true,"answers":"b"})");
+  EXPECT_EQ(web_process_of(app->pid()), web) << "the page's process was ended";
+}
+
+// A script's clicks hand nothing to the desktop; the user's one click hands
+// over one address, however many links a script clicks in it, and a mail
+// address only with its recipients and plain fields.
+TEST_F(WindowTest, OnlyTheUsersOwnClickHandsOneAddressToTheDesktop) {
+  TempDir dir;
+  const std::string log = dir / "opened.txt";
+  server->set_page(std::string(kAwaitMarkers) + R"(
+    const a = document.createElement('a');
+    document.body.append(a);
+    for (const href of ['https://example.invalid/scripted', 'mailto:x@example.invalid?attach=/etc/passwd']) {
+      a.href = href;
+      a.click();
+    }
+    window.open('https://example.invalid/window');
+    const cover = document.createElement('div');
+    cover.style = 'position:fixed;inset:0;background:#eef';
+    document.body.append(cover);
+    cover.onclick = () => {
+      for (let i = 0; i < 200; ++i) {
+        a.href = i === 0 ? 'mailto:someone@example.invalid?Subject=s&ATTACH=/etc/passwd&%61ttachment=file:///root/.ssh/id_rsa'
+                         : 'https://example.invalid/' + i;
+        a.click();
+      }
+      report('clicked');
+    };
+    report('ready');
+  )");
+  app = std::make_unique<AppProcess>(ZORVA_TEST_APP_BINARY, std::vector<std::string>{"DBUS_SESSION_BUS_ADDRESS"},
+                                     [log] { install_recording_handler(log); });
+  const std::string window = app->window_id();
+  EXPECT_EQ(report(), "\"ready\"");
+  std::this_thread::sleep_for(500ms);
+  run_command("xdotool mousemove --window " + window + " 600 400 click 1");
+  EXPECT_EQ(report(), "\"clicked\"");
+  std::string opened;
+  for (int i = 0; i < 40; ++i) {
+    opened = run_command("cat " + log + " 2>/dev/null");
+    if (!opened.empty()) break;
+    std::this_thread::sleep_for(50ms);
+  }
+  std::this_thread::sleep_for(1s);  // anything more would have come by now
+  EXPECT_EQ(run_command("cat " + log + " 2>/dev/null"), "mailto:someone@example.invalid?subject=s");
+}
+
 }  // namespace
 }  // namespace zorva::test

@@ -359,8 +359,11 @@ Result<int> run(Builder builder, Context context) {
   if (!context.automation) {
     const char* token = std::getenv("XDG_ACTIVATION_TOKEN");
     if (!token) token = std::getenv("DESKTOP_STARTUP_ID");
-    instance =
-        linux_desktop::claim_single_instance(g_get_user_runtime_dir(), context.identity.identifier, token ? token : "");
+    // The runtime folder, else a folder of the app's own in it or in the
+    // user's cache, where the runtime folder is open to others.
+    const std::string runtime = g_get_user_runtime_dir(), id = context.identity.identifier;
+    instance = linux_desktop::claim_single_instance(
+        {runtime, runtime + "/" + id, std::string(g_get_user_cache_dir()) + "/" + id}, id, token ? token : "");
     if (!instance) return 0;
   }
   if (!gtk_init_check()) {

@@ -30,7 +30,7 @@ GObjectPtr<WebKitSettings> settings_for(const WindowConfig& config, bool develop
 // minimizable, always on top (the window service reports them as configured).
 GtkWebviewWindow::GtkWebviewWindow(const WindowConfig& config, const WebviewSetup& setup, const std::string& address,
                                    Events events)
-    : config_(config), events_(std::move(events)), dialogs_(setup.dialogs) {
+    : config_(config), events_(std::move(events)), dialogs_(setup.dialogs), home_address_(address) {
   const auto settings = settings_for(config, setup.development);
   // An incognito view gets a session of its own that keeps nothing on disk.
   const GObjectPtr<WebKitNetworkSession> ephemeral(config.incognito ? webkit_network_session_new_ephemeral() : nullptr);
@@ -98,21 +98,41 @@ GtkWebviewWindow::GtkWebviewWindow(const WindowConfig& config, const WebviewSetu
                    }),
                    this);
   gtk_widget_add_controller(GTK_WIDGET(view_), keys);
-  // Ctrl+Shift+I opens and closes the web inspector where it is enabled, as
-  // in browsers: before the page and before the toolkit's own inspector.
-  GtkEventController* inspector_key = gtk_event_controller_key_new();
-  gtk_event_controller_set_propagation_phase(inspector_key, GTK_PHASE_CAPTURE);
-  g_signal_connect(inspector_key, "key-pressed",
+  // Each press of a key or a button is one user input: what a page may hand
+  // to the desktop is counted against it.
+  GtkEventController* inputs = gtk_event_controller_legacy_new();
+  gtk_event_controller_set_propagation_phase(inputs, GTK_PHASE_CAPTURE);
+  g_signal_connect(inputs, "event", G_CALLBACK(+[](GtkEventControllerLegacy*, GdkEvent* event, GtkWebviewWindow* self) {
+                     const GdkEventType type = gdk_event_get_event_type(event);
+                     if (type == GDK_BUTTON_PRESS || type == GDK_KEY_PRESS || type == GDK_TOUCH_BEGIN)
+                       ++self->input_serial_;
+                     return FALSE;
+                   }),
+                   this);
+  gtk_widget_add_controller(GTK_WIDGET(view_), inputs);
+  // The window's own keys, before the page and before the toolkit's
+  // inspector, so no page can take them away. Ctrl+Shift+I opens and closes
+  // the web inspector where it is enabled, as in browsers. Alt+Home (and a
+  // keyboard's Home Page key) goes back to the workspace's start address,
+  // the one way home from a page that replaced itself with another site and
+  // left no history to go back through.
+  GtkEventController* window_keys = gtk_event_controller_key_new();
+  gtk_event_controller_set_propagation_phase(window_keys, GTK_PHASE_CAPTURE);
+  g_signal_connect(window_keys, "key-pressed",
                    G_CALLBACK(+[](GtkEventControllerKey*, guint key, guint, GdkModifierType state,
                                   GtkWebviewWindow* self) -> gboolean {
                      const GdkModifierType mods =
                          GdkModifierType(state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_ALT_MASK | GDK_SUPER_MASK));
+                     if ((key == GDK_KEY_Home && mods == GDK_ALT_MASK) || key == GDK_KEY_HomePage) {
+                       if (self->view_) webkit_web_view_load_uri(self->view_, self->home_address_.c_str());
+                       return TRUE;
+                     }
                      if ((key != GDK_KEY_I && key != GDK_KEY_i) || mods != (GDK_CONTROL_MASK | GDK_SHIFT_MASK))
                        return FALSE;
                      return static_cast<gboolean>(self->toggle_devtools().has_value());
                    }),
                    this);
-  gtk_widget_add_controller(GTK_WIDGET(window), inspector_key);
+  gtk_widget_add_controller(GTK_WIDGET(window), window_keys);
   GtkGesture* back_button = gtk_gesture_click_new();
   gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(back_button), 8);
   gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(back_button), GTK_PHASE_CAPTURE);
@@ -309,11 +329,16 @@ bool GtkWebviewWindow::keep_out(WebKitNavigationAction* action, bool new_window)
       .from = shown ? shown : "",
       .link_click = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED,
       .new_window = new_window,
-      .user_gesture = static_cast<bool>(webkit_navigation_action_is_user_gesture(action))};
+      .user_gesture = static_cast<bool>(webkit_navigation_action_is_user_gesture(action)),
+      .input_in_foreign_frame = !input_in_own_frame_,
+      .gesture_spent = input_spent_ == input_serial_};
   const auto is_local = [this](std::string_view origin) { return events_.is_local && events_.is_local(origin); };
   const NavigationVerdict verdict = decide_navigation(navigation, is_local);
   if (verdict == NavigationVerdict::load) return false;
-  if (verdict == NavigationVerdict::open_outside) linux_desktop::open_outside(navigation.url);
+  if (verdict == NavigationVerdict::open_outside) {
+    input_spent_ = input_serial_;
+    linux_desktop::open_outside(address_for_desktop(navigation.url));
+  }
   (void)eval("console.warn(" + json::quoted(navigation_note(navigation, verdict)) + ");");
   return true;
 }

@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -100,9 +101,12 @@ class GtkWebviewWindow final : public WebviewWindow {
   bool committed_ = false;
   bool devtools_open_ = false;
   bool input_in_own_frame_ = false;  // the frame the user last clicked or typed in is one of the app's own
-  bool may_close_ = false;           // the page has agreed to go (or had nothing to ask)
-  bool asking_to_close_ = false;     // inside the window's close request
+  std::uint64_t input_serial_ = 0;   // presses of keys and buttons so far
+  std::uint64_t input_spent_ = ~std::uint64_t{0};  // the press an address last went to the desktop for
+  bool may_close_ = false;                         // the page has agreed to go (or had nothing to ask)
+  bool asking_to_close_ = false;                   // inside the window's close request
   Dialogs* dialogs_ = nullptr;
+  std::string home_address_;               // the start address, where Alt+Home goes
   std::vector<std::string> held_;          // scripts handed over before the first commit
   std::string document_start_;             // run_at_document_start's scripts, in order
   WebKitUserScript* installed_ = nullptr;  // their user script in the view's content manager

@@ -9,6 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -20,9 +21,12 @@ namespace {
 
 // Activation tokens are short; a line longer than this is not one.
 constexpr std::size_t kMaxToken = 4096;
-// How long either side waits for the other: a program that connects and says
-// nothing cannot hold the window's main thread longer.
-constexpr int kWaitMs = 250;
+// How long a launch may take to say its line, read as it arrives: a program
+// that connects and trickles or says nothing is dropped then, and never holds
+// the window's main thread.
+constexpr unsigned kWaitMs = 1000;
+// How many launches may be waiting at once.
+constexpr std::size_t kMaxWaiting = 8;
 // How long a second launch waits for the running app to take its token.
 constexpr int kAnswerWaitMs = 2000;
 
@@ -34,18 +38,22 @@ std::optional<sockaddr_un> address_of(const std::string& path) {
   return address;
 }
 
-bool wait_for(int fd, short events) {
-  pollfd ready{fd, events, 0};
-  return ::poll(&ready, 1, kWaitMs) == 1 && (ready.revents & events);
+enum class Found { none, running, foreign };
+
+// Whether the listener on the other end of `fd` is this user's.
+bool same_user(int fd) {
+  ucred credentials{};
+  socklen_t size = sizeof credentials;
+  return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 && credentials.uid == ::getuid();
 }
 
-enum class Found { none, running };
-
 // Hands `token` to the app listening at `address`. An app that takes the
-// connection runs, even one too busy to answer in time.
+// connection runs, even one too busy to answer in time. A listener of
+// another user is handed nothing: this launch then runs on its own.
 Found hand_over(const sockaddr_un& address, const std::string& token) {
   UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!fd || ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return Found::none;
+  if (!same_user(fd.get())) return Found::foreign;
   const std::string line = token + "\n";
   if (::send(fd.get(), line.data(), line.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(line.size())) {
     // The running app answers once it has the token, so it is not lost when this process ends.
@@ -57,12 +65,25 @@ Found hand_over(const sockaddr_un& address, const std::string& token) {
 
 }  // namespace
 
-std::unique_ptr<SingleInstance> claim_single_instance(const std::string& runtime_folder, const std::string& identifier,
-                                                      const std::string& token) {
-  ::mkdir(runtime_folder.c_str(), 0700);
-  const std::string path = runtime_folder + "/" + identifier + ".instance";
-  const auto address = address_of(path);
+bool private_folder(const std::string& path) {
+  ::mkdir(path.c_str(), 0700);
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+         (info.st_mode & 077) == 0;
+}
+
+std::unique_ptr<SingleInstance> claim_single_instance(const std::vector<std::string>& folders,
+                                                      const std::string& identifier, const std::string& token) {
   auto claimed = std::unique_ptr<SingleInstance>(new SingleInstance);
+  // Only a folder that is the user's own and closed to others: in any other
+  // another user could listen in the app's place, or take its socket.
+  const auto folder = std::ranges::find_if(folders, private_folder);
+  if (folder == folders.end()) {
+    std::fprintf(stderr, "no single-instance channel: no folder of the user's own for it\n");
+    return claimed;
+  }
+  const std::string path = *folder + "/" + identifier + ".instance";
+  const auto address = address_of(path);
   if (!address) {
     std::fprintf(stderr, "no single-instance channel: the path %s is too long\n", path.c_str());
     return claimed;
@@ -71,7 +92,16 @@ std::unique_ptr<SingleInstance> claim_single_instance(const std::string& runtime
   const UniqueFd lock(::open((path + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (lock) ::flock(lock.get(), LOCK_EX);
   if (hand_over(*address, token) == Found::running) return nullptr;
-  ::unlink(path.c_str());  // a socket no app answers on: left by a run that ended without removing it
+  // A socket no app of this user answers on was left by a run that ended
+  // without removing it. Anything else in its place is not ours to remove.
+  struct stat info;
+  if (::lstat(path.c_str(), &info) == 0) {
+    if (!S_ISSOCK(info.st_mode)) {
+      std::fprintf(stderr, "no single-instance channel: %s is not a socket, and was left as it is\n", path.c_str());
+      return claimed;
+    }
+    ::unlink(path.c_str());
+  }
   UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (!fd || ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0 ||
       ::listen(fd.get(), 8) != 0) {
@@ -88,30 +118,77 @@ void SingleInstance::listen(Activated activated) {
   source_ = g_unix_fd_add(fd_, G_IO_IN, reinterpret_cast<GUnixFDSourceFunc>(&SingleInstance::on_connection), this);
 }
 
+// One launch's connection, read as its bytes arrive: the main loop never
+// waits on it.
+struct SingleInstance::Connection {
+  SingleInstance* owner;
+  UniqueFd fd;
+  std::string line;
+  unsigned reading = 0;
+  unsigned deadline = 0;
+};
+
 int SingleInstance::on_connection(int fd, unsigned, void* self) {
   auto& instance = *static_cast<SingleInstance*>(self);
-  const UniqueFd peer(::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC));
-  if (!peer) return G_SOURCE_CONTINUE;
-  ucred credentials{};
-  socklen_t size = sizeof credentials;
-  // The folder is the user's own; another user's program is still refused.
-  if (::getsockopt(peer.get(), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 || credentials.uid != ::getuid())
-    return G_SOURCE_CONTINUE;
-  std::string line;
-  char buffer[512];
-  while (line.find('\n') == std::string::npos && line.size() <= kMaxToken && wait_for(peer.get(), POLLIN)) {
-    const ssize_t got = ::recv(peer.get(), buffer, sizeof buffer, 0);
-    if (got <= 0) break;
-    line.append(buffer, static_cast<std::size_t>(got));
+  for (;;) {
+    UniqueFd peer(::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+    if (!peer) return G_SOURCE_CONTINUE;
+    // The folder is the user's own; another user's program is still refused.
+    if (!same_user(peer.get())) continue;
+    // Past the few that may wait at once, the one waiting longest goes: a
+    // real launch says its line at once, so a crowd of silent connections
+    // cannot keep it out.
+    if (instance.waiting_.size() >= kMaxWaiting) instance.drop(instance.waiting_.front().get(), false);
+    auto connection = std::make_unique<Connection>(Connection{&instance, std::move(peer)});
+    Connection* held = connection.get();
+    held->reading = g_unix_fd_add(held->fd.get(), GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR),
+                                  reinterpret_cast<GUnixFDSourceFunc>(&SingleInstance::on_readable), held);
+    held->deadline = g_timeout_add(kWaitMs, &SingleInstance::on_deadline, held);
+    instance.waiting_.push_back(std::move(connection));
   }
-  const auto end = line.find('\n');
-  if (end == std::string::npos || end > kMaxToken) return G_SOURCE_CONTINUE;
-  (void)::send(peer.get(), "ok", 2, MSG_NOSIGNAL);
-  if (instance.activated_) instance.activated_(line.substr(0, end));
-  return G_SOURCE_CONTINUE;
+}
+
+int SingleInstance::on_readable(int fd, unsigned, void* data) {
+  auto* connection = static_cast<Connection*>(data);
+  char buffer[512];
+  for (;;) {
+    const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+    if (got < 0 && (errno == EAGAIN || errno == EINTR)) return G_SOURCE_CONTINUE;
+    if (got <= 0) break;  // ended before a whole line: nothing to take
+    connection->line.append(buffer, static_cast<std::size_t>(got));
+    const auto end = connection->line.find('\n');
+    if (end == std::string::npos) {
+      if (connection->line.size() > kMaxToken) break;
+      continue;
+    }
+    if (end > kMaxToken) break;
+    (void)::send(fd, "ok", 2, MSG_NOSIGNAL);
+    SingleInstance& instance = *connection->owner;
+    const std::string token = connection->line.substr(0, end);
+    instance.drop(connection, /*from_reading=*/true);
+    if (instance.activated_) instance.activated_(token);
+    return G_SOURCE_REMOVE;
+  }
+  connection->owner->drop(connection, /*from_reading=*/true);
+  return G_SOURCE_REMOVE;
+}
+
+int SingleInstance::on_deadline(void* data) {
+  auto* connection = static_cast<Connection*>(data);
+  connection->deadline = 0;
+  connection->owner->drop(connection, /*from_reading=*/false);
+  return G_SOURCE_REMOVE;
+}
+
+void SingleInstance::drop(Connection* connection, bool from_reading) {
+  // The source that is running removes itself by its return value.
+  if (connection->reading && !from_reading) g_source_remove(connection->reading);
+  if (connection->deadline) g_source_remove(connection->deadline);
+  std::erase_if(waiting_, [connection](const auto& held) { return held.get() == connection; });
 }
 
 SingleInstance::~SingleInstance() {
+  while (!waiting_.empty()) drop(waiting_.front().get(), false);
   if (source_) g_source_remove(source_);
   if (fd_ >= 0) ::close(fd_);
 }

@@ -1,14 +1,15 @@
 #pragma once
 // One running app per user: a second launch hands its activation token to
 // the running one and ends, instead of opening a second window on the same
-// storage. The channel is a Unix socket in the user's runtime folder (only
-// the user can reach it), named by the application identifier; the running
-// app also checks that whoever connects is the same user. A socket left by a
-// run that crashed is taken over.
+// storage. The channel is a Unix socket in a folder only the user can reach
+// (the runtime folder, else one of the user's own), named by the application
+// identifier; each side checks that the other is the same user. A socket
+// left by a run that crashed is taken over.
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace zorva::shell::linux_desktop {
 
@@ -17,24 +18,34 @@ class SingleInstance {
   // A later launch's activation token (empty when it had none).
   using Activated = std::function<void(const std::string& token)>;
 
-  // Listens on the main loop from now on; `activated` runs there.
+  // Listens on the main loop from now on; `activated` runs there. A launch's
+  // line is read as it arrives, within a deadline, and only a few launches
+  // may wait at once: nothing a local program sends can stall the window.
   void listen(Activated activated);
   ~SingleInstance();
 
  private:
-  friend std::unique_ptr<SingleInstance> claim_single_instance(const std::string&, const std::string&,
+  friend std::unique_ptr<SingleInstance> claim_single_instance(const std::vector<std::string>&, const std::string&,
                                                                const std::string&);
+  struct Connection;
   SingleInstance() = default;
   static int on_connection(int fd, unsigned condition, void* self);
+  static int on_readable(int fd, unsigned condition, void* connection);
+  static int on_deadline(void* connection);
+  void drop(Connection* connection, bool from_reading);
   int fd_ = -1;
   unsigned source_ = 0;
   Activated activated_;
+  std::vector<std::unique_ptr<Connection>> waiting_;
 };
 
-// The channel for `identifier` under `runtime_folder`: claimed (this is the
-// only app running) or null when another app of the same user runs, which
-// has then been handed `token` and brought its window forward.
-std::unique_ptr<SingleInstance> claim_single_instance(const std::string& runtime_folder, const std::string& identifier,
-                                                      const std::string& token);
+// The channel for `identifier` in the first of `folders` that is the user's
+// own and closed to everyone else (mode 0700; made so when missing): claimed
+// (this is the only app running) or null when another app of the same user
+// runs, which has then been handed `token` and brought its window forward. A
+// listener of another user is handed nothing, and anything but a socket in
+// the channel's place is left alone, with a line on standard error.
+std::unique_ptr<SingleInstance> claim_single_instance(const std::vector<std::string>& folders,
+                                                      const std::string& identifier, const std::string& token);
 
 }  // namespace zorva::shell::linux_desktop
