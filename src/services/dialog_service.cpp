@@ -30,6 +30,7 @@ constexpr const char* kPageScript = R"js(
 
 // What every dialog command shares. Main thread only.
 struct Dialogs {
+  Dialogs(shell::App& app, std::shared_ptr<shell::ChosenPaths> chosen) : app(app), chosen(std::move(chosen)) {}
   shell::App& app;
   std::shared_ptr<shell::ChosenPaths> chosen;
   DialogQueue queue;
@@ -46,7 +47,7 @@ Reply show_message(Dialogs& dialogs, Request& request, shell::MessageDialog dial
       *request.context.resources, std::string(request.context.webview),
       [&app = dialogs.app, window = std::string(request.context.window), dialog = std::move(dialog), answer,
        deferred](std::function<void()> closed) mutable {
-        app.dialogs().show_message(window, std::move(dialog), [answer, deferred, closed](std::size_t pressed) {
+        return app.dialogs().show_message(window, std::move(dialog), [answer, deferred, closed](std::size_t pressed) {
           deferred->finish(answer(pressed));
           closed();
         });
@@ -74,7 +75,7 @@ Reply show_chooser(Dialogs& dialogs, Request& request, shell::FileDialog dialog,
       [&dialogs, window = std::string(request.context.window), dialog = std::move(dialog), recursive, list,
        deferred](std::function<void()> closed) mutable {
         const auto mode = dialog.mode;
-        dialogs.app.dialogs().show_file(
+        return dialogs.app.dialogs().show_file(
             window, std::move(dialog),
             [&dialogs, mode, recursive, list, deferred, closed](std::optional<std::vector<std::string>> paths) {
               if (!paths || paths->empty()) {
@@ -150,7 +151,7 @@ Reply save(Dialogs& dialogs, Request& request) {
 }  // namespace
 
 ipc::Service dialog_service(shell::App& app, std::shared_ptr<shell::ChosenPaths> chosen) {
-  auto dialogs = std::make_shared<Dialogs>(Dialogs{app, std::move(chosen), {}});
+  auto dialogs = std::make_shared<Dialogs>(app, std::move(chosen));
   return {"dialog",
           {
               stateful(dialogs, "message", message),

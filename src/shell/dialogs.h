@@ -42,15 +42,20 @@ struct FileDialog {
   bool can_create_directories = true;
 };
 
+// Closes a dialog that is still on screen, which then answers as cancelled;
+// does nothing once it has answered. Main thread only.
+using CloseDialog = std::function<void()>;
+
 class Dialogs {
  public:
   virtual ~Dialogs() = default;
   // `done` gets the index of the pressed button (MessageDialog::cancel when
   // closed another way).
-  virtual void show_message(std::string_view window, MessageDialog dialog, std::function<void(std::size_t)> done) = 0;
+  virtual CloseDialog show_message(std::string_view window, MessageDialog dialog,
+                                   std::function<void(std::size_t)> done) = 0;
   // `done` gets the chosen paths, none when cancelled.
-  virtual void show_file(std::string_view window, FileDialog dialog,
-                         std::function<void(std::optional<std::vector<std::string>>)> done) = 0;
+  virtual CloseDialog show_file(std::string_view window, FileDialog dialog,
+                                std::function<void(std::optional<std::vector<std::string>>)> done) = 0;
 };
 
 }  // namespace zorva::shell

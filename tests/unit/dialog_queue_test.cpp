@@ -12,13 +12,17 @@ TEST(DialogQueue, OneAtATimeBoundedPerPageAndEndingWithTheDocument) {
   ipc::ResourceTable resources;
   DialogQueue queue;
   std::vector<std::string> log;
-  std::function<void()> close_shown;
+  std::function<void()> answer_shown;  // the user answers the dialog on screen
   const auto push = [&](const std::string& page, const std::string& name) {
     return queue.push(
         resources, page,
-        [&log, &close_shown, name](std::function<void()> closed) {
+        [&log, &answer_shown, name](std::function<void()> closed) -> shell::CloseDialog {
           log.push_back("show " + name);
-          close_shown = closed;
+          answer_shown = closed;
+          return [&log, name, closed] {  // closing it answers it as cancelled
+            log.push_back("close " + name);
+            closed();
+          };
         },
         [&log, name] { log.push_back("cancel " + name); });
   };
@@ -30,19 +34,41 @@ TEST(DialogQueue, OneAtATimeBoundedPerPageAndEndingWithTheDocument) {
                                                            " dialogs waiting, the most one page may queue");
   ASSERT_TRUE(push("other", "other page's")) << "the bound is the page's own";
 
-  // The page reloads: what it had waiting goes, answered as cancelled; the one on screen stays.
+  // The page reloads: the dialog on screen closes, what waited goes unseen,
+  // all answered as cancelled, and the next page's dialog shows at once.
   resources.release_page("main");
-  EXPECT_EQ(log, std::vector<std::string>{"show first"});
-  ASSERT_TRUE(push("main", "after reload")) << "the new document starts with room";
-  close_shown();
-  ASSERT_EQ(log.size(), 2 + kMaxQueuedDialogsPerPage);
-  EXPECT_EQ(log[1], "cancel waiting1");
-  EXPECT_EQ(log[kMaxQueuedDialogsPerPage], "cancel waiting" + std::to_string(kMaxQueuedDialogsPerPage));
+  ASSERT_EQ(log.size(), 3 + kMaxQueuedDialogsPerPage);
+  EXPECT_EQ(log[0], "show first");
+  EXPECT_EQ(log[1], "close first");
+  EXPECT_EQ(log[2], "cancel waiting1");
+  EXPECT_EQ(log[1 + kMaxQueuedDialogsPerPage], "cancel waiting" + std::to_string(kMaxQueuedDialogsPerPage));
   EXPECT_EQ(log.back(), "show other page's") << "in the order asked";
-  close_shown();
+  ASSERT_TRUE(push("main", "after reload")) << "the new document starts with room";
+  answer_shown();
   EXPECT_EQ(log.back(), "show after reload");
-  close_shown();
+
+  // An answer is no end of the document: the page's next dialog still shows.
+  ASSERT_TRUE(push("main", "next"));
+  answer_shown();
+  EXPECT_EQ(log.back(), "show next");
+  answer_shown();
   EXPECT_EQ(resources.size(), 0u) << "no ticket outlives its dialog";
+  resources.release_page("main");
+  EXPECT_EQ(log.back(), "show next") << "nothing left to close";
+}
+
+// A queue that goes before the page's tickets do (the app ending) is not
+// called back by them.
+TEST(DialogQueue, TicketsOutlivingTheQueueCallNothing) {
+  ipc::ResourceTable resources;
+  {
+    DialogQueue queue;
+    for (int i = 0; i < 2; ++i)  // one shown, one waiting
+      ASSERT_TRUE(queue.push(
+          resources, "main", [](std::function<void()>) -> shell::CloseDialog { return [] {}; }, [] {}));
+  }
+  resources.release_page("main");
+  EXPECT_EQ(resources.size(), 0u);
 }
 
 }  // namespace

@@ -178,6 +178,33 @@ TEST_F(WindowTest, ThePagesAlertReturnsAtOnceAndConfirmIsAPromise) {
   EXPECT_EQ(report(), R"({"confirmed":false})");
 }
 
+// A document that ends takes its dialogs with it, the one on screen too: the
+// next document's first question is the one on screen, and answers.
+TEST_F(WindowTest, ADialogOfADocumentThatEndedClosesWithIt) {
+  start(std::string(kAwaitMarkers) + kDialogHelpers + R"(
+    if (sessionStorage.getItem('reloaded')) {
+      const shownFirst = await zorva.invoke('test_dialogs');
+      const answer = confirm('New page?');
+      report({ shownFirst, shown: await shown() });
+      report({ confirmed: await answer });
+      return;
+    }
+    for (let i = 0; i < 200; ++i) alert('Old ' + i);
+    report({ shown: await shown() });
+    sessionStorage.setItem('reloaded', '1');
+    location.reload();
+  )");
+  EXPECT_EQ(
+      report(),
+      R"({"shown":[{"text":"Old 0","secondary":"","kind":"info","buttons":["_OK"],"modalTo":"ZORVA Workspace"}]})");
+  EXPECT_EQ(
+      report(),
+      R"({"shownFirst":[],"shown":[{"text":"New page?","secondary":"","kind":"info","buttons":["_OK","_Cancel"],"modalTo":"ZORVA Workspace"}]})")
+      << "the old page's alert stayed on screen";
+  press("Return");
+  EXPECT_EQ(report(), R"({"confirmed":true})");
+}
+
 TEST_F(WindowTest, APageOfAnotherOriginGetsNoDialog) {
   std::string foreign = server->url();
   foreign.replace(foreign.find("127.0.0.1"), 9, "localhost");

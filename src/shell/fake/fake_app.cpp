@@ -29,7 +29,7 @@ Result<void> FakeWindow::toggle_devtools() {
   return {};
 }
 
-void FakeDialogs::show_message(std::string_view, MessageDialog dialog, std::function<void(std::size_t)> done) {
+CloseDialog FakeDialogs::show_message(std::string_view, MessageDialog dialog, std::function<void(std::size_t)> done) {
   std::size_t pressed = dialog.cancel;
   if (!button_answers.empty()) {
     pressed = button_answers.front();
@@ -37,10 +37,11 @@ void FakeDialogs::show_message(std::string_view, MessageDialog dialog, std::func
   }
   messages.push_back(std::move(dialog));
   done(pressed);
+  return [] {};
 }
 
-void FakeDialogs::show_file(std::string_view, FileDialog dialog,
-                            std::function<void(std::optional<std::vector<std::string>>)> done) {
+CloseDialog FakeDialogs::show_file(std::string_view, FileDialog dialog,
+                                   std::function<void(std::optional<std::vector<std::string>>)> done) {
   std::optional<std::vector<std::string>> chosen;
   if (!file_answers.empty()) {
     chosen = std::move(file_answers.front());
@@ -48,6 +49,7 @@ void FakeDialogs::show_file(std::string_view, FileDialog dialog,
   }
   choosers.push_back(std::move(dialog));
   done(std::move(chosen));
+  return [] {};
 }
 
 Result<void> FakeMenus::popup(std::string_view window, const std::vector<NativeMenuItem>& items,

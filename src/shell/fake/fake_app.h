@@ -53,9 +53,11 @@ class FakeWindow final : public WebviewWindow {
 
 class FakeDialogs final : public Dialogs {
  public:
-  void show_message(std::string_view window, MessageDialog dialog, std::function<void(std::size_t)> done) override;
-  void show_file(std::string_view window, FileDialog dialog,
-                 std::function<void(std::optional<std::vector<std::string>>)> done) override;
+  // Answered at once, so there is never one to close.
+  CloseDialog show_message(std::string_view window, MessageDialog dialog,
+                           std::function<void(std::size_t)> done) override;
+  CloseDialog show_file(std::string_view window, FileDialog dialog,
+                        std::function<void(std::optional<std::vector<std::string>>)> done) override;
 
   // Answers in order; with none left a dialog is cancelled.
   std::deque<std::size_t> button_answers;

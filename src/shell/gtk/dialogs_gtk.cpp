@@ -88,7 +88,8 @@ void prefer_portal_file_chooser() {
   g_setenv("GDK_DEBUG", flags.c_str(), TRUE);
 }
 
-void GtkDialogs::show_message(std::string_view window, MessageDialog request, std::function<void(std::size_t)> done) {
+CloseDialog GtkDialogs::show_message(std::string_view window, MessageDialog request,
+                                     std::function<void(std::size_t)> done) {
   GtkWindow* parent = window_of_(window);
   const bool titled = !request.title.empty();
   GtkWidget* widget = gtk_message_dialog_new(
@@ -123,10 +124,15 @@ void GtkDialogs::show_message(std::string_view window, MessageDialog request, st
                         }),
                         pending, destroy_handed_closure<PendingMessage>, GConnectFlags(0));
   gtk_window_present(GTK_WINDOW(widget));
+  // Going away answers it as cancelled (the "destroy" handler above).
+  auto shown = std::make_shared<WeakObject>(widget);
+  return [shown] {
+    if (const GObjectPtr<GObject> dialog{shown->get()}) gtk_window_destroy(GTK_WINDOW(dialog.get()));
+  };
 }
 
-void GtkDialogs::show_file(std::string_view window, FileDialog request,
-                           std::function<void(std::optional<std::vector<std::string>>)> done) {
+CloseDialog GtkDialogs::show_file(std::string_view window, FileDialog request,
+                                  std::function<void(std::optional<std::vector<std::string>>)> done) {
   GtkWindow* parent = window_of_(window);
   const bool save = request.mode == FileDialog::Mode::save;
   const GtkFileChooserAction action = save ? GTK_FILE_CHOOSER_ACTION_SAVE
@@ -169,6 +175,15 @@ void GtkDialogs::show_file(std::string_view window, FileDialog request,
                    }),
                    pending);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
+  // Hidden, a chooser answers nothing by itself: it is answered as cancelled
+  // here, through the same handler, which then lets it go.
+  auto shown = std::make_shared<WeakObject>(native);
+  return [shown] {
+    if (const GObjectPtr<GObject> dialog{shown->get()}) {
+      gtk_native_dialog_hide(GTK_NATIVE_DIALOG(dialog.get()));
+      g_signal_emit_by_name(dialog.get(), "response", GTK_RESPONSE_CANCEL);
+    }
+  };
 }
 
 }  // namespace zorva::shell::gtk

@@ -22,9 +22,10 @@ class GtkDialogs final : public Dialogs {
   using WindowOf = std::function<GtkWindow*(std::string_view label)>;
   explicit GtkDialogs(WindowOf window_of) : window_of_(std::move(window_of)) {}
 
-  void show_message(std::string_view window, MessageDialog dialog, std::function<void(std::size_t)> done) override;
-  void show_file(std::string_view window, FileDialog dialog,
-                 std::function<void(std::optional<std::vector<std::string>>)> done) override;
+  CloseDialog show_message(std::string_view window, MessageDialog dialog,
+                           std::function<void(std::size_t)> done) override;
+  CloseDialog show_file(std::string_view window, FileDialog dialog,
+                        std::function<void(std::optional<std::vector<std::string>>)> done) override;
 
  private:
   WindowOf window_of_;

@@ -24,6 +24,20 @@ GObjectPtr<T> retain(T* object) {
   return GObjectPtr<T>(static_cast<T*>(g_object_ref(object)));
 }
 
+// A weak reference to a GObject: it keeps nothing alive, and get() gives a
+// reference of one's own while the object lives, null once it is gone.
+class WeakObject {
+ public:
+  explicit WeakObject(gpointer object) { g_weak_ref_init(&ref_, object); }
+  ~WeakObject() { g_weak_ref_clear(&ref_); }
+  WeakObject(const WeakObject&) = delete;
+  WeakObject& operator=(const WeakObject&) = delete;
+  GObject* get() { return static_cast<GObject*>(g_weak_ref_get(&ref_)); }
+
+ private:
+  GWeakRef ref_;
+};
+
 template <auto Free>
 struct FreeWith {
   template <class T>
