@@ -44,7 +44,7 @@ AppProcess::AppProcess(std::string binary, std::vector<std::string> unset_env, s
     ::setpgid(0, 0);  // its own group, so the web engine's helpers go with it
     ::setenv("GTK_A11Y", "none", 1);
     ::setenv("GSETTINGS_BACKEND", "memory", 1);
-    for (const char* name : {"XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"})
+    for (const char* name : {"XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "XDG_STATE_HOME"})
       ::setenv(name, (home_ + "/" + name).c_str(), 1);
     for (const auto& name : unset_env) ::unsetenv(name.c_str());
     if (before_exec) before_exec();

@@ -111,5 +111,68 @@ TEST_F(WindowTest, ADownloadFromTheContentAddressIsSavedToo) {
   EXPECT_EQ(names_in(dir.path()), "saved-notes.txt ");
 }
 
+// Whether a message titled "Download failed" is on screen, and closes it.
+bool failure_shown() {
+  std::string found;
+  for (int i = 0; i < 100 && found.empty(); ++i) {
+    found = run_command("xdotool search --onlyvisible --name '^Download failed$' 2>/dev/null | head -n1");
+    std::this_thread::sleep_for(50ms);
+  }
+  if (found.empty()) return false;
+  run_command("xdotool windowactivate --sync " + found + " key --clearmodifiers Return");
+  return true;
+}
+
+// A transfer the server cuts off half-way is no download: the file the user
+// agreed to replace keeps what it held, no truncated file appears under a
+// new name, nothing half-written is left, and the user is told.
+TEST_F(WindowTest, ATransferCutOffHalfWayReplacesNothingAndSaysSo) {
+  TempDir dir;
+  server->set_cut_off("/cut/cut.bin", 307200, 153600);
+  server->set_cut_off("/cut/new.bin", 307200, 153600);
+  write_text(dir / "cut.bin", "the user's old file");
+  server->set_file("/step", "1");
+  start(std::string(kAwaitMarkers) + R"(
+    const step = async (n) => { while ((await (await fetch('/step', { cache: 'no-store' })).text()) !== String(n)) await new Promise((r) => setTimeout(r, 50)); };
+    const download = (href) => { const a = document.createElement('a'); a.href = href; a.download = ''; document.body.append(a); a.click(); a.remove(); };
+    download('/cut/cut.bin');
+    await step(2);
+    download('/cut/new.bin');
+  )");
+  choose(dir / "cut.bin", "Return", "ctrl+a");
+  std::this_thread::sleep_for(1s);
+  run_command("xdotool key --clearmodifiers Return");  // yes, replace it
+  EXPECT_TRUE(failure_shown()) << "the user was not told";
+  EXPECT_EQ(read_text(dir / "cut.bin"), "the user's old file");
+  server->set_file("/step", "2");
+  choose(dir / "new.bin", "Return", "ctrl+a");
+  EXPECT_TRUE(failure_shown()) << "the user was not told";
+  EXPECT_EQ(names_in(dir.path()), "cut.bin ") << "nothing else, nothing half-written";
+}
+
+// A name as long as a name may be downloads whole (its partial file's name
+// fits too), and what a run killed mid-transfer recorded as its own partial
+// files is removed at the next start, nothing else.
+TEST_F(WindowTest, LongNamesDownloadAndAKilledRunsLeftoversGoAtTheNextStart) {
+  TempDir dir, state;
+  const std::string longest = std::string(251, 'n') + ".txt";
+  server->set_file("/long.txt", "long name, whole");
+  make_dirs(state / "com.zorva.workspace");
+  write_text(dir / ".report.pdf.part-123456", "half");
+  write_text(dir / ".report.pdf.part-123456.wkdownload", "half");
+  write_text(dir / ".kept.part-654321", "not recorded");
+  write_text(dir / "notes.txt", "recorded, but no partial file's name");
+  write_text(state / "com.zorva.workspace/downloads-in-progress",
+             dir / ".report.pdf.part-123456\n" + dir / "notes.txt\n");
+  server->set_page(std::string(kAwaitMarkers) + "const name = " + js(longest) + R"(;
+    const a = document.createElement('a'); a.href = '/long.txt'; a.download = name; document.body.append(a); a.click();
+  )");
+  app = std::make_unique<AppProcess>(ZORVA_TEST_APP_BINARY, std::vector<std::string>{},
+                                     [&state] { ::setenv("XDG_STATE_HOME", state.path().c_str(), 1); });
+  choose(dir / longest, "Return", "ctrl+a");
+  EXPECT_TRUE(holds(dir / longest, "long name, whole"));
+  EXPECT_EQ(names_in(dir.path()), ".kept.part-654321 " + longest + " notes.txt ");
+}
+
 }  // namespace
 }  // namespace zorva::test

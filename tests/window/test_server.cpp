@@ -17,7 +17,8 @@ struct TestServer::Impl {
   std::condition_variable reported;
   std::deque<std::string> reports;
   std::map<std::string, std::string> files;
-  std::map<std::string, std::string> redirects;  // path -> location
+  std::map<std::string, std::string> redirects;                         // path -> location
+  std::map<std::string, std::pair<std::size_t, std::size_t>> cut_offs;  // path -> announced, sent
   GMainContext* context = g_main_context_new();
   GMainLoop* loop = g_main_loop_new(context, FALSE);
   SoupServer* server = nullptr;
@@ -44,6 +45,24 @@ struct TestServer::Impl {
       return;
     }
     std::lock_guard lock(self.mutex);
+    if (const auto cut = self.cut_offs.find(path); cut != self.cut_offs.end()) {
+      // Written by hand on the bare connection, which then just ends.
+      const std::string name = std::string(path).substr(std::string(path).rfind('/') + 1);
+      const std::string answer =
+          "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+          "Content-Disposition: attachment; filename=\"" +
+          name +
+          "\"\r\n"
+          "Content-Length: " +
+          std::to_string(cut->second.first) + "\r\nConnection: close\r\n\r\n" + std::string(cut->second.second, 'h');
+      GIOStream* stream = soup_server_message_steal_connection(message);
+      g_output_stream_write_all(g_io_stream_get_output_stream(stream), answer.data(), answer.size(), nullptr, nullptr,
+                                nullptr);
+      g_output_stream_flush(g_io_stream_get_output_stream(stream), nullptr, nullptr);
+      g_io_stream_close(stream, nullptr, nullptr);
+      g_object_unref(stream);
+      return;
+    }
     if (const auto moved = self.redirects.find(path); moved != self.redirects.end()) {
       soup_server_message_set_redirect(message, 302, moved->second.c_str());
       return;
@@ -132,6 +151,11 @@ const settle = (promise) => promise.then((value) => ({ ok: value }), (error) => 
 void TestServer::set_file(const std::string& path, std::string body) {
   std::lock_guard lock(impl_->mutex);
   impl_->files[path] = std::move(body);
+}
+
+void TestServer::set_cut_off(const std::string& path, std::size_t announced, std::size_t sent) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->cut_offs[path] = {announced, sent};
 }
 
 void TestServer::set_redirect(const std::string& path, std::string location) {

@@ -31,6 +31,9 @@ class TestServer {
 
   // Answers `path` with a redirect (302) to `location`.
   void set_redirect(const std::string& path, std::string location);
+  // GET `path` answers a download that announces `announced` bytes and ends
+  // its connection after `sent` of them.
+  void set_cut_off(const std::string& path, std::size_t announced, std::size_t sent);
 
   // The next report, or nullopt when none came within the deadline.
   std::optional<std::string> next_report(std::chrono::milliseconds deadline = std::chrono::seconds(20));

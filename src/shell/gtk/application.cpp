@@ -205,6 +205,16 @@ class GtkApp final : public App {
         ZORVA_TRY(PageFile file, load_page_file(context_.content_folder, path));
         return std::move(file.bytes);
       },
+      .tell_page =
+          [this](const std::string& label, const std::string& text) {
+            if (auto* window = window_of(label)) (void)window->eval("console.warn(" + json::quoted(text) + ");");
+          },
+      .record =
+          [this] {
+            const std::string folder = linux_desktop::system_folders().state + "/" + context_.identity.identifier;
+            if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) return std::string();
+            return folder + "/downloads-in-progress";
+          }(),
   }};
   std::vector<std::unique_ptr<gtk::GtkWebviewWindow>> windows_;
   linux_desktop::StatusNotifierTray tray_;  // after the windows, which its standard menu items act on

@@ -1,6 +1,7 @@
 #include "shell/gtk/downloads.h"
 
 #include <fcntl.h>
+#include <libsoup/soup.h>
 #include <glib/gstdio.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <random>
 
 #include "shell/content_address.h"
+#include "shell/download_record.h"
 #include "shell/linux/glib_ptr.h"
 
 namespace zorva::shell::gtk {
@@ -25,7 +27,8 @@ struct Downloads::Transfer {
   bool local = false;   // started by one of the application's own pages
   std::string chosen;   // where the user wants it
   std::string partial;  // where it is written until whole
-  bool failed = false;
+  bool failed = false;  // the engine said so (a cancel among them)
+  std::string failure;  // why it was not saved, for the user (none: cancelled or saved)
 
   void decide(const char* suggested);
   void finish();
@@ -33,18 +36,37 @@ struct Downloads::Transfer {
 
 namespace {
 
-// A name beside `chosen` that nothing uses yet: ".name.part-NNNNNN".
+// A name beside `chosen` that nothing uses yet: ".name.part-NNNNNN", within
+// NAME_MAX whatever the chosen name.
 std::string partial_beside(const std::string& chosen) {
-  const std::size_t slash = chosen.rfind('/');
-  const std::string folder = chosen.substr(0, slash + 1);
-  const std::string name = chosen.substr(slash + 1);
   std::random_device random;
   for (int tries = 0; tries < 100; ++tries) {
-    const std::string candidate = folder + "." + name + ".part-" + std::to_string(random() % 1000000);
+    const std::string candidate = partial_name_beside(chosen, random() % 1000000);
     if (::access(candidate.c_str(), F_OK) != 0 && errno == ENOENT) return candidate;
   }
   return {};
 }
+
+// Whether the whole of what the server announced arrived. A transfer the
+// server cut off ends as if finished, short of its Content-Length; an
+// encoded body's length says nothing of the decoded bytes, so only an
+// identity body is measured.
+struct Received {
+  guint64 got = 0, announced = 0;
+  bool whole() const { return announced == 0 || got == announced; }
+};
+Received received(WebKitDownload* download) {
+  Received out{webkit_download_get_received_data_length(download), 0};
+  WebKitURIResponse* response = webkit_download_get_response(download);
+  if (!response) return out;
+  SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+  const char* encoding = headers ? soup_message_headers_get_one(headers, "Content-Encoding") : nullptr;
+  if (encoding && g_ascii_strcasecmp(encoding, "identity") != 0) return out;
+  out.announced = webkit_uri_response_get_content_length(response);
+  return out;
+}
+
+std::string base_name(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 using Shared = std::shared_ptr<Downloads::Transfer>;
 
@@ -55,6 +77,12 @@ void connect(WebKitDownload* download, const char* signal, Handler handler, cons
 }
 
 }  // namespace
+
+Downloads::Downloads(Hooks hooks) : hooks_(std::move(hooks)), record_(hooks_.record) {
+  // What a run that was killed mid-transfer left behind.
+  if (const std::size_t removed = record_.remove_leftovers())
+    std::fprintf(stderr, "removed %zu partial download files an earlier run left\n", removed);
+}
 
 void Downloads::watch(WebKitNetworkSession* session) {
   g_signal_connect(session, "download-started",
@@ -90,7 +118,7 @@ void Downloads::started(WebKitDownload* download) {
       +[](WebKitDownload*, GError* error, Shared* transfer) {
         (*transfer)->failed = true;
         if (!g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER))
-          std::fprintf(stderr, "download failed: %s\n", error ? error->message : "");
+          (*transfer)->failure = error ? error->message : "the transfer failed";
       },
       transfer);
   connect(
@@ -140,6 +168,7 @@ void Downloads::Transfer::decide(const char* suggested) {
         chosen = paths->front();
         partial = partial_beside(chosen);
         if (partial.empty()) return webkit_download_cancel(keep.get());
+        self->record_.add(partial);  // removed at the next start if this app is killed meanwhile
         webkit_download_set_destination(keep.get(), partial.c_str());
       });
 }
@@ -147,18 +176,36 @@ void Downloads::Transfer::decide(const char* suggested) {
 void Downloads::Transfer::finish() {
   const auto let_go = [this] { download.reset(); };
   if (partial.empty()) return let_go();
-  if (failed) {
+  const Received got = received(download.get());
+  if (!failed && !got.whole())
+    failure = "the transfer ended early, after " + std::to_string(got.got) + " of " + std::to_string(got.announced) +
+              " bytes";
+  if (!failed && failure.empty() && ::rename(partial.c_str(), chosen.c_str()) != 0)
+    failure = std::string("it could not be put in place: ") + g_strerror(errno);
+  if (failed || !failure.empty()) {
+    // Nothing half-written is left, and the chosen name keeps what it held.
     g_unlink(partial.c_str());
+    g_unlink((partial + ".wkdownload").c_str());
+  }
+  self->record_.remove(partial);
+  if (!failure.empty()) {
+    self->tell_user(window, base_name(chosen) + " was not downloaded: " + failure + ".");
     return let_go();
   }
-  if (::rename(partial.c_str(), chosen.c_str()) != 0) {
-    std::fprintf(stderr, "download could not be saved as %s\n", chosen.c_str());
-    g_unlink(partial.c_str());
-    return let_go();
-  }
+  if (failed) return let_go();  // cancelled
   // What the application's own page downloaded, the user chose: its page may use it.
   if (local && self->hooks_.admit) self->hooks_.admit(chosen);
   let_go();
+}
+
+void Downloads::tell_user(const std::string& window, const std::string& text) {
+  std::fprintf(stderr, "%s\n", text.c_str());
+  if (window.empty()) return;
+  if (hooks_.tell_page) hooks_.tell_page(window, "ZORVA Workspace: " + text);
+  if (hooks_.dialogs)
+    (void)hooks_.dialogs->show_message(
+        window, {.title = "Download failed", .message = text, .kind = MessageKind::error, .buttons = {Label{"OK"}}},
+        [](std::size_t) {});
 }
 
 }  // namespace zorva::shell::gtk

@@ -3,8 +3,11 @@
 // native save dialog, in the download folder with the suggested name, asking
 // before it replaces a file); Cancel writes nothing. The transfer goes to a
 // new hidden file beside the chosen one and is renamed over it only once
-// whole, so a failed or cancelled transfer leaves nothing behind and touches
-// no other file. Main thread.
+// whole: when the engine says it finished and the bytes received are all the
+// server announced. A failed, cut-off or cancelled transfer leaves nothing
+// behind and touches no other file, and the user is told of a failure (the
+// page's console and a native message that names the file). What a killed
+// run left half-written is removed at the next start. Main thread.
 
 #include <webkit/webkit.h>
 
@@ -13,6 +16,7 @@
 
 #include "common/error.h"
 #include "shell/dialogs.h"
+#include "shell/download_record.h"
 
 namespace zorva::shell::gtk {
 
@@ -27,8 +31,13 @@ class Downloads {
     // The bytes of a page file on the content address, which the engine's
     // network process cannot fetch for a download; an error when none.
     std::function<Result<std::string>(std::string_view url)> packaged_file;
+    // A line for the page's console in the window labelled so.
+    std::function<void(const std::string& window, const std::string& text)> tell_page;
+    // The record of partial files under way (see DownloadRecord); empty: none.
+    std::string record;
   };
-  explicit Downloads(Hooks hooks) : hooks_(std::move(hooks)) {}
+  // Removes what the record says an earlier run left half-written.
+  explicit Downloads(Hooks hooks);
 
   // Handles the downloads of the views of `session`.
   void watch(WebKitNetworkSession* session);
@@ -38,8 +47,11 @@ class Downloads {
  private:
   void started(WebKitDownload* download);
   void save_packaged(const std::string& url, const std::string& window, bool local);
+  // The page's console and a native message in `window` say `text`.
+  void tell_user(const std::string& window, const std::string& text);
 
   Hooks hooks_;
+  DownloadRecord record_;
 };
 
 }  // namespace zorva::shell::gtk
