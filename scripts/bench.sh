@@ -30,6 +30,8 @@ echo "== the file-system service: through the file layer against by name"
 build/bench/file_layer_bench
 echo "== whole-file saves: through a file beside the target and a rename, against the old in-place save"
 build/bench/save_bench
+echo "== start-up: the first window, clean and while old site data is copied"
+bench/first_window.sh build/src/zorva_workspace
 echo "== watching"
 build/bench/watch_bench
 echo "== in the window"

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 
+#include "support/small_disk.h"
 #include "support/temp_dir.h"
 
 namespace zorva::shell {
@@ -59,6 +60,29 @@ TEST(SiteData, LinksFifosAndOddNamesInTheOldFolder) {
   ASSERT_EQ(::symlink((dir / "elsewhere").c_str(), (dir / "linked").c_str()), 0);
   EXPECT_EQ(carry_over_site_data(dir / "webkitgtk", dir / "linked"), "");
   EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere")) << "nothing written through a link";
+}
+
+// A disk that fills up half-way: nothing is installed, nothing half-copied
+// is left, the failure is said, and the next start tries again.
+TEST(SiteData, ACopyThatFailsInstallsNothingAndIsTriedAgain) {
+  TempDir dir;
+  make_dirs(dir / "webkitgtk");
+  for (int i = 0; i < 20; ++i) write_text(dir / ("webkitgtk/file" + std::to_string(i)), std::string(40'000, 'd'));
+  std::string now;
+  {
+    test::SmallDisk disk(256 * 1024);
+    now = disk / "zorva-workspace";
+    const std::string failed = carry_over_site_data(dir / "webkitgtk", now);
+    // (The library words a full disk under sendfile as an I/O error.)
+    EXPECT_NE(failed.find("could not carry the site data over"), std::string::npos) << failed;
+    EXPECT_NE(failed.find("tried again at the next start"), std::string::npos) << failed;
+    EXPECT_FALSE(std::filesystem::exists(now)) << "a partial copy was installed";
+    EXPECT_FALSE(std::filesystem::exists(now + ".carrying-over"));
+    EXPECT_TRUE(site_data_to_carry_over(dir / "webkitgtk", now)) << "not tried again";
+  }
+  now = dir / "zorva-workspace";
+  EXPECT_EQ(carry_over_site_data(dir / "webkitgtk", now), "");
+  EXPECT_EQ(read_text(now + "/file19"), std::string(40'000, 'd'));
 }
 
 }  // namespace

@@ -6,11 +6,15 @@
 #include <cstdlib>
 #include <thread>
 
+#include <filesystem>
+
 #include "support/temp_dir.h"
 #include "window/window_fixture.h"
 
 namespace zorva::test {
 namespace {
+
+using namespace std::chrono_literals;
 
 TEST_F(WindowTest, CookiesAndStorageOutliveAQuitAndANewStart) {
   TempDir home;
@@ -73,6 +77,44 @@ fetch(')" + server->url() + R"(report', { method: 'POST', mode: 'no-cors', body:
                       R"("serviceWorker":"TypeError: serviceWorker.register() must be called with a script URL whose )"
                       R"(protocol is either HTTP or HTTPS"})");
   ::unsetenv("ZORVA_TEST_CONTENT_FOLDER");
+}
+
+// The first start with a large folder of old site data: a window says so
+// while the copy runs off the main thread, a second launch meanwhile hands
+// over and ends without touching the copy, and the copy arrives whole.
+TEST_F(WindowTest, TheFirstStartsCopyOfOldSiteDataSurvivesASecondLaunch) {
+  TempDir data, runtime;
+  ::chmod(runtime.path().c_str(), 0700);
+  constexpr int kFiles = 100000;
+  for (int folder = 0; folder < 100; ++folder) {
+    const std::string at = data / ("webkitgtk/IndexedDB/origin" + std::to_string(folder));
+    make_dirs(at);
+    for (int i = 0; i < kFiles / 100; ++i) write_text(at + "/" + std::to_string(i), "record " + std::to_string(i));
+  }
+  const auto same_user = [&] {
+    ::setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+  };
+  server->set_page("report('up');");
+  app = std::make_unique<AppProcess>(ZORVA_TEST_APP_BINARY, std::vector<std::string>{}, same_user);
+  std::string note;
+  for (int i = 0; i < 100 && note.empty(); ++i) {
+    note = run_command("xdotool search --onlyvisible --name '^ZORVA Workspace$' 2>/dev/null | head -n1");
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_FALSE(note.empty()) << "no window while the copy ran";
+  EXPECT_TRUE(std::filesystem::exists(data / "zorva-workspace.carrying-over")) << "the copy was not under way";
+  AppProcess second(ZORVA_TEST_APP_BINARY, {}, same_user);
+  const auto ended = second.wait(std::chrono::seconds(20));
+  ASSERT_TRUE(ended) << "the second launch did not end";
+  EXPECT_EQ(ended->code, 0) << ended->output;
+  EXPECT_EQ(report(), "\"up\"");
+  std::size_t copied = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(data / "zorva-workspace/IndexedDB"))
+    copied += entry.is_regular_file();
+  EXPECT_EQ(copied, static_cast<std::size_t>(kFiles));
+  EXPECT_EQ(read_text(data / "zorva-workspace/IndexedDB/origin99/999"), "record 999");
+  EXPECT_FALSE(std::filesystem::exists(data / "zorva-workspace.carrying-over"));
 }
 
 }  // namespace

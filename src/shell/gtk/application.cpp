@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "shell/gtk/carry_over.h"
 #include "shell/gtk/content_scheme.h"
 #include "shell/gtk/cookies.h"
 #include "shell/site_data.h"
@@ -352,17 +353,7 @@ Result<int> run(Builder builder, Context context) {
   // Before the toolkit starts: windows take their class from the program name
   // (the identifier is never registered as an application id), and recent-file
   // records and dialogs name the application.
-  if (!context.program_name.empty()) {
-    g_set_prgname(context.program_name.c_str());
-    // The engine's folders follow the name; before it had one they were
-    // the engine's folders for nameless programs.
-    const std::string data = g_get_user_data_dir(), cache = g_get_user_cache_dir();
-    for (const auto& [earlier, now] :
-         {std::pair(data + "/webkitgtk", data + "/" + context.program_name),
-          std::pair(cache + "/webkitgtk/CacheStorage", cache + "/" + context.program_name + "/CacheStorage")})
-      if (const std::string failed = carry_over_site_data(earlier, now); !failed.empty())
-        std::fprintf(stderr, "%s\n", failed.c_str());
-  }
+  if (!context.program_name.empty()) g_set_prgname(context.program_name.c_str());
   g_set_application_name(context.identity.product_name.c_str());
   // One app per user: a second launch brings this one's window forward and ends.
   std::unique_ptr<linux_desktop::SingleInstance> instance;
@@ -379,6 +370,17 @@ Result<int> run(Builder builder, Context context) {
   if (!gtk_init_check()) {
     const char* display = std::getenv("DISPLAY");
     return fail(std::string("cannot open display: ") + (display ? display : ""));
+  }
+  // The engine's folders follow the name; before it had one they were the
+  // engine's folders for nameless programs. Only the launch that holds the
+  // claim copies (a second launch would remove the first one's copy under
+  // way), and before any view of the engine uses the new folders.
+  if (instance && !context.program_name.empty()) {
+    const std::string data = g_get_user_data_dir(), cache = g_get_user_cache_dir();
+    gtk::carry_over_showing_progress(
+        {{data + "/webkitgtk", data + "/" + context.program_name},
+         {cache + "/webkitgtk/CacheStorage", cache + "/" + context.program_name + "/CacheStorage"}},
+        context.identity.product_name);
   }
   // Lives until the process ends, never destroyed: watcher threads may still
   // hold its event hub, and the process ends without running destructors.
