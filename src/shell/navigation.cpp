@@ -12,15 +12,19 @@ std::string scheme_of(std::string_view url) {
   return ascii_lower(url.substr(0, colon));
 }
 
-bool local_address(std::string_view url, const std::function<bool(std::string_view)>& is_local) {
-  // A blob's address carries the origin of the page that made it.
+// A blob's address is of the origin inside it.
+std::string_view without_blob(std::string_view url) {
   if (scheme_of(url) == "blob") url.remove_prefix(5);
-  const auto parsed = parse_absolute_url(url);
+  return url;
+}
+
+bool local_address(std::string_view url, const std::function<bool(std::string_view)>& is_local) {
+  const auto parsed = parse_absolute_url(without_blob(url));
   return parsed && is_local(parsed->origin());
 }
 
 bool same_origin(std::string_view a, std::string_view b) {
-  const auto first = parse_absolute_url(a), second = parse_absolute_url(b);
+  const auto first = parse_absolute_url(without_blob(a)), second = parse_absolute_url(without_blob(b));
   return first && second && first->origin() == second->origin();
 }
 

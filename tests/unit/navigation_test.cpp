@@ -47,6 +47,11 @@ TEST(Navigation, LinksOutOpenOnTheDesktopAndNothingElseLeavesTheWindow) {
         .link_click = true,
         .user_gesture = true},
        open_outside},
+      // A page's own blob (a download link, mostly) stays with it, on any page.
+      {{.url = "blob:https://sign-in.example.com/0b5e6c1a",
+        .from = "https://sign-in.example.com/login",
+        .link_click = true},
+       load},
       // What the user did not start by a link (redirects, scripts setting location) goes ahead.
       {{.url = "https://sign-in.example.com/authorize", .user_gesture = true}, load},
       {{.url = "https://sign-in.example.com/authorize"}, load},

@@ -216,6 +216,7 @@ void GtkWebviewWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gp
     // The document told of a recovery has it; the next is an ordinary one.
     if (self.once_installed_) self.install_document_scripts();
     self.input_in_own_frame_ = false;  // a new document has had no input yet
+    self.input_in_foreign_frame_ = false;
     if (self.events_.committed) self.events_.committed(self);
     if (self.committed_) return;
     self.committed_ = true;
@@ -277,6 +278,7 @@ void GtkWebviewWindow::on_input_origin(WebKitUserContentManager*, JSCValue* orig
   auto* self = static_cast<GtkWebviewWindow*>(data);
   const GLibPtr<char, g_free> text(jsc_value_is_string(origin) ? jsc_value_to_string(origin) : nullptr);
   self->input_in_own_frame_ = text && self->events_.is_local && self->events_.is_local(text.get());
+  self->input_in_foreign_frame_ = text && !self->input_in_own_frame_;
 }
 
 gboolean GtkWebviewWindow::on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer data) {
@@ -330,7 +332,7 @@ bool GtkWebviewWindow::keep_out(WebKitNavigationAction* action, bool new_window)
       .link_click = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED,
       .new_window = new_window,
       .user_gesture = static_cast<bool>(webkit_navigation_action_is_user_gesture(action)),
-      .input_in_foreign_frame = !input_in_own_frame_,
+      .input_in_foreign_frame = input_in_foreign_frame_,
       .gesture_spent = input_spent_ == input_serial_};
   const auto is_local = [this](std::string_view origin) { return events_.is_local && events_.is_local(origin); };
   const NavigationVerdict verdict = decide_navigation(navigation, is_local);

@@ -101,7 +101,11 @@ class GtkWebviewWindow final : public WebviewWindow {
   bool committed_ = false;
   bool devtools_open_ = false;
   bool input_in_own_frame_ = false;  // the frame the user last clicked or typed in is one of the app's own
-  std::uint64_t input_serial_ = 0;   // presses of keys and buttons so far
+  // The frame the user last clicked or typed in is known to be of another
+  // origin. Not the opposite of the above: until the page's word on an input
+  // arrives, neither is known, and a click is not refused for that.
+  bool input_in_foreign_frame_ = false;
+  std::uint64_t input_serial_ = 0;                 // presses of keys and buttons so far
   std::uint64_t input_spent_ = ~std::uint64_t{0};  // the press an address last went to the desktop for
   bool may_close_ = false;                         // the page has agreed to go (or had nothing to ask)
   bool asking_to_close_ = false;                   // inside the window's close request
