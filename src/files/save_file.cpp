@@ -42,10 +42,10 @@ int open_in(int folder, const char* name, int flags, mode_t mode, std::uint64_t 
 
 std::string random_text() {
   unsigned char bytes[6] = {};
-  if (::getrandom(bytes, sizeof bytes, 0) != sizeof bytes) {
-    static std::uint64_t counter = 0;
-    const auto seed = static_cast<std::uint64_t>(::getpid()) << 24 ^ ++counter;
-    for (std::size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<unsigned char>(seed >> (8 * i));
+  std::size_t got = 0;
+  while (got < sizeof bytes) {
+    const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n > 0) got += static_cast<std::size_t>(n);
   }
   static constexpr char kHex[] = "0123456789abcdef";
   std::string text;
@@ -109,8 +109,12 @@ bool is_errno(const Error& error, int errnum) { return error.text == system_erro
 // In place, as an editor does when a rename would break what the user relies
 // on: the room is reserved before the first byte changes, so a full disk
 // leaves the old content whole.
-Saved write_in_place(const SaveAt& at, std::span<const std::uint8_t> content) {
-  UniqueFd fd(open_in(at.folder, at.name.c_str(), O_WRONLY | O_NONBLOCK, 0, at.follow_link ? 0 : kNoLinks));
+Saved write_in_place(const SaveAt& at, std::span<const std::uint8_t> content, const SaveOptions& options) {
+  // A dangling link that the own command writes through makes its target, as
+  // an open for writing always did.
+  const int create = options.create && at.follow_link ? O_CREAT : 0;
+  UniqueFd fd(
+      open_in(at.folder, at.name.c_str(), O_WRONLY | O_NONBLOCK | create, options.mode, at.follow_link ? 0 : kNoLinks));
   if (!fd) {
     // A FIFO opened for writing with no reader answers ENXIO rather than block.
     if (errno == ENXIO) return failed(SaveStep::Open, fail_not_regular().error());
@@ -204,7 +208,7 @@ std::expected<void, SaveFailure> save_file(const SaveAt& at, std::span<const std
   if (S_ISREG(old.st_mode) && old.st_nlink == 1) {
     if (auto replaced = replace(at, content, old)) return *replaced;
   }
-  return write_in_place(at, content);
+  return write_in_place(at, content, options);
 }
 
 }  // namespace zorva::files

@@ -188,6 +188,44 @@ TEST(SaveFile, ALinkIsWrittenThroughByTheOwnCommandAndRefusedByTheService) {
   EXPECT_TRUE(S_ISLNK(stat_of(dir / "link.txt").st_mode));
 }
 
+// What stands at the name instead of a plain file: each writer answers as an
+// open for writing always did, and nothing else in the folder changes.
+TEST(SaveFile, HostileNeighboursAnswerAsAnOpenForWritingDid) {
+  struct Case {
+    std::string name, own, service;
+  };
+  const std::string not_regular = "not a regular file", is_dir = "Is a directory (os error 21)",
+                    loop = "Too many levels of symbolic links (os error 40)";
+  const Case cases[] = {
+      {"dangling", "", loop},  // the own command makes the link's target
+      {"linkdir", is_dir, loop}, {"fifo", not_regular, not_regular},
+      {"dir", is_dir, is_dir},   {"bad\xff\xfe.txt", "", ""},
+  };
+  for (const Case& c : cases) {
+    for (const bool own : {true, false}) {
+      SCOPED_TRACE(c.name + (own ? " (own)" : " (service)"));
+      test::TempDir dir;
+      test::make_dirs(dir / "dir");
+      ASSERT_EQ(::symlink("target.txt", (dir / "dangling").c_str()), 0);
+      ASSERT_EQ(::symlink("dir", (dir / "linkdir").c_str()), 0);
+      ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+      const std::string got = own ? own_write(dir.path(), c.name, "hi") : service_write(dir.path(), c.name, "hi");
+      const std::string& expected = own ? c.own : c.service;
+      if (expected.empty()) {
+        EXPECT_EQ(got, "");
+      } else {
+        EXPECT_NE(got.find(expected), std::string::npos) << got;
+      }
+      std::set<std::string> names{"dir", "dangling", "linkdir", "fifo"};
+      if (got.empty()) names.insert(c.name == "dangling" ? "target.txt" : c.name);
+      EXPECT_EQ(names_in(dir.path()), names) << "no temporary or stray file";
+      if (got.empty()) {
+        EXPECT_EQ(read_text(dir / (c.name == "dangling" ? "target.txt" : c.name)), "hi");
+      }
+    }
+  }
+}
+
 // A folder the process may not write, holding a file it may: the save
 // cannot put a file beside it, so it writes in place.
 TEST(SaveFile, AFolderThatTakesNoNewFileIsWrittenInPlace) {
