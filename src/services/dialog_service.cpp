@@ -6,7 +6,6 @@
 #include "common/try.h"
 #include "ipc/json_writer.h"
 #include "services/dialog_options.h"
-#include "services/dialog_queue.h"
 #include "services/stateful_command.h"
 
 namespace zorva::services {
@@ -33,7 +32,6 @@ struct Dialogs {
   Dialogs(shell::App& app, std::shared_ptr<shell::ChosenPaths> chosen) : app(app), chosen(std::move(chosen)) {}
   shell::App& app;
   std::shared_ptr<shell::ChosenPaths> chosen;
-  DialogQueue queue;
 };
 
 // Shows a message dialog in turn and answers with `answer(pressed index)`.
@@ -43,7 +41,7 @@ Reply show_message(Dialogs& dialogs, Request& request, shell::MessageDialog dial
   auto deferred = std::make_shared<ipc::Deferred>(request.answer_later());
   const std::size_t cancel = dialog.cancel;
   auto cancelled = [answer, deferred, cancel] { deferred->finish(answer(cancel)); };
-  auto queued = dialogs.queue.push(
+  auto queued = dialogs.app.dialog_queue().push(
       *request.context.resources, std::string(request.context.webview),
       [&app = dialogs.app, window = std::string(request.context.window), dialog = std::move(dialog), answer,
        deferred](std::function<void()> closed) mutable {
@@ -70,7 +68,7 @@ Result<shell::MessageDialog> message_basics(Request& request) {
 Reply show_chooser(Dialogs& dialogs, Request& request, shell::FileDialog dialog, bool recursive, bool list) {
   if (!request.context.resources) return fail("this page cannot show dialogs");
   auto deferred = std::make_shared<ipc::Deferred>(request.answer_later());
-  auto queued = dialogs.queue.push(
+  auto queued = dialogs.app.dialog_queue().push(
       *request.context.resources, std::string(request.context.webview),
       [&dialogs, window = std::string(request.context.window), dialog = std::move(dialog), recursive, list,
        deferred](std::function<void()> closed) mutable {

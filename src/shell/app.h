@@ -11,6 +11,7 @@
 #include "common/error.h"
 #include "ipc/app_handle.h"
 #include "shell/context.h"
+#include "shell/dialog_queue.h"
 #include "shell/dialogs.h"
 #include "shell/native_menus.h"
 #include "shell/native_tray.h"
@@ -83,6 +84,8 @@ class App {
   virtual Theme theme() const = 0;
   virtual const Environment& environment() const = 0;
   virtual Dialogs& dialogs() = 0;
+  // The one queue every dialog of the application waits in (see dialog_queue.h).
+  virtual DialogQueue& dialog_queue() = 0;
   virtual NativeMenus& menus() = 0;
   virtual NativeTray& tray() = 0;
 };

@@ -1,11 +1,11 @@
 // Dialogs one at a time, in order, a bounded number per page, and what waits
 // for a document ends with it.
 
-#include "services/dialog_queue.h"
+#include "shell/dialog_queue.h"
 
 #include <gtest/gtest.h>
 
-namespace zorva::services {
+namespace zorva::shell {
 namespace {
 
 TEST(DialogQueue, OneAtATimeBoundedPerPageAndEndingWithTheDocument) {
@@ -16,7 +16,7 @@ TEST(DialogQueue, OneAtATimeBoundedPerPageAndEndingWithTheDocument) {
   const auto push = [&](const std::string& page, const std::string& name) {
     return queue.push(
         resources, page,
-        [&log, &answer_shown, name](std::function<void()> closed) -> shell::CloseDialog {
+        [&log, &answer_shown, name](std::function<void()> closed) -> CloseDialog {
           log.push_back("show " + name);
           answer_shown = closed;
           return [&log, name, closed] {  // closing it answers it as cancelled
@@ -65,11 +65,11 @@ TEST(DialogQueue, TicketsOutlivingTheQueueCallNothing) {
     DialogQueue queue;
     for (int i = 0; i < 2; ++i)  // one shown, one waiting
       ASSERT_TRUE(queue.push(
-          resources, "main", [](std::function<void()>) -> shell::CloseDialog { return [] {}; }, [] {}));
+          resources, "main", [](std::function<void()>) -> CloseDialog { return [] {}; }, [] {}));
   }
   resources.release_page("main");
   EXPECT_EQ(resources.size(), 0u);
 }
 
 }  // namespace
-}  // namespace zorva::services
+}  // namespace zorva::shell

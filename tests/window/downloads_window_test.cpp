@@ -2,6 +2,7 @@
 // save dialog (asked before replacing a file), Cancel writes nothing, and
 // nothing half-written is ever left behind.
 
+#include <algorithm>
 #include <filesystem>
 #include <thread>
 
@@ -33,36 +34,68 @@ bool holds(const std::string& path, const std::string& text) {
   return false;
 }
 
+// A page helper: `download(href, name)` offers a link over the whole window
+// and waits for the user's click on it (a download no click started is
+// refused); the test clicks with click_link().
+constexpr const char* kOffer = R"(
+  const download = (href, name) => new Promise((resolve) => {
+    const a = document.createElement('a');
+    a.href = href;
+    if (name !== undefined) a.download = name;
+    a.textContent = 'download';
+    a.style = 'position:fixed;inset:0;display:block;background:#eef';
+    a.addEventListener('click', () => setTimeout(() => { a.remove(); resolve(); }, 0));
+    document.body.append(a);
+    fetch('/report', { method: 'POST', body: '"offered"' });
+  });
+)";
+
+// The user's click on the link the page offers, once it is there.
+void click_link(AppProcess& app) { run_command("xdotool mousemove --window " + app.window_id() + " 600 400 click 1"); }
+
+// Save dialogs on screen, as the window manager sees them.
+int save_dialogs_shown() {
+  const std::string found = run_command("xdotool search --onlyvisible --name '^Save Download$' 2>/dev/null");
+  return static_cast<int>(std::count(found.begin(), found.end(), '\n') + (found.empty() ? 0 : 1));
+}
+
 TEST_F(WindowTest, DownloadsGoWhereTheUserChoosesAndCancelWritesNothing) {
   TempDir dir;
   write_text(dir / "data-copy.json", "the user's own file");
   server->set_file("/data.json", R"({"fresh":true})");
   server->set_file("/step", "1");
-  start(std::string(kAwaitMarkers) + "const dir = " + js(dir.path()) + R"(;
+  start(std::string(kAwaitMarkers) + kOffer + "const dir = " + js(dir.path()) + R"(;
     const step = async (n) => { while ((await (await fetch('/step', { cache: 'no-store' })).text()) !== String(n)) await new Promise((r) => setTimeout(r, 50)); };
-    const download = (href, name) => { const a = document.createElement('a'); a.href = href; a.download = name; document.body.append(a); a.click(); a.remove(); };
-    download('/data.json', 'data-copy.json');
+    await download('/data.json', 'data-copy.json');
     await step(2);
-    download(URL.createObjectURL(new Blob(['blob text'], { type: 'text/plain' })), 'blob-download.txt');
+    await download(URL.createObjectURL(new Blob(['blob text'], { type: 'text/plain' })), 'blob-download.txt');
     await step(3);
-    download('data:text/plain,from%20data', 'data-download.txt');
+    await download('data:text/plain,from%20data', 'data-download.txt');
     await step(4);
-    download('/data.json', 'cancelled.json');
+    await download('/data.json', 'cancelled.json');
     await step(5);
     report({ admitted: await zorva.invoke('test_in_scope', { path: dir + '/data-copy.json' }) });
   )");
   // Over a file of the user's: GTK asks before replacing it.
+  const auto offered = [&] {
+    EXPECT_EQ(report(), "\"offered\"");
+    click_link(*app);
+  };
+  offered();
   choose(dir / "data-copy.json", "Return", "ctrl+a");
   std::this_thread::sleep_for(1s);
   run_command("xdotool key --clearmodifiers Return");
   EXPECT_TRUE(holds(dir / "data-copy.json", R"({"fresh":true})"));
   server->set_file("/step", "2");
+  offered();
   choose(dir / "blob-download.txt", "Return", "ctrl+a");
   EXPECT_TRUE(holds(dir / "blob-download.txt", "blob text"));
   server->set_file("/step", "3");
+  offered();
   choose(dir / "data-download.txt", "Return", "ctrl+a");
   EXPECT_TRUE(holds(dir / "data-download.txt", "from data"));
   server->set_file("/step", "4");
+  offered();
   choose(dir / "cancelled.json", "Escape", "ctrl+a");
   std::this_thread::sleep_for(1500ms);
   EXPECT_EQ(names_in(dir.path()), "blob-download.txt data-copy.json data-download.txt ")
@@ -79,15 +112,19 @@ TEST_F(WindowTest, ADownloadOfAPageOfAnotherOriginNeverJoinsTheScope) {
   std::string foreign = server->url();
   foreign.replace(foreign.find("127.0.0.1"), 9, "localhost");
   server->set_file("/foreign.html", R"(<!doctype html><body><script>
-    const a = document.createElement('a'); a.href = '/data.json'; a.download = 'foreign.json'; document.body.append(a); a.click();
-    setTimeout(() => { location.href = ')" +
-                                        server->url() + R"(?check'; }, 4000);
+    const a = document.createElement('a'); a.href = '/data.json'; a.download = 'foreign.json'; a.textContent = 'download';
+    a.style = 'position:fixed;inset:0;display:block;background:#eef'; document.body.append(a);
+    fetch('/report', { method: 'POST', body: '"offered"' });  // the same test server, under another name
+    a.addEventListener('click', () => setTimeout(() => { location.href = ')" +
+                                        server->url() + R"(?check'; }, 4000));
   </script>)");
   start(std::string(kAwaitMarkers) + "const file = " + js(dir / "foreign.json") + R"(;
     if (location.search !== '?check') { location.href = ')" +
         foreign + R"(foreign.html'; return; }
     report({ admitted: await zorva.invoke('test_in_scope', { path: file }) });
   )");
+  EXPECT_EQ(report(), "\"offered\"");
+  click_link(*app);
   choose(dir / "foreign.json", "Return", "ctrl+a");
   EXPECT_TRUE(holds(dir / "foreign.json", R"({"fresh":true})"));
   EXPECT_EQ(report(), R"({"admitted":false})");
@@ -99,13 +136,19 @@ TEST_F(WindowTest, ADownloadFromTheContentAddressIsSavedToo) {
   TempDir pages, dir;
   write_text(pages / "notes.txt", "packaged notes");
   write_text(pages / "index.html", R"(<!doctype html><body><script>
-    const a = document.createElement('a'); a.href = '/notes.txt'; a.download = 'notes.txt'; document.body.append(a); a.click();
+    const a = document.createElement('a'); a.href = '/notes.txt'; a.download = 'notes.txt'; a.textContent = 'download';
+    a.style = 'position:fixed;inset:0;display:block;background:#eef'; document.body.append(a);
   </script>)");
   ::setenv("ZORVA_TEST_CONTENT_FOLDER", pages.path().c_str(), 1);
   ::setenv("ZORVA_TEST_START_URL", "zorva-app://localhost/", 1);
   app = std::make_unique<AppProcess>(ZORVA_TEST_APP_BINARY);
   ::unsetenv("ZORVA_TEST_CONTENT_FOLDER");
   ::setenv("ZORVA_TEST_START_URL", server->url().c_str(), 1);
+  // The packaged page cannot say when it is up: click until the user is asked.
+  for (int i = 0; i < 30 && save_dialogs_shown() == 0; ++i) {
+    click_link(*app);
+    for (int j = 0; j < 20 && save_dialogs_shown() == 0; ++j) std::this_thread::sleep_for(50ms);
+  }
   choose(dir / "saved-notes.txt", "Return", "ctrl+a");
   EXPECT_TRUE(holds(dir / "saved-notes.txt", "packaged notes"));
   EXPECT_EQ(names_in(dir.path()), "saved-notes.txt ");
@@ -132,19 +175,22 @@ TEST_F(WindowTest, ATransferCutOffHalfWayReplacesNothingAndSaysSo) {
   server->set_cut_off("/cut/new.bin", 307200, 153600);
   write_text(dir / "cut.bin", "the user's old file");
   server->set_file("/step", "1");
-  start(std::string(kAwaitMarkers) + R"(
+  start(std::string(kAwaitMarkers) + kOffer + R"(
     const step = async (n) => { while ((await (await fetch('/step', { cache: 'no-store' })).text()) !== String(n)) await new Promise((r) => setTimeout(r, 50)); };
-    const download = (href) => { const a = document.createElement('a'); a.href = href; a.download = ''; document.body.append(a); a.click(); a.remove(); };
-    download('/cut/cut.bin');
+    await download('/cut/cut.bin', '');
     await step(2);
-    download('/cut/new.bin');
+    await download('/cut/new.bin', '');
   )");
+  EXPECT_EQ(report(), "\"offered\"");
+  click_link(*app);
   choose(dir / "cut.bin", "Return", "ctrl+a");
   std::this_thread::sleep_for(1s);
   run_command("xdotool key --clearmodifiers Return");  // yes, replace it
   EXPECT_TRUE(failure_shown()) << "the user was not told";
   EXPECT_EQ(read_text(dir / "cut.bin"), "the user's old file");
   server->set_file("/step", "2");
+  EXPECT_EQ(report(), "\"offered\"");
+  click_link(*app);
   choose(dir / "new.bin", "Return", "ctrl+a");
   EXPECT_TRUE(failure_shown()) << "the user was not told";
   EXPECT_EQ(names_in(dir.path()), "cut.bin ") << "nothing else, nothing half-written";
@@ -164,14 +210,56 @@ TEST_F(WindowTest, LongNamesDownloadAndAKilledRunsLeftoversGoAtTheNextStart) {
   write_text(dir / "notes.txt", "recorded, but no partial file's name");
   write_text(state / "com.zorva.workspace/downloads-in-progress",
              dir / ".report.pdf.part-123456\n" + dir / "notes.txt\n");
-  server->set_page(std::string(kAwaitMarkers) + "const name = " + js(longest) + R"(;
-    const a = document.createElement('a'); a.href = '/long.txt'; a.download = name; document.body.append(a); a.click();
+  server->set_page(std::string(kAwaitMarkers) + kOffer + "const name = " + js(longest) + R"(;
+    await download('/long.txt', name);
   )");
   app = std::make_unique<AppProcess>(ZORVA_TEST_APP_BINARY, std::vector<std::string>{},
                                      [&state] { ::setenv("XDG_STATE_HOME", state.path().c_str(), 1); });
+  EXPECT_EQ(report(), "\"offered\"");
+  click_link(*app);
   choose(dir / longest, "Return", "ctrl+a");
   EXPECT_TRUE(holds(dir / longest, "long name, whole"));
   EXPECT_EQ(names_in(dir.path()), ".kept.part-654321 " + longest + " notes.txt ");
+}
+
+// A page's script clicking download links opens no dialog by itself, and
+// after one click of the user's, a hundred scripted clicks put one dialog on
+// screen at a time, within the page's bound, all gone with the document.
+TEST_F(WindowTest, DownloadDialogsWaitTheirTurnAndNeedTheUsersClick) {
+  server->set_file("/data.json", R"({"fresh":true})");
+  start(std::string(kAwaitMarkers) + kOffer + R"(
+    // data: links, so that transfers waiting for their dialog hold none of
+    // the few connections to the server the page reports to.
+    const scripted = (name) => { const a = document.createElement('a'); a.href = 'data:application/json,{}'; a.download = name; document.body.append(a); a.click(); a.remove(); };
+    if (sessionStorage.getItem('reloaded')) return report('reloaded');
+    scripted('unasked.json');
+    await new Promise((r) => setTimeout(r, 1500));
+    await report('nobody asked');
+    await download('data:application/json,{}', 'asked.json');
+    for (let i = 0; i < 100; ++i) {
+      scripted('burst' + i + '.json');
+      await new Promise((r) => setTimeout(r, 60));
+    }
+    await report('burst sent');
+    sessionStorage.setItem('reloaded', '1');
+    await new Promise((r) => setTimeout(r, 1000));
+    location.reload();
+  )");
+  EXPECT_EQ(report(), "\"nobody asked\"");
+  EXPECT_EQ(save_dialogs_shown(), 0) << "a download no click started asked where to save";
+  EXPECT_EQ(report(), "\"offered\"");
+  click_link(*app);
+  int most = 0;
+  bool sent = false;
+  for (int i = 0; i < 400 && !sent && most <= 1; ++i) {
+    most = std::max(most, save_dialogs_shown());
+    sent = server->next_report(50ms).has_value();
+  }
+  EXPECT_TRUE(sent) << "the burst never ended";
+  EXPECT_EQ(most, 1) << "more than one save dialog on screen at once";
+  EXPECT_EQ(report(), "\"reloaded\"");
+  for (int i = 0; i < 40 && save_dialogs_shown() > 0; ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(save_dialogs_shown(), 0) << "the ended document's dialogs stayed";
 }
 
 }  // namespace

@@ -120,6 +120,7 @@ class FakeApp final : public App {
   Theme theme() const override { return system_theme; }
   const Environment& environment() const override { return environment_value; }
   Dialogs& dialogs() override { return dialogs_; }
+  DialogQueue& dialog_queue() override { return dialog_queue_; }
   NativeMenus& menus() override { return menus_; }
   NativeTray& tray() override { return tray_; }
 
@@ -139,6 +140,7 @@ class FakeApp final : public App {
   std::shared_ptr<EventHub> events_;
   std::vector<std::unique_ptr<FakeWindow>> windows_;
   FakeDialogs dialogs_;
+  DialogQueue dialog_queue_;
   FakeMenus menus_;
   FakeTray tray_;
 };

@@ -97,6 +97,10 @@ class GtkApp final : public App {
     linux_desktop::assert_main_thread();
     return dialogs_;
   }
+  DialogQueue& dialog_queue() override {
+    linux_desktop::assert_main_thread();
+    return dialog_queue_;
+  }
   NativeMenus& menus() override {
     linux_desktop::assert_main_thread();
     return menus_;
@@ -185,9 +189,18 @@ class GtkApp final : public App {
     return window ? window->window() : nullptr;
   }};
   gtk::GtkNativeMenus menus_{[this](std::string_view label) { return window_of(label); }};
+  DialogQueue dialog_queue_;
   std::shared_ptr<ChosenPaths> chosen_paths_;
   gtk::Downloads downloads_{{
       .dialogs = &dialogs_,
+      .queue = &dialog_queue_,
+      .resources = [this] { return resources_.get(); },
+      .started_by_user =
+          [this](WebKitWebView* view) {
+            const std::string* label = label_of(view);
+            auto* window = label ? window_of(*label) : nullptr;
+            return window && window->user_acted_lately();
+          },
       .label_of = [this](WebKitWebView* view) { return label_of(view); },
       .shows_local_page = [this](WebKitWebView* view) { return is_local_page(view); },
       .admit =

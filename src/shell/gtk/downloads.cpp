@@ -94,11 +94,20 @@ void Downloads::watch(WebKitNetworkSession* session) {
 
 void Downloads::started(WebKitDownload* download) {
   auto transfer = std::make_shared<Transfer>(Transfer{this, retain(download)});
-  if (WebKitWebView* view = webkit_download_get_web_view(download)) {
+  WebKitWebView* view = webkit_download_get_web_view(download);
+  if (view) {
     transfer->local = hooks_.shows_local_page(view);
     if (const std::string* label = hooks_.label_of(view)) transfer->window = *label;
   }
   const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
+  // A page may not open save dialogs by itself, one after another.
+  if (!view || !hooks_.started_by_user || !hooks_.started_by_user(view)) {
+    webkit_download_cancel(download);
+    if (hooks_.tell_page && !transfer->window.empty())
+      hooks_.tell_page(transfer->window, std::string("ZORVA Workspace: a download of ") + (uri ? uri : "") +
+                                             " was refused: no click or key of the user's started it.");
+    return;
+  }
   if (uri && g_str_has_prefix(uri, (std::string(kContentScheme) + "://").c_str())) {
     // The network process cannot fetch the content address: the shell saves it.
     webkit_download_cancel(download);
@@ -137,8 +146,9 @@ void Downloads::save_packaged(const std::string& url, const std::string& window,
   FileDialog save{.mode = FileDialog::Mode::save,
                   .title = "Save Download",
                   .default_path = hooks_.download_folder() + "/" + (name.empty() ? "download" : name)};
-  hooks_.dialogs->show_file(
-      window, std::move(save), [this, local, bytes = std::move(*bytes)](std::optional<std::vector<std::string>> paths) {
+  (void)ask_where(
+      window, std::move(save),
+      [this, local, bytes = std::move(*bytes)](std::optional<std::vector<std::string>> paths) {
         if (!paths || paths->empty()) return;
         const std::string& chosen = paths->front();
         // Written beside it, then renamed over it: whole or not at all.
@@ -149,7 +159,30 @@ void Downloads::save_packaged(const std::string& url, const std::string& window,
           return;
         }
         if (local && hooks_.admit) hooks_.admit(chosen);
-      });
+      },
+      [] {});
+}
+
+bool Downloads::ask_where(const std::string& window, FileDialog save,
+                          std::function<void(std::optional<std::vector<std::string>>)> chosen,
+                          std::function<void()> cancel) {
+  ipc::ResourceTable* resources = hooks_.resources ? hooks_.resources() : nullptr;
+  if (!hooks_.queue || !resources) return false;
+  auto queued = hooks_.queue->push(
+      *resources, window,
+      [this, window, save = std::move(save), chosen = std::move(chosen)](std::function<void()> closed) mutable {
+        return hooks_.dialogs->show_file(
+            window, std::move(save),
+            [chosen = std::move(chosen), closed](std::optional<std::vector<std::string>> paths) {
+              chosen(std::move(paths));
+              closed();
+            });
+      },
+      std::move(cancel));
+  if (queued) return true;
+  if (hooks_.tell_page)
+    hooks_.tell_page(window, "ZORVA Workspace: a download was refused: " + queued.error().text + ".");
+  return false;
 }
 
 void Downloads::Transfer::decide(const char* suggested) {
@@ -159,10 +192,10 @@ void Downloads::Transfer::decide(const char* suggested) {
                   .title = "Save Download",
                   .default_path = self->hooks_.download_folder() + "/" + name};
   // The answer holds the download, and so its handlers and this transfer.
-  self->hooks_.dialogs->show_file(
+  const auto keep = std::shared_ptr<WebKitDownload>(retain(download.get()).release(), GObjectUnref());
+  const bool asked = self->ask_where(
       window, std::move(save),
-      [keep = std::shared_ptr<WebKitDownload>(retain(download.get()).release(), GObjectUnref()),
-       this](std::optional<std::vector<std::string>> paths) {
+      [keep, this](std::optional<std::vector<std::string>> paths) {
         if (failed || !download) return;  // ended meanwhile
         if (!paths || paths->empty()) return webkit_download_cancel(keep.get());
         chosen = paths->front();
@@ -170,7 +203,9 @@ void Downloads::Transfer::decide(const char* suggested) {
         if (partial.empty()) return webkit_download_cancel(keep.get());
         self->record_.add(partial);  // removed at the next start if this app is killed meanwhile
         webkit_download_set_destination(keep.get(), partial.c_str());
-      });
+      },
+      [keep] { webkit_download_cancel(keep.get()); });  // the page's document ended first
+  if (!asked) webkit_download_cancel(keep.get());
 }
 
 void Downloads::Transfer::finish() {

@@ -1,7 +1,9 @@
 #pragma once
-// Downloads of the windows' pages. The user chooses where each goes (the
-// native save dialog, in the download folder with the suggested name, asking
-// before it replaces a file); Cancel writes nothing. The transfer goes to a
+// Downloads of the windows' pages. Only a download that a click or key of the
+// user's started is offered; the user chooses where each goes (the native
+// save dialog, in the download folder with the suggested name, asking before
+// it replaces a file), one dialog at a time in the application's one queue of
+// dialogs, within the page's bound; Cancel writes nothing. The transfer goes to a
 // new hidden file beside the chosen one and is renamed over it only once
 // whole: when the engine says it finished and the bytes received are all the
 // server announced. A failed, cut-off or cancelled transfer leaves nothing
@@ -15,6 +17,7 @@
 #include <string>
 
 #include "common/error.h"
+#include "shell/dialog_queue.h"
 #include "shell/dialogs.h"
 #include "shell/download_record.h"
 
@@ -24,6 +27,14 @@ class Downloads {
  public:
   struct Hooks {
     Dialogs* dialogs = nullptr;
+    // The application's one queue of dialogs, and the table of each page's
+    // resources it keeps its tickets in: a save dialog waits its turn there,
+    // within the page's bound, and ends with the page's document.
+    DialogQueue* queue = nullptr;
+    std::function<ipc::ResourceTable*()> resources;
+    // Whether a click or key of the user's started a navigation of the view
+    // in the last second, as the engine reports it.
+    std::function<bool(WebKitWebView*)> started_by_user;
     std::function<const std::string*(WebKitWebView*)> label_of;  // the view's window, or null
     std::function<bool(WebKitWebView*)> shows_local_page;        // the application's own page
     std::function<void(const std::string& path)> admit;          // joins the file-system scope
@@ -47,6 +58,11 @@ class Downloads {
  private:
   void started(WebKitDownload* download);
   void save_packaged(const std::string& url, const std::string& window, bool local);
+  // Shows the save dialog for `window` in its turn; `chosen` gets the answer,
+  // `cancel` runs instead when the page's document ends first. False (and a
+  // console line) when the page already has as many dialogs waiting as it may.
+  bool ask_where(const std::string& window, FileDialog save,
+                 std::function<void(std::optional<std::vector<std::string>>)> chosen, std::function<void()> cancel);
   // The page's console and a native message in `window` say `text`.
   void tell_user(const std::string& window, const std::string& text);
 

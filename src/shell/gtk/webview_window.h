@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -51,6 +52,9 @@ class GtkWebviewWindow final : public WebviewWindow {
   // counts as run.
   Result<void> eval_then(std::string script, std::function<void()> ran);
   WebKitWebView* view() const { return view_; }  // null once the window is gone
+  // Whether a click or key of the user's started a navigation in the last
+  // second, as the engine reports it (a download is offered only then).
+  bool user_acted_lately() const;
   GtkWindow* window() const { return window_; }  // null once the window is gone
   // Puts `bar` (a menu bar) above the web view, in place of any earlier one; null removes it.
   void set_menu_bar(GtkWidget* bar);
@@ -105,7 +109,9 @@ class GtkWebviewWindow final : public WebviewWindow {
   // origin. Not the opposite of the above: until the page's word on an input
   // arrives, neither is known, and a click is not refused for that.
   bool input_in_foreign_frame_ = false;
-  std::uint64_t input_serial_ = 0;                 // presses of keys and buttons so far
+  std::uint64_t input_serial_ = 0;  // presses of keys and buttons so far
+  // When the engine last saw a navigation that the user's gesture started.
+  std::chrono::steady_clock::time_point last_user_navigation_{};
   std::uint64_t input_spent_ = ~std::uint64_t{0};  // the press an address last went to the desktop for
   bool may_close_ = false;                         // the page has agreed to go (or had nothing to ask)
   bool asking_to_close_ = false;                   // inside the window's close request

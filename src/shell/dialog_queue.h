@@ -1,5 +1,7 @@
 #pragma once
-// One dialog at a time: a dialog asked for while another is open waits, and
+// One dialog at a time, for the whole application (the dialog service's and
+// the downloads' save dialogs alike): a dialog asked for while another is
+// open waits, and
 // dialogs show in the order they were asked for. A page may have at most
 // kMaxQueuedDialogsPerPage waiting. Everything of a page's document ends with
 // that document, answered as cancelled: what waits is never shown, and the
@@ -16,7 +18,7 @@
 #include "ipc/resource_table.h"
 #include "shell/dialogs.h"
 
-namespace zorva::services {
+namespace zorva::shell {
 
 inline constexpr std::size_t kMaxQueuedDialogsPerPage = 64;
 
@@ -24,7 +26,7 @@ class DialogQueue {
  public:
   // Shows the dialog, which calls `closed` once answered (or closed), and
   // gives what closes it while it is on screen.
-  using Show = std::function<shell::CloseDialog(std::function<void()> closed)>;
+  using Show = std::function<CloseDialog(std::function<void()> closed)>;
 
   DialogQueue() = default;
   ~DialogQueue();
@@ -48,4 +50,4 @@ class DialogQueue {
   std::shared_ptr<Waiting> shown_;  // the dialog on screen, if any
 };
 
-}  // namespace zorva::services
+}  // namespace zorva::shell

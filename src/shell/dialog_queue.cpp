@@ -1,8 +1,8 @@
-#include "services/dialog_queue.h"
+#include "shell/dialog_queue.h"
 
 #include <algorithm>
 
-namespace zorva::services {
+namespace zorva::shell {
 namespace {
 
 // Held by the page while its dialog waits or is on screen: the document's
@@ -25,7 +25,7 @@ struct DialogQueue::Waiting {
   ipc::ResourceId ticket_id = 0;
   Ticket* ticket = nullptr;  // valid while not `gone`: the table owns it
   bool gone = false;         // its document ended
-  shell::CloseDialog close;  // once on screen
+  CloseDialog close;         // once on screen
 };
 
 DialogQueue::~DialogQueue() {
@@ -89,4 +89,4 @@ void DialogQueue::answered(const std::shared_ptr<Waiting>& waiting) {
   if (shown_ == waiting) next();
 }
 
-}  // namespace zorva::services
+}  // namespace zorva::shell
