@@ -49,6 +49,9 @@ class BenchPolicy final : public zorva::shell::AccessPolicy {
       if (key == unchecked) return {};
     return policy_->check(key, caller);
   }
+  bool allows(zorva::shell::EnginePermission permission, const zorva::shell::PermissionAsker& asker) const override {
+    return policy_->allows(permission, asker);
+  }
 
  private:
   std::unique_ptr<zorva::permissions::GrantPolicy> policy_;

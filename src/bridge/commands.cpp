@@ -53,7 +53,9 @@ Reply watch_directory(Request& request) {
   ZORVA_TRY(const std::string path, request.args.text("path", ipc::kWantedString));
   ZORVA_TRY(watch::WatchHandle watch, watch::watch_directory(request.context.app, path));
   if (request.context.resources) {
-    request.context.resources->add(request.context.webview, std::make_unique<WatchResource>(std::move(watch)));
+    // A document that ended while the watch was set up takes it with it.
+    ZORVA_TRY_VOID(
+        request.context.resources->add(request.context.page, std::make_unique<WatchResource>(std::move(watch))));
   } else {
     watch.keep_until_exit();  // no page to follow: it lasts as long as the process
   }

@@ -1,7 +1,9 @@
 #pragma once
-// What pages hold on the native side (a watch, later open files and menus):
-// each resource belongs to the document of one web view and is released when
-// that document goes away (a reload, a navigation, the window closing). Any
+// What pages hold on the native side (watches, open files, menus, images):
+// each resource belongs to one page session (page_session.h) and is released
+// when that session ends (a reload, a navigation, a crash, the window
+// closing). A resource kept for a session that has ended already (work that
+// finished after its document went) is refused and released at once. Any
 // thread.
 
 #include <cstdint>
@@ -13,24 +15,20 @@
 #include <utility>
 
 #include "common/error.h"
+#include "ipc/page_session.h"
 
 namespace zorva::ipc {
 
-// Released by destruction.
+// Released by destruction. The service that owns a kind of resource says
+// what it holds, by the measure of its page limit.
 class Resource {
  public:
   virtual ~Resource() = default;
-  // Whether it holds a file descriptor (counted against kMaxOpenFilesPerPage).
-  virtual bool holds_descriptor() const { return false; }
-  // The pixels it holds (counted against kMaxImagePixelsPerPage).
-  virtual std::uint64_t pixels() const { return 0; }
-  // Whether it is a tray icon (counted against kMaxTrayIconsPerPage).
-  virtual bool is_tray_icon() const { return false; }
 };
 
 // A page's bound on one measure of what it holds.
 struct PageLimit {
-  std::uint64_t (*measure)(const Resource&);
+  std::uint64_t (*measure)(const Resource&);  // 0 for resources of other kinds
   std::uint64_t most;
   // The failure when `held` and the new resource's `adding` would pass `most`.
   std::string (*refusal)(std::uint64_t held, std::uint64_t adding, std::uint64_t most);
@@ -45,29 +43,34 @@ inline std::string resource_not_open(std::int64_t id) {
 
 class ResourceTable {
  public:
-  // Keeps `resource` for the page in `webview`; returns its id.
-  ResourceId add(std::string_view webview, std::unique_ptr<Resource> resource);
+  // Keeps `resource` for `page`; returns its id.
+  Result<ResourceId> add(const PageRef& page, std::unique_ptr<Resource> resource);
   // The same within `limit`: when what the page holds by the limit's measure
   // and `resource`'s own would pass it, it fails with the limit's refusal,
   // and `resource` goes.
-  Result<ResourceId> add_within(std::string_view webview, std::unique_ptr<Resource> resource, const PageLimit& limit);
-  // What the page in `webview` holds now by `limit`'s measure.
-  std::uint64_t held(std::string_view webview, const PageLimit& limit) const;
-  // The resource `id` of the page in `webview`, held for the caller even if
-  // it is closed meanwhile; fails as close() does.
-  Result<std::shared_ptr<Resource>> get(std::string_view webview, ResourceId id);
-  // Releases one resource of the page in `webview`; fails when that page
-  // holds none of that id (another page's resources are not its to close).
-  Result<void> close(std::string_view webview, ResourceId id);
-  // Releases every resource of the page in `webview`.
-  void release_page(std::string_view webview);
+  Result<ResourceId> add_within(const PageRef& page, std::unique_ptr<Resource> resource, const PageLimit& limit);
+  // What `page` holds now by `limit`'s measure.
+  std::uint64_t held(const PageRef& page, const PageLimit& limit) const;
+  // The resource `id` of `page`, held for the caller even if it is closed
+  // meanwhile; fails as close() does.
+  Result<std::shared_ptr<Resource>> get(const PageRef& page, ResourceId id);
+  // Releases one resource of `page`; fails when that page holds none of that
+  // id (another page's resources are not its to close).
+  Result<void> close(const PageRef& page, ResourceId id);
+  // `page` has ended: releases everything it (and any earlier document of its
+  // window) holds, and refuses what is kept for it later.
+  void end_page(const PageRef& page);
   std::size_t size();
 
  private:
-  std::uint64_t held_locked(std::string_view webview, const PageLimit& limit) const;
+  bool ended_locked(const PageRef& page) const;
+  std::uint64_t held_locked(const PageRef& page, const PageLimit& limit) const;
   mutable std::mutex mutex_;
   ResourceId next_id_ = 1;
-  std::map<ResourceId, std::pair<std::string, std::shared_ptr<Resource>>> resources_;  // id -> (webview, resource)
+  std::map<ResourceId, std::pair<PageRef, std::shared_ptr<Resource>>> resources_;
+  // The last document of each window that ended: documents are numbered in
+  // the order they begin, so every one up to it has ended too.
+  std::map<std::string, std::uint64_t, std::less<>> ended_;
 };
 
 }  // namespace zorva::ipc

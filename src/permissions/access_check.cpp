@@ -43,4 +43,10 @@ Result<void> check_access(const ResolvedGrant& grant, std::string_view key, cons
   return {};
 }
 
+bool engine_permission_allowed(shell::EnginePermission permission, const shell::PermissionAsker& asker) {
+  const bool grantable =
+      permission == shell::EnginePermission::notifications || permission == shell::EnginePermission::clipboard_read;
+  return grantable && asker.local_page && asker.input_in_own_frame;
+}
+
 }  // namespace zorva::permissions

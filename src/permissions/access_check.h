@@ -3,7 +3,6 @@
 // rules, and a service command is allowed when a grant entry admits the caller.
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -18,6 +17,12 @@ namespace zorva::permissions {
 // "Command <key> not allowed by ACL".
 Result<void> check_access(const ResolvedGrant& grant, std::string_view key, const shell::Caller& caller);
 
+// Whether the engine may give a page `permission`: the application's own
+// pages may show notifications and read what the user copied, when the
+// user's last input was in a frame of the application's own; nothing else
+// is granted to any page, and nothing at all to another origin's.
+bool engine_permission_allowed(shell::EnginePermission permission, const shell::PermissionAsker& asker);
+
 // Whole-label glob match: "*" any run, "?" one character.
 bool label_matches(std::string_view pattern, std::string_view label);
 
@@ -26,15 +31,16 @@ class GrantPolicy final : public shell::AccessPolicy {
   GrantPolicy(ResolvedGrant grant, PageOrigins origins) : grant_(std::move(grant)), origins_(std::move(origins)) {}
 
   bool is_local(std::string_view origin) const override { return is_local_origin(origins_, origin); }
-  // Under the grant's own lock: every check sees the whole grant.
+  // The grant is fixed at start-up and only read: any thread, no lock.
   Result<void> check(std::string_view key, const shell::Caller& caller) const override {
-    std::lock_guard lock(mutex_);
     return check_access(grant_, key, caller);
+  }
+  bool allows(shell::EnginePermission permission, const shell::PermissionAsker& asker) const override {
+    return engine_permission_allowed(permission, asker);
   }
   const ResolvedGrant& grant() const { return grant_; }
 
  private:
-  mutable std::mutex mutex_;
   const ResolvedGrant grant_;  // never changes after start-up
   const PageOrigins origins_;
 };

@@ -42,7 +42,7 @@ Reply show_message(Dialogs& dialogs, Request& request, shell::MessageDialog dial
   const std::size_t cancel = dialog.cancel;
   auto cancelled = [answer, deferred, cancel] { deferred->finish(answer(cancel)); };
   auto queued = dialogs.app.dialog_queue().push(
-      *request.context.resources, std::string(request.context.webview),
+      request.context.page,
       [&app = dialogs.app, window = std::string(request.context.window), dialog = std::move(dialog), answer,
        deferred](std::function<void()> closed) mutable {
         return app.dialogs().show_message(window, std::move(dialog), [answer, deferred, closed](std::size_t pressed) {
@@ -69,7 +69,7 @@ Reply show_chooser(Dialogs& dialogs, Request& request, shell::FileDialog dialog,
   if (!request.context.resources) return fail("this page cannot show dialogs");
   auto deferred = std::make_shared<ipc::Deferred>(request.answer_later());
   auto queued = dialogs.app.dialog_queue().push(
-      *request.context.resources, std::string(request.context.webview),
+      request.context.page,
       [&dialogs, window = std::string(request.context.window), dialog = std::move(dialog), recursive, list,
        deferred](std::function<void()> closed) mutable {
         const auto mode = dialog.mode;

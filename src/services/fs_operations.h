@@ -39,7 +39,6 @@ Result<std::string> fs_read_file(const FsPath& path);
 // A line reader held for the page (see files::LineReader).
 struct LineReaderHandle final : ipc::Resource {
   explicit LineReaderHandle(UniqueFd file) : reader(std::move(file)) {}
-  bool holds_descriptor() const override { return true; }
   files::LineReader reader;
 };
 Result<std::unique_ptr<LineReaderHandle>> fs_open_lines(const FsPath& path);
@@ -48,7 +47,6 @@ Result<std::unique_ptr<LineReaderHandle>> fs_open_lines(const FsPath& path);
 class OpenFile final : public ipc::Resource {
  public:
   explicit OpenFile(UniqueFd fd) : fd_(std::move(fd)) {}
-  bool holds_descriptor() const override { return true; }
   // The number of bytes written (all of them unless the system stops early).
   Result<std::size_t> write(std::span<const std::uint8_t> bytes);
 
@@ -56,6 +54,21 @@ class OpenFile final : public ipc::Resource {
   std::mutex mutex_;
   UniqueFd fd_;
 };
+// Open files and line readers of one page (each holds a descriptor). The
+// process raises its own descriptor limit to the system's at start-up, far
+// above this.
+inline constexpr std::size_t kMaxOpenFilesPerPage = 1024;
+
+inline constexpr ipc::PageLimit kOpenFilesLimit{
+    [](const ipc::Resource& resource) -> std::uint64_t {
+      return dynamic_cast<const OpenFile*>(&resource) || dynamic_cast<const LineReaderHandle*>(&resource);
+    },
+    kMaxOpenFilesPerPage,
+    [](std::uint64_t held, std::uint64_t, std::uint64_t) {
+      return "this page already holds " + std::to_string(held) +
+             " open files and line readers, the most one page may hold; close some first";
+    }};
+
 // `custom_flags` as custom_open_flags() admitted them.
 Result<std::unique_ptr<OpenFile>> fs_open(const FsPath& path, const files::OpenOptions& options, unsigned mode = 0666,
                                           int custom_flags = 0);

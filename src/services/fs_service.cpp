@@ -4,7 +4,6 @@
 #include <limits>
 
 #include "common/text.h"
-#include "ipc/page_limits.h"
 #include "common/try.h"
 #include "services/fs_operations.h"
 #include "services/fs_path.h"
@@ -55,7 +54,7 @@ Result<FsPath> scoped(const Fs& fs, Request& request, std::string_view text, std
 Result<std::string> add_handle(Request& request, std::unique_ptr<ipc::Resource> resource) {
   if (!request.context.resources) return fail("this page cannot hold resources");
   ZORVA_TRY(const ipc::ResourceId rid,
-            request.context.resources->add_within(request.context.webview, std::move(resource), ipc::kOpenFilesLimit));
+            request.context.resources->add_within(request.context.page, std::move(resource), kOpenFilesLimit));
   return std::to_string(rid);
 }
 
@@ -197,7 +196,7 @@ Reply next_line(Fs&, Request& request) {
   ZORVA_TRY(const std::int64_t rid, request.args.integer("rid"));
   ZORVA_TRY(const auto handle, page_handle<LineReaderHandle>(request, rid, "a line reader"));
   // At the end the reader goes, and its handle with it.
-  auto finish = [resources = request.context.resources, page = std::string(request.context.webview),
+  auto finish = [resources = request.context.resources, page = request.context.page,
                  id = static_cast<ipc::ResourceId>(rid), handle](Result<std::string> line) {
     if (line && handle->reader.ended()) (void)resources->close(page, id);
     return line;

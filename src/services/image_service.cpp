@@ -1,7 +1,6 @@
 #include "services/image_service.h"
 
 #include "common/try.h"
-#include "ipc/page_limits.h"
 #include "services/fs_operations.h"
 #include "services/fs_path.h"
 #include "services/page_handles.h"
@@ -16,7 +15,7 @@ Result<std::string> keep(Request& request, shell::RgbaImage image) {
   if (!request.context.resources) return fail("this page cannot hold resources");
   ZORVA_TRY(const ipc::ResourceId rid,
             request.context.resources->add_within(
-                request.context.webview, std::make_unique<ImageResource>(std::move(image)), ipc::kImagePixelsLimit));
+                request.context.page, std::make_unique<ImageResource>(std::move(image)), kImagePixelsLimit));
   return std::to_string(rid);
 }
 
@@ -25,11 +24,11 @@ Result<std::string> keep(Request& request, shell::RgbaImage image) {
 Result<shell::RgbaImage> decode_within(Request& request, std::string_view bytes) {
   if (!request.context.resources) return fail("this page cannot hold resources");
   const ipc::ResourceTable& table = *request.context.resources;
-  const std::string_view webview = request.context.webview;
+  const ipc::PageRef& page = request.context.page;
   return shell::decode_image(bytes, [&](std::uint64_t pixels) -> Result<void> {
-    const std::uint64_t held = table.held(webview, ipc::kImagePixelsLimit);
-    if (held + pixels > ipc::kImagePixelsLimit.most)
-      return fail(ipc::kImagePixelsLimit.refusal(held, pixels, ipc::kImagePixelsLimit.most));
+    const std::uint64_t held = table.held(page, kImagePixelsLimit);
+    if (held + pixels > kImagePixelsLimit.most)
+      return fail(kImagePixelsLimit.refusal(held, pixels, kImagePixelsLimit.most));
     return {};
   });
 }

@@ -53,6 +53,7 @@ struct MenuNode {
   std::shared_ptr<const shell::RgbaImage> icon;  // icon items; none: no icon
   Predefined predefined = Predefined::separator;
   std::vector<std::shared_ptr<MenuNode>> children;  // menus and submenus
+  std::uint32_t handle = 0;                         // the page's handle of this node, given when the page made it
 
   bool holds_items() const { return kind == MenuKind::menu || kind == MenuKind::submenu; }
 };

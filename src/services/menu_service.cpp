@@ -16,32 +16,39 @@ namespace {
 
 using ipc::Reply, ipc::Request;
 
+// A menu a page shows, held as long as that page's session lasts.
+struct Shown {
+  ipc::PageRef page;
+  std::shared_ptr<MenuNode> menu;
+};
+
 // What the service keeps beside the resource table. Main thread only.
 struct Menus {
   shell::App& app;
   std::shared_ptr<const MenuChanges> changes;
-  std::map<const MenuNode*, ipc::ResourceId> rids;                // every node's handle
-  std::map<std::string, std::shared_ptr<MenuNode>> window_menus;  // the menu bar of each window
+  std::map<std::string, Shown> window_menus;  // the menu bar of each window
+  // The context menu each window showed last: a choice in it arrives after
+  // the page may have let go of the menu, so it is held here until the next.
+  std::map<std::string, Shown> popups;
   std::uint64_t next_id = 1;
   bool listening = false;
 };
 
-std::string describe(const Menus& menus, const MenuNode& node) {
-  const auto rid = menus.rids.find(&node);
-  return "{\"rid\":" + std::to_string(rid == menus.rids.end() ? 0 : rid->second) + ",\"id\":" + json::quoted(node.id) +
+std::string describe(const MenuNode& node) {
+  return "{\"rid\":" + std::to_string(node.handle) + ",\"id\":" + json::quoted(node.id) +
          ",\"kind\":" + json::quoted(menu_kind_name(node.kind)) + "}";
 }
 
-Result<std::string> keep(Menus& menus, Request& request, std::shared_ptr<MenuNode> node) {
-  const MenuNode* raw = node.get();
-  ZORVA_TRY(menus.rids[raw], keep_for_page(request, std::make_unique<MenuResource>(std::move(node))));
-  return describe(menus, *raw);
+Result<std::string> keep(Request& request, std::shared_ptr<MenuNode> node) {
+  MenuNode& kept = *node;
+  ZORVA_TRY(kept.handle, keep_for_page(request, std::make_unique<MenuResource>(std::move(node))));
+  return describe(kept);
 }
 
 // The window menus shown again after a change, so they stay current.
 void show_window_menus(const Menus& menus) {
-  for (const auto& [window, menu] : menus.window_menus)
-    (void)menus.app.menus().set_menu_bar(window, native_menu(menu->children));
+  for (const auto& [window, shown] : menus.window_menus)
+    (void)menus.app.menus().set_menu_bar(window, native_menu(shown.menu->children));
 }
 
 // Sends activations to the page (once, when the first menu is shown).
@@ -50,9 +57,12 @@ void listen(Menus& menus) {
   menus.app.menus().on_activated([&menus](std::string_view window, std::string_view id, std::optional<bool> checked) {
     std::string payload = "{\"id\":" + json::quoted(id);
     if (checked) {
+      // Only menus still shown can have been chosen from: the choice is
+      // recorded in their trees, which hold every node they show.
       payload += ",\"checked\":" + json::boolean(*checked);
-      for (const auto& [node, rid] : menus.rids)
-        if (node->id == id) const_cast<MenuNode*>(node)->checked = *checked;
+      for (const auto* shown : {&menus.window_menus, &menus.popups})
+        if (const auto found = shown->find(std::string(window)); found != shown->end())
+          record_check(*found->second.menu, id, *checked);
       menus.changes->changed();
     }
     (void)menus.app.handle().emit_to(window, kMenuEvent, payload + "}");
@@ -69,8 +79,7 @@ Result<std::vector<std::shared_ptr<MenuNode>>> children_from(Request& request, c
   for (const auto entry : entries) {
     std::int64_t rid = 0;
     if (entry.get_int64().get(rid) || rid < 0) return fail("`items` must be a list of handles");
-    ZORVA_TRY(auto resource,
-              request.context.resources->get(request.context.webview, static_cast<ipc::ResourceId>(rid)));
+    ZORVA_TRY(auto resource, request.context.resources->get(request.context.page, static_cast<ipc::ResourceId>(rid)));
     auto child = std::dynamic_pointer_cast<MenuResource>(resource);
     if (!child) return fail("resource id " + std::to_string(rid) + " is not a menu item");
     ZORVA_TRY_VOID(check_insertion(parent, *child->node));
@@ -147,9 +156,10 @@ Result<std::string> show_as_menu_bar(Menus& menus, Request& request, bool every_
   ZORVA_TRY(const auto menu, menu_argument(request));
   listen(menus);
   if (!every_window) {
-    menus.window_menus[std::string(request.context.window)] = menu;
+    menus.window_menus[std::string(request.context.window)] = {request.context.page, menu};
   } else {
-    for (const std::string& window : menus.app.window_labels()) menus.window_menus[window] = menu;
+    for (const std::string& window : menus.app.window_labels())
+      menus.window_menus[window] = {request.context.page, menu};
   }
   return std::string("null");
 }
@@ -160,7 +170,7 @@ Result<std::string> new_node(Menus& menus, Request& request) {
   ZORVA_TRY(const JsonOptions options, JsonOptions::read(request));
   auto node = make_node(menus, request, kind, options);
   if (!node) return std::unexpected(request.args.invalid("options", node.error().text));
-  return keep(menus, request, std::move(*node));
+  return keep(request, std::move(*node));
 }
 
 Result<std::string> append(Menus&, Request& request) { return put(request, Where::end); }
@@ -178,27 +188,27 @@ Result<std::string> remove(Menus&, Request& request) {
   return std::string("null");
 }
 
-Result<std::string> remove_at(Menus& menus, Request& request) {
+Result<std::string> remove_at(Menus&, Request& request) {
   ZORVA_TRY(const auto parent, menu_argument(request));
   ZORVA_TRY(const std::int64_t position, request.args.integer("position"));
   if (position < 0 || static_cast<std::size_t>(position) >= parent->children.size()) return std::string("null");
   const auto removed = parent->children[static_cast<std::size_t>(position)];
   parent->children.erase(parent->children.begin() + position);
-  return describe(menus, *removed);
+  return describe(*removed);
 }
 
-Result<std::string> items(Menus& menus, Request& request) {
+Result<std::string> items(Menus&, Request& request) {
   ZORVA_TRY(const auto parent, menu_argument(request));
   std::string out = "[";
-  for (const auto& child : parent->children) out += (out.size() > 1 ? "," : "") + describe(menus, *child);
+  for (const auto& child : parent->children) out += (out.size() > 1 ? "," : "") + describe(*child);
   return out + "]";
 }
 
-Result<std::string> get(Menus& menus, Request& request) {
+Result<std::string> get(Menus&, Request& request) {
   ZORVA_TRY(const auto parent, menu_argument(request));
   ZORVA_TRY(const std::string id, request.args.text("id", ipc::kWantedString));
   for (const auto& child : parent->children)
-    if (auto found = find_by_id(child, id)) return describe(menus, *found);
+    if (auto found = find_by_id(child, id)) return describe(*found);
   return std::string("null");
 }
 
@@ -271,7 +281,7 @@ Result<std::string> create_default(Menus& menus, Request& request) {
       submenu("_Help", {predefined(about)}),
   };
   for (auto& sub : menu->children) sub->id = "menu-item-" + std::to_string(menus.next_id++);
-  return keep(menus, request, std::move(menu));
+  return keep(request, std::move(menu));
 }
 
 Result<std::string> popup(Menus& menus, Request& request) {
@@ -287,6 +297,7 @@ Result<std::string> popup(Menus& menus, Request& request) {
     position = shell::PhysicalPosition{**x, **y};
   }
   ZORVA_TRY_VOID(menus.app.menus().popup(request.context.window, native_menu(menu->children), position));
+  menus.popups[std::string(request.context.window)] = {request.context.page, menu};
   return std::string("null");
 }
 
@@ -316,6 +327,17 @@ Result<std::string> changing(Menus& menus, Request& request) {
 
 ipc::Service menu_service(shell::App& app, std::shared_ptr<MenuChanges> changes) {
   auto menus = std::make_shared<Menus>(Menus{.app = app, .changes = changes});
+  // A page's menu bars and last context menu go with its document.
+  app.page_sessions().on_end([weak = std::weak_ptr<Menus>(menus)](const ipc::PageRef& page) {
+    const auto held = weak.lock();
+    if (!held) return;
+    std::erase_if(held->popups, [&](const auto& entry) { return entry.second.page == page; });
+    std::erase_if(held->window_menus, [&](const auto& entry) {
+      if (entry.second.page != page) return false;
+      (void)held->app.menus().set_menu_bar(entry.first, std::nullopt);
+      return true;
+    });
+  });
   changes->subscribe([weak = std::weak_ptr<Menus>(menus)] {
     if (const auto held = weak.lock()) show_window_menus(*held);
   });

@@ -16,7 +16,7 @@ namespace zorva::services {
 // The new handle's number.
 inline Result<ipc::ResourceId> keep_for_page(ipc::Request& request, std::unique_ptr<ipc::Resource> resource) {
   if (!request.context.resources) return fail("this page cannot hold resources");
-  return request.context.resources->add(request.context.webview, std::move(resource));
+  return request.context.resources->add(request.context.page, std::move(resource));
 }
 
 // The page's handle `rid`, which must be a T (`what` names it in the failure).
@@ -24,7 +24,7 @@ template <typename T>
 Result<std::shared_ptr<T>> page_handle(ipc::Request& request, std::int64_t rid, std::string_view what) {
   if (!request.context.resources || rid < 0 || rid > std::numeric_limits<ipc::ResourceId>::max())
     return fail(ipc::resource_not_open(rid));
-  auto resource = request.context.resources->get(request.context.webview, static_cast<ipc::ResourceId>(rid));
+  auto resource = request.context.resources->get(request.context.page, static_cast<ipc::ResourceId>(rid));
   if (!resource) return std::unexpected(resource.error());
   auto typed = std::dynamic_pointer_cast<T>(*resource);
   if (!typed) return fail("resource id " + std::to_string(rid) + " is not " + std::string(what));

@@ -16,7 +16,7 @@ ipc::Service resources_service() {
                  if (rid < 0 || rid > std::numeric_limits<ipc::ResourceId>::max())
                    return fail(ipc::resource_not_open(rid));
                  return ipc::json_null(
-                     request.context.resources->close(request.context.webview, static_cast<ipc::ResourceId>(rid)));
+                     request.context.resources->close(request.context.page, static_cast<ipc::ResourceId>(rid)));
                }},
           }};
 }

@@ -7,7 +7,6 @@
 #include "common/try.h"
 #include "files/rooted_open.h"
 #include "ipc/json_writer.h"
-#include "ipc/page_limits.h"
 #include "services/fs_path.h"
 #include "services/image_service.h"
 #include "services/json_options.h"
@@ -55,7 +54,6 @@ struct TrayResource final : ipc::Resource {
   ~TrayResource() override {
     if (const auto held = trays.lock()) forget(*held, id, serial);
   }
-  bool is_tray_icon() const override { return true; }
   std::weak_ptr<Trays> trays;
   const std::string id;
   const std::uint64_t serial;
@@ -163,12 +161,12 @@ Result<std::string> create(Trays& trays, Request& request) {
   listen(trays);
   // The handle first: a page at its limit puts nothing on the bus.
   if (!request.context.resources) return fail("this page cannot hold resources");
-  ZORVA_TRY(state.rid, request.context.resources->add_within(
-                           request.context.webview,
-                           std::make_unique<TrayResource>(trays.weak_from_this(), state.shown.id, state.serial),
-                           ipc::kTrayIconsLimit));
+  ZORVA_TRY(state.rid,
+            request.context.resources->add_within(
+                request.context.page,
+                std::make_unique<TrayResource>(trays.weak_from_this(), state.shown.id, state.serial), kTrayIconsLimit));
   if (auto added = trays.app.tray().add(state.shown); !added) {
-    (void)request.context.resources->close(request.context.webview, state.rid);
+    (void)request.context.resources->close(request.context.page, state.rid);
     return std::unexpected(added.error());
   }
   const std::string answer = describe(state);
@@ -188,7 +186,7 @@ Result<std::string> remove_by_id(Trays& trays, Request& request) {
   if (found == trays.icons.end()) return std::string("null");
   const auto [rid, serial] = std::pair(found->second.rid, found->second.serial);
   // Its handle goes too (which forgets the icon), so the page has room for another.
-  if (request.context.resources) (void)request.context.resources->close(request.context.webview, rid);
+  if (request.context.resources) (void)request.context.resources->close(request.context.page, rid);
   forget(trays, id, serial);
   return std::string("null");
 }
@@ -250,6 +248,15 @@ Result<std::string> setter(Trays& trays, Request& request) {
 }
 
 }  // namespace
+
+const ipc::PageLimit kTrayIconsLimit{[](const ipc::Resource& resource) -> std::uint64_t {
+                                       return dynamic_cast<const TrayResource*>(&resource) != nullptr;
+                                     },
+                                     kMaxTrayIconsPerPage,
+                                     [](std::uint64_t held, std::uint64_t, std::uint64_t) {
+                                       return "this page already holds " + std::to_string(held) +
+                                              " tray icons, the most one page may hold; remove some first";
+                                     }};
 
 ipc::Service tray_service(shell::App& app, std::shared_ptr<MenuChanges> changes,
                           std::shared_ptr<const shell::ChosenPaths> scope) {

@@ -21,6 +21,11 @@ namespace zorva::services {
 
 inline constexpr const char* kTrayEvent = "zorva://tray-event";
 
+// Tray icons of one page. Desktops show a handful at most; each is objects on
+// the session bus and an icon file on disk.
+inline constexpr std::size_t kMaxTrayIconsPerPage = 32;
+extern const ipc::PageLimit kTrayIconsLimit;
+
 // `scope` admits the folders a page may have icon files written to.
 ipc::Service tray_service(shell::App& app, std::shared_ptr<MenuChanges> changes,
                           std::shared_ptr<const shell::ChosenPaths> scope);

@@ -17,6 +17,17 @@ struct Caller {
   bool local = false;       // AccessPolicy::is_local(origin)
 };
 
+// What a page asks the engine for beyond calls (the web's permission prompts).
+enum class EnginePermission { notifications, clipboard_read, other };
+
+// The page that asks, as the window knows it. The engine does not say which
+// frame asks; it raises these requests only from the user's input, so the
+// frame that asks is the one that last had it.
+struct PermissionAsker {
+  bool local_page = false;          // the window shows one of the application's own pages
+  bool input_in_own_frame = false;  // the user's last input was in a frame of the application's own
+};
+
 class AccessPolicy {
  public:
   virtual ~AccessPolicy() = default;
@@ -25,6 +36,8 @@ class AccessPolicy {
   // Whether `caller` may call the service command `key` ("plugin:…"); fails
   // with the refusal text "Command <key> not allowed by ACL". Any thread.
   virtual Result<void> check(std::string_view key, const Caller& caller) const = 0;
+  // Whether the engine may give `asker` `permission`. Any thread.
+  virtual bool allows(EnginePermission permission, const PermissionAsker& asker) const = 0;
 };
 
 }  // namespace zorva::shell

@@ -86,6 +86,9 @@ class App {
   virtual Dialogs& dialogs() = 0;
   // The one queue every dialog of the application waits in (see dialog_queue.h).
   virtual DialogQueue& dialog_queue() = 0;
+  // Each window's documents, one page session each (ipc/page_session.h);
+  // what a page holds ends through their end. Any thread.
+  virtual ipc::PageSessions& page_sessions() = 0;
   virtual NativeMenus& menus() = 0;
   virtual NativeTray& tray() = 0;
 };

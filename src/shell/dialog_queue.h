@@ -3,8 +3,8 @@
 // the downloads' save dialogs alike): a dialog asked for while another is
 // open waits, and
 // dialogs show in the order they were asked for. A page may have at most
-// kMaxQueuedDialogsPerPage waiting. Everything of a page's document ends with
-// that document, answered as cancelled: what waits is never shown, and the
+// kMaxQueuedDialogsPerPage waiting. Everything of a page's session ends with
+// that session, answered as cancelled: what waits is never shown, and the
 // dialog on screen closes, so that nobody is left to answer a question no
 // one waits for and the next document's dialogs are not held behind it.
 // Main thread only.
@@ -15,7 +15,7 @@
 #include <string>
 
 #include "common/error.h"
-#include "ipc/resource_table.h"
+#include "ipc/page_session.h"
 #include "shell/dialogs.h"
 
 namespace zorva::shell {
@@ -28,26 +28,27 @@ class DialogQueue {
   // gives what closes it while it is on screen.
   using Show = std::function<CloseDialog(std::function<void()> closed)>;
 
-  DialogQueue() = default;
-  ~DialogQueue();
+  // A page's dialogs end with its session in `sessions`, which must outlive
+  // the queue's use (the queue may go first).
+  explicit DialogQueue(ipc::PageSessions& sessions);
   DialogQueue(const DialogQueue&) = delete;
   DialogQueue& operator=(const DialogQueue&) = delete;
 
-  // Queues `show` for the page in `webview`; `cancel` answers it instead if
-  // the page's document ends before it is shown. The document's end is told
-  // by `resources`: each dialog holds a handle of the page there while it
-  // waits and while it is on screen, released with the rest of the
-  // document's. Fails past the page's limit.
-  Result<void> push(ipc::ResourceTable& resources, const std::string& webview, Show show, std::function<void()> cancel);
+  // Queues `show` for `page`; `cancel` answers it instead if the page's
+  // session ends before it is shown. Fails past the page's limit, and for a
+  // page whose session has ended.
+  Result<void> push(const ipc::PageRef& page, Show show, std::function<void()> cancel);
 
  private:
   struct Waiting;
   void next();
   void answered(const std::shared_ptr<Waiting>& waiting);
-  void document_ended(const std::string& webview);
+  void page_ended(const ipc::PageRef& page);
 
+  ipc::PageSessions& sessions_;
   std::deque<std::shared_ptr<Waiting>> waiting_;
-  std::shared_ptr<Waiting> shown_;  // the dialog on screen, if any
+  std::shared_ptr<Waiting> shown_;                                             // the dialog on screen, if any
+  std::shared_ptr<DialogQueue*> self_ = std::make_shared<DialogQueue*>(this);  // for the sessions' callback
 };
 
 }  // namespace zorva::shell

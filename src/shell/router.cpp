@@ -8,12 +8,14 @@
 namespace zorva::shell {
 
 Router::Router(std::shared_ptr<const AccessPolicy> access, std::vector<ipc::Command> own_commands,
-               std::vector<ipc::Service> services, ipc::AppHandle app, ipc::ResourceTable* resources)
+               std::vector<ipc::Service> services, ipc::AppHandle app, ipc::ResourceTable* resources,
+               const ipc::PageSessions* sessions)
     : access_(std::move(access)),
       own_commands_(std::move(own_commands)),
       services_(std::move(services)),
       app_(std::move(app)),
-      resources_(resources) {}
+      resources_(resources),
+      sessions_(sessions) {}
 
 // The command the call names, or null after answering why there is none.
 const ipc::Command* Router::find(std::string_view name, const Caller& caller, ipc::Responder& responder) const {
@@ -42,10 +44,16 @@ Router::Routed Router::route(ipc::Call call) noexcept {
     const Caller caller{call.webview_label, call.webview_label, call.origin, access_->is_local(call.origin)};
     const ipc::Command* command = find(call.name, caller, call.responder);
     if (!command) return Routed::here;
-    const auto run = [this, command](ipc::Call& call, std::function<void(std::function<void()>)> to_file_worker) {
+    ipc::PageRef session = sessions_ ? sessions_->current(call.webview_label) : ipc::PageRef{call.webview_label, 0};
+    const auto run = [this, command, session](ipc::Call& call,
+                                              std::function<void(std::function<void()>)> to_file_worker) {
+      // Work that waited for its worker past its document's end: nobody is
+      // there for the answer, and what it would make would belong to no one.
+      if (sessions_ && !sessions_->is_current(session)) return call.responder.fail_text(ipc::kPageEnded);
       const ipc::CommandContext context{.app = app_,
                                         .window = call.webview_label,
                                         .webview = call.webview_label,
+                                        .page = session,
                                         .origin = call.origin,
                                         .resources = resources_,
                                         .headers = &call.headers,

@@ -3,7 +3,9 @@
 // program's own commands, which only the application's own pages may call;
 // "plugin:<service>|<command>" keys go through the access policy to their
 // service. Commands that touch the file system run on their page's file
-// worker (file_workers.h). Every call is answered exactly once, whatever
+// worker (file_workers.h). Each call carries the page session it came from:
+// one still waiting for its worker when that session ends is answered into
+// nothing without running. Every call is answered exactly once, whatever
 // happens. Main thread only.
 
 #include <memory>
@@ -20,7 +22,8 @@ namespace zorva::shell {
 class Router {
  public:
   Router(std::shared_ptr<const AccessPolicy> access, std::vector<ipc::Command> own_commands,
-         std::vector<ipc::Service> services, ipc::AppHandle app, ipc::ResourceTable* resources = nullptr);
+         std::vector<ipc::Service> services, ipc::AppHandle app, ipc::ResourceTable* resources = nullptr,
+         const ipc::PageSessions* sessions = nullptr);
 
   // Where a call went: answered (or taken to answer later) on this thread, or
   // to its page's file worker, which had nothing else to do or was busy.
@@ -39,6 +42,7 @@ class Router {
   std::vector<ipc::Service> services_;
   ipc::AppHandle app_;
   ipc::ResourceTable* resources_;
+  const ipc::PageSessions* sessions_;  // none: every call is of document 0 of its window
   FileWorkers workers_;
 };
 

@@ -12,9 +12,9 @@
 #include "app/icon.h"
 #include "shell/linux/glib_ptr.h"
 
-using zorva::shell::linux_desktop::ErrorPtr;
-using zorva::shell::linux_desktop::GObjectPtr;
-using zorva::shell::linux_desktop::out;
+using zorva::shell::linux::ErrorPtr;
+using zorva::shell::linux::GObjectPtr;
+using zorva::shell::linux::out;
 
 int main(int argc, char** argv) {
   if (argc < 3) {

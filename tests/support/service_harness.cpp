@@ -13,10 +13,19 @@ ServiceHarness::ServiceHarness() {
   context.identity = {"ZORVA Workspace", {0, 1, 0, "", ""}, "com.zorva.workspace"};
   context.windows.push_back({.label = "main", .title = "ZORVA Workspace", .width = 1400, .height = 900});
   app = std::make_unique<shell::fake::FakeApp>(std::move(context), events);
+  // As the application ends a page's stores with its session.
+  app->page_sessions().on_end([this](const ipc::PageRef& page) {
+    events->forget_webview(page.window);
+    resources.end_page(page);
+  });
+  (void)app->page_sessions().begin("main");
 }
 
-Answered ServiceHarness::call(const ipc::Service& service, std::string_view command, std::string json,
-                              std::string_view window) {
+void ServiceHarness::reload(std::string_view window) { (void)app->page_sessions().begin(window); }
+
+std::shared_ptr<const std::optional<Answered>> ServiceHarness::send(const ipc::Service& service,
+                                                                    std::string_view command, std::string json,
+                                                                    std::string_view window) {
   ipc::Call call;
   call.name = std::string(command);
   call.webview_label = std::string(window);
@@ -28,14 +37,21 @@ Answered ServiceHarness::call(const ipc::Service& service, std::string_view comm
   const ipc::Command* found = ipc::find_command(service.commands, command);
   if (!found) {
     ADD_FAILURE() << "no command " << command << " in " << service.name;
-    return {};
+    return answered;
   }
   const ipc::CommandContext context{.app = app->handle(),
                                     .window = call.webview_label,
                                     .webview = call.webview_label,
+                                    .page = app->page_sessions().current(window),
                                     .origin = call.origin,
                                     .resources = &resources};
   ipc::dispatch(*found, call, context);
+  return answered;
+}
+
+Answered ServiceHarness::call(const ipc::Service& service, std::string_view command, std::string json,
+                              std::string_view window) {
+  const auto answered = send(service, command, std::move(json), window);
   if (!*answered) {
     ADD_FAILURE() << command << " did not answer";
     return {};

@@ -28,13 +28,20 @@ class ServiceHarness {
  public:
   ServiceHarness();
 
+  // The window's document ends and the next begins, as on a reload.
+  void reload(std::string_view window = "main");
+
+  // The same, for a command that may answer later: the answer, once there.
+  std::shared_ptr<const std::optional<Answered>> send(const ipc::Service& service, std::string_view command,
+                                                      std::string json = "{}", std::string_view window = "main");
+
   // Runs `command` of `service` with `json` arguments, as the page in `window` would.
   Answered call(const ipc::Service& service, std::string_view command, std::string json = "{}",
                 std::string_view window = "main");
 
   std::shared_ptr<shell::EventHub> events = std::make_shared<shell::EventHub>();
+  ipc::ResourceTable resources;  // before the app, whose sessions end what it holds
   std::unique_ptr<shell::fake::FakeApp> app;
-  ipc::ResourceTable resources;
 };
 
 }  // namespace zorva::test

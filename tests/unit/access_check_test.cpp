@@ -124,6 +124,27 @@ TEST(Grant, LocalPagesAreTheContentAddressAndTheStartAddresssOrigin) {
     EXPECT_FALSE(context.access->is_local(other)) << other;
 }
 
+// What the engine may give a page beyond calls: notifications and reading
+// the clipboard, to the application's own page when the user's last input
+// was in one of its own frames; nothing else, to nobody else.
+TEST(Grant, EnginePermissionsGoOnlyToTheAppsOwnFrames) {
+  const shell::Context context = build_context(compiled_config_source()).value();
+  using enum shell::EnginePermission;
+  const struct {
+    shell::EnginePermission permission;
+    bool local_page, input_in_own_frame, allowed;
+  } cases[] = {
+      {notifications, true, true, true},    {clipboard_read, true, true, true},
+      {other, true, true, false},  // camera, microphone, location, …
+      {notifications, false, true, false},  {clipboard_read, false, false, false},
+      {clipboard_read, true, false, false},  // a foreign frame in the app's page had the input
+      {notifications, true, false, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(context.access->allows(c.permission, {c.local_page, c.input_in_own_frame}), c.allowed)
+        << static_cast<int>(c.permission) << " " << c.local_page << c.input_in_own_frame;
+}
+
 TEST(Grant, LabelPatterns) {
   EXPECT_TRUE(label_matches("main", "main"));
   EXPECT_FALSE(label_matches("main", "main2"));

@@ -8,7 +8,7 @@
 
 #include <thread>
 
-namespace zorva::shell::linux_desktop {
+namespace zorva::shell::linux {
 namespace {
 
 // Status and body of a GET (or `method`) of `url` with `origin` as its Origin header.
@@ -102,4 +102,4 @@ TEST(BulkServer, APagesParkedAnswersAreBoundedAndGoWithItsDocument) {
 }
 
 }  // namespace
-}  // namespace zorva::shell::linux_desktop
+}  // namespace zorva::shell::linux

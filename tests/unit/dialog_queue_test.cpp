@@ -9,13 +9,15 @@ namespace zorva::shell {
 namespace {
 
 TEST(DialogQueue, OneAtATimeBoundedPerPageAndEndingWithTheDocument) {
-  ipc::ResourceTable resources;
-  DialogQueue queue;
+  ipc::PageSessions sessions;
+  DialogQueue queue(sessions);
+  (void)sessions.begin("main");
+  (void)sessions.begin("other");
   std::vector<std::string> log;
   std::function<void()> answer_shown;  // the user answers the dialog on screen
   const auto push = [&](const std::string& page, const std::string& name) {
     return queue.push(
-        resources, page,
+        sessions.current(page),
         [&log, &answer_shown, name](std::function<void()> closed) -> CloseDialog {
           log.push_back("show " + name);
           answer_shown = closed;
@@ -36,13 +38,20 @@ TEST(DialogQueue, OneAtATimeBoundedPerPageAndEndingWithTheDocument) {
 
   // The page reloads: the dialog on screen closes, what waited goes unseen,
   // all answered as cancelled, and the next page's dialog shows at once.
-  resources.release_page("main");
+  const ipc::PageRef ended = sessions.current("main");
+  (void)sessions.begin("main");
   ASSERT_EQ(log.size(), 3 + kMaxQueuedDialogsPerPage);
   EXPECT_EQ(log[0], "show first");
   EXPECT_EQ(log[1], "close first");
   EXPECT_EQ(log[2], "cancel waiting1");
   EXPECT_EQ(log[1 + kMaxQueuedDialogsPerPage], "cancel waiting" + std::to_string(kMaxQueuedDialogsPerPage));
   EXPECT_EQ(log.back(), "show other page's") << "in the order asked";
+  EXPECT_EQ(queue
+                .push(
+                    ended, [](std::function<void()>) -> CloseDialog { return [] {}; }, [] {})
+                .error()
+                .text,
+            ipc::kPageEnded);
   ASSERT_TRUE(push("main", "after reload")) << "the new document starts with room";
   answer_shown();
   EXPECT_EQ(log.back(), "show after reload");
@@ -52,23 +61,22 @@ TEST(DialogQueue, OneAtATimeBoundedPerPageAndEndingWithTheDocument) {
   answer_shown();
   EXPECT_EQ(log.back(), "show next");
   answer_shown();
-  EXPECT_EQ(resources.size(), 0u) << "no ticket outlives its dialog";
-  resources.release_page("main");
+  sessions.end("main");
   EXPECT_EQ(log.back(), "show next") << "nothing left to close";
 }
 
-// A queue that goes before the page's tickets do (the app ending) is not
-// called back by them.
-TEST(DialogQueue, TicketsOutlivingTheQueueCallNothing) {
-  ipc::ResourceTable resources;
+// A queue that goes before the sessions do (the app ending) is not called
+// back when they end.
+TEST(DialogQueue, SessionsOutlivingTheQueueCallNothing) {
+  ipc::PageSessions sessions;
+  (void)sessions.begin("main");
   {
-    DialogQueue queue;
+    DialogQueue queue(sessions);
     for (int i = 0; i < 2; ++i)  // one shown, one waiting
       ASSERT_TRUE(queue.push(
-          resources, "main", [](std::function<void()>) -> CloseDialog { return [] {}; }, [] {}));
+          sessions.current("main"), [](std::function<void()>) -> CloseDialog { return [] {}; }, [] {}));
   }
-  resources.release_page("main");
-  EXPECT_EQ(resources.size(), 0u);
+  sessions.end("main");
 }
 
 }  // namespace

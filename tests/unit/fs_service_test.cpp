@@ -6,6 +6,7 @@
 // trailing slashes, names that are not UTF-8.
 
 #include "services/fs_path.h"
+#include "services/fs_operations.h"
 #include "services/fs_service.h"
 
 #include <fcntl.h>
@@ -21,7 +22,6 @@
 
 #include "common/descriptor_limit.h"
 #include "files/io.h"
-#include "ipc/page_limits.h"
 #include "ipc/command.h"
 #include "permissions/file_scope.h"
 #include "support/temp_dir.h"
@@ -75,6 +75,7 @@ class FsServiceTest : public ::testing::Test {
     EXPECT_NE(found, nullptr) << command;
     const ipc::CommandContext context{.app = ipc::AppHandle(nullptr),
                                       .webview = "main",
+                                      .page = {"main", 1},
                                       .resources = &resources,
                                       .headers = &c.headers,
                                       .to_file_worker = std::move(to_file_worker)};
@@ -347,18 +348,18 @@ TEST_F(FsServiceTest, APageHoldsBoundedOpenFiles) {
   write_text(A + "/f.txt", "x");
   const std::string open = R"({"path":)" + js(A + "/f.txt") + "}";
   std::string last;
-  for (std::size_t i = 0; i < ipc::kMaxOpenFilesPerPage; ++i) {
+  for (std::size_t i = 0; i < kMaxOpenFilesPerPage; ++i) {
     const Answered opened = fs(i % 2 ? "open" : "read_text_file_lines", open);
     ASSERT_TRUE(opened.ok) << i << ": " << opened.body;
     last = opened.body;
   }
-  const std::string refused = error("this page already holds " + std::to_string(ipc::kMaxOpenFilesPerPage) +
+  const std::string refused = error("this page already holds " + std::to_string(kMaxOpenFilesPerPage) +
                                     " open files and line readers, the most one page may hold; close some first");
   EXPECT_EQ(fs("open", open).body, refused);
   EXPECT_EQ(fs("read_text_file_lines", open).body, refused);
-  EXPECT_TRUE(resources.close("main", static_cast<ipc::ResourceId>(std::stoul(last))));
+  EXPECT_TRUE(resources.close({"main", 1}, static_cast<ipc::ResourceId>(std::stoul(last))));
   EXPECT_TRUE(fs("open", open).ok) << "room again after a close";
-  EXPECT_EQ(resources.size(), ipc::kMaxOpenFilesPerPage);
+  EXPECT_EQ(resources.size(), kMaxOpenFilesPerPage);
 }
 
 // A failing disk, through the file layer's seam: the page hears the
@@ -467,8 +468,11 @@ TEST_F(FsServiceTest, TheLineReaderNeverReadsWhereItIsCalledInPlace) {
     c.payload.data.reserve(c.payload.data.size() + 64);
     c.responder = ipc::Responder([answered](ipc::Answer a) { *answered = {a.ok, std::move(a.body)}; });
     worker.clear();
-    const ipc::CommandContext context{
-        .app = ipc::AppHandle(nullptr), .webview = "main", .resources = &resources, .to_file_worker = to_worker};
+    const ipc::CommandContext context{.app = ipc::AppHandle(nullptr),
+                                      .webview = "main",
+                                      .page = {"main", 1},
+                                      .resources = &resources,
+                                      .to_file_worker = to_worker};
     ipc::dispatch(*ipc::find_command(service.commands, "read_text_file_lines_next"), c, context);
     for (std::thread& t : worker) t.join();
     sizes.push_back(answered->body.size());

@@ -38,9 +38,9 @@ TEST(MenuLabels, MarkedLabelsAndTheirDesktopForm) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(shell::marked_label(c.marked), c.label) << c.marked;
-    EXPECT_EQ(shell::marked_label(shell::linux_desktop::underscored(c.label)), c.label) << c.marked;
+    EXPECT_EQ(shell::marked_label(shell::linux::underscored(c.label)), c.label) << c.marked;
   }
-  EXPECT_EQ(shell::linux_desktop::underscored({"snake_case", 0}), "_snake__case");
+  EXPECT_EQ(shell::linux::underscored({"snake_case", 0}), "_snake__case");
 }
 
 TEST(MenuModel, WhatMayGoWhere) {

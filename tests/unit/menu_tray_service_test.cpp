@@ -6,7 +6,6 @@
 
 #include <regex>
 
-#include "ipc/page_limits.h"
 #include "services/menu_service.h"
 #include "services/tray_service.h"
 #include "support/service_harness.h"
@@ -86,6 +85,29 @@ TEST_F(MenuTrayServiceTest, HandlesAndArgumentsAreChecked) {
   }
 }
 
+// A choice in a native menu is recorded in the menus still shown, never in
+// nodes whose handles or document are gone (the sanitizer build catches a
+// write through a freed one).
+TEST_F(MenuTrayServiceTest, AChoiceReachesOnlyMenusStillShown) {
+  const auto check_menu = [&] {
+    const std::string item = made(menu, R"({"kind":"Check","options":{"id":"wrap","text":"Wrap"}})");
+    const std::string popup = made(menu, R"({"kind":"Menu","options":{"items":[)" + item + "]}}");
+    EXPECT_TRUE(harness.call(menu, "popup", R"({"rid":)" + popup + "}").ok);
+    return item;
+  };
+  (void)check_menu();
+  harness.reload();  // the document ended: its menus are the page's no more
+  const std::string item = check_menu();
+  harness.app->fake_menus().activate("main", "wrap", true);
+  EXPECT_EQ(harness.call(menu, "is_checked", R"({"rid":)" + item + "}"), (Answered{true, "true"}));
+  // The same from the window's menu bar.
+  EXPECT_TRUE(harness.call(menu, "set_checked", R"({"rid":)" + item + R"(,"checked":false})").ok);
+  const std::string bar = made(menu, R"({"kind":"Menu","options":{"items":[)" + item + "]}}");
+  EXPECT_TRUE(harness.call(menu, "set_as_window_menu", R"({"rid":)" + bar + "}").ok);
+  harness.app->fake_menus().activate("main", "wrap", true);
+  EXPECT_EQ(harness.call(menu, "is_checked", R"({"rid":)" + item + "}"), (Answered{true, "true"}));
+}
+
 TEST_F(MenuTrayServiceTest, TrayIconsReachThePlatformAndGo) {
   const std::string quit = made(menu, R"({"kind":"MenuItem","options":{"id":"quit","text":"Quit"}})");
   const std::string tray_menu = made(menu, R"({"kind":"Menu","options":{"items":[)" + quit + "]}}");
@@ -101,7 +123,8 @@ TEST_F(MenuTrayServiceTest, TrayIconsReachThePlatformAndGo) {
   EXPECT_FALSE(icons.contains("main-tray"));
   harness.app->fake_tray().host_running = false;
   EXPECT_EQ(harness.call(tray, "new", R"({"options":{"id":"later"}})"), failed("no tray host is running"));
-  EXPECT_EQ(harness.resources.held("main", ipc::kTrayIconsLimit), 0u) << "a refused icon leaves no handle";
+  EXPECT_EQ(harness.resources.held(harness.app->page_sessions().current("main"), kTrayIconsLimit), 0u)
+      << "a refused icon leaves no handle";
 }
 
 }  // namespace

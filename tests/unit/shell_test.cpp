@@ -410,16 +410,25 @@ struct Counted final : Resource {
 TEST(ResourceTable, APageClosesOnlyItsOwnAndLosesAllWhenItGoes) {
   ResourceTable table;
   int alive = 0;
-  const ResourceId a = table.add("main", std::make_unique<Counted>(alive));
-  table.add("main", std::make_unique<Counted>(alive));
-  const ResourceId other = table.add("other", std::make_unique<Counted>(alive));
-  EXPECT_EQ(table.close("main", other).error().text,
-            "resource id " + std::to_string(other) + " is not open in this page");
-  EXPECT_TRUE(table.close("main", a));
-  EXPECT_FALSE(table.close("main", a)) << "closed already";
+  const PageRef main{"main", 1}, next{"main", 3}, other{"other", 2};
+  const ResourceId a = *table.add(main, std::make_unique<Counted>(alive));
+  ASSERT_TRUE(table.add(main, std::make_unique<Counted>(alive)));
+  const ResourceId theirs = *table.add(other, std::make_unique<Counted>(alive));
+  const ResourceId later = *table.add(next, std::make_unique<Counted>(alive));
+  EXPECT_EQ(table.close(main, theirs).error().text,
+            "resource id " + std::to_string(theirs) + " is not open in this page");
+  EXPECT_FALSE(table.get(main, later)) << "the window's next document holds its own";
+  EXPECT_TRUE(table.close(main, a));
+  EXPECT_FALSE(table.close(main, a)) << "closed already";
+  EXPECT_EQ(alive, 3);
+  table.end_page(main);
+  EXPECT_EQ(alive, 2) << "the other page and the next document keep their own";
+  // Work that finishes after its document ended keeps nothing.
+  const auto late = table.add(main, std::make_unique<Counted>(alive));
+  EXPECT_EQ(late.error().text, kPageEnded);
   EXPECT_EQ(alive, 2);
-  table.release_page("main");
-  EXPECT_EQ(alive, 1) << "the other page keeps its own";
+  table.end_page(next);
+  EXPECT_EQ(alive, 1);
   EXPECT_EQ(table.size(), 1u);
 }
 

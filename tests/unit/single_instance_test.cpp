@@ -21,7 +21,7 @@
 #include "common/unique_fd.h"
 #include "support/temp_dir.h"
 
-namespace zorva::shell::linux_desktop {
+namespace zorva::shell::linux {
 namespace {
 
 using namespace std::chrono_literals;
@@ -153,4 +153,4 @@ TEST(SingleInstance, OnlyAPrivateFolderHoldsTheChannelAndNothingElseIsRemoved) {
 }
 
 }  // namespace
-}  // namespace zorva::shell::linux_desktop
+}  // namespace zorva::shell::linux

@@ -35,7 +35,13 @@ CloseDialog FakeDialogs::show_message(std::string_view, MessageDialog dialog, st
     pressed = button_answers.front();
     button_answers.pop_front();
   }
+  const std::size_t cancel = dialog.cancel;
   messages.push_back(std::move(dialog));
+  if (hold_answers)
+    return [this, done = std::move(done), cancel] {
+      ++closed;
+      done(cancel);
+    };
   done(pressed);
   return [] {};
 }

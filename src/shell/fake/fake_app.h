@@ -53,7 +53,8 @@ class FakeWindow final : public WebviewWindow {
 
 class FakeDialogs final : public Dialogs {
  public:
-  // Answered at once, so there is never one to close.
+  // Answered at once, so there is never one to close, unless the test holds
+  // the answers: then a message waits until closed (answered as cancelled).
   CloseDialog show_message(std::string_view window, MessageDialog dialog,
                            std::function<void(std::size_t)> done) override;
   CloseDialog show_file(std::string_view window, FileDialog dialog,
@@ -64,6 +65,8 @@ class FakeDialogs final : public Dialogs {
   std::deque<std::optional<std::vector<std::string>>> file_answers;
   std::vector<MessageDialog> messages;
   std::vector<FileDialog> choosers;
+  bool hold_answers = false;
+  std::size_t closed = 0;  // held messages closed unanswered
 };
 
 class FakeMenus final : public NativeMenus {
@@ -121,6 +124,7 @@ class FakeApp final : public App {
   const Environment& environment() const override { return environment_value; }
   Dialogs& dialogs() override { return dialogs_; }
   DialogQueue& dialog_queue() override { return dialog_queue_; }
+  ipc::PageSessions& page_sessions() override { return sessions_; }
   NativeMenus& menus() override { return menus_; }
   NativeTray& tray() override { return tray_; }
 
@@ -140,7 +144,8 @@ class FakeApp final : public App {
   std::shared_ptr<EventHub> events_;
   std::vector<std::unique_ptr<FakeWindow>> windows_;
   FakeDialogs dialogs_;
-  DialogQueue dialog_queue_;
+  ipc::PageSessions sessions_;
+  DialogQueue dialog_queue_{sessions_};
   FakeMenus menus_;
   FakeTray tray_;
 };

@@ -64,8 +64,10 @@ class GtkApp final : public App {
           if (auto* main = window_of("main")) gtk::do_role(*main, role);
         }) {}
 
+  ~GtkApp() override { ending_ = true; }
+
   WebviewWindow* get_webview_window(std::string_view label) override {
-    linux_desktop::assert_main_thread();
+    linux::assert_main_thread();
     return window_of(label);
   }
   ipc::AppHandle handle() override { return ipc::AppHandle(events_); }
@@ -77,36 +79,37 @@ class GtkApp final : public App {
   }
   const Context& context() const override { return context_; }
   std::vector<Monitor> monitors() const override {
-    linux_desktop::assert_main_thread();
+    linux::assert_main_thread();
     return gtk::list_monitors(gdk_display_get_default());
   }
   std::optional<Monitor> primary_monitor() const override {
-    linux_desktop::assert_main_thread();
+    linux::assert_main_thread();
     return gtk::primary_monitor(gdk_display_get_default());
   }
   Result<PhysicalPosition> cursor_position() const override {
-    linux_desktop::assert_main_thread();
+    linux::assert_main_thread();
     return gtk::pointer_position(gdk_display_get_default());
   }
   Theme theme() const override {
-    linux_desktop::assert_main_thread();
+    linux::assert_main_thread();
     return theme_->current();
   }
   const Environment& environment() const override { return environment_; }
   Dialogs& dialogs() override {
-    linux_desktop::assert_main_thread();
+    linux::assert_main_thread();
     return dialogs_;
   }
   DialogQueue& dialog_queue() override {
-    linux_desktop::assert_main_thread();
+    linux::assert_main_thread();
     return dialog_queue_;
   }
+  ipc::PageSessions& page_sessions() override { return sessions_; }
   NativeMenus& menus() override {
-    linux_desktop::assert_main_thread();
+    linux::assert_main_thread();
     return menus_;
   }
   NativeTray& tray() override {
-    linux_desktop::assert_main_thread();
+    linux::assert_main_thread();
     return tray_;
   }
 
@@ -154,13 +157,17 @@ class GtkApp final : public App {
     const char* uri = view ? webkit_web_view_get_uri(view) : nullptr;
     return uri && is_local_url(uri);
   }
-  // What the window's last document held goes with it: its listeners and
-  // queued events, its handles, the large answers it never fetched.
-  void forget_document(const std::string& label) {
-    events_->forget_webview(label);
-    resources_->release_page(label);
-    if (transport_ && transport_->bulk()) transport_->bulk()->release_page(label);
-    if (messages_) messages_->forget(label);
+  // What a page's document held goes with its session: its listeners and
+  // queued events, its handles, the large answers it never fetched, the
+  // answers held for it (its dialogs and menus end on their own).
+  void end_with_sessions() {
+    sessions_.on_end([this](const ipc::PageRef& page) {
+      if (ending_) return;  // members declared after the windows are gone already
+      events_->forget_webview(page.window);
+      resources_->end_page(page);
+      if (transport_ && transport_->bulk()) transport_->bulk()->release_page(page.window);
+      if (messages_) messages_->forget(page.window);
+    });
   }
   void deliver_events() {
     for (auto& [label, script] : events_->drain()) {
@@ -177,7 +184,7 @@ class GtkApp final : public App {
   Context context_;
   Environment environment_;  // made in start(), before any call
   gtk::WindowIcon icon_;
-  linux_desktop::GLibPtr<GMainLoop, g_main_loop_unref> loop_{g_main_loop_new(nullptr, FALSE)};
+  linux::GLibPtr<GMainLoop, g_main_loop_unref> loop_{g_main_loop_new(nullptr, FALSE)};
   std::shared_ptr<EventHub> events_;
   std::shared_ptr<ipc::ResourceTable> resources_;
   std::unique_ptr<Router> router_;
@@ -189,12 +196,13 @@ class GtkApp final : public App {
     return window ? window->window() : nullptr;
   }};
   gtk::GtkNativeMenus menus_{[this](std::string_view label) { return window_of(label); }};
-  DialogQueue dialog_queue_;
+  ipc::PageSessions sessions_;
+  DialogQueue dialog_queue_{sessions_};
   std::shared_ptr<ChosenPaths> chosen_paths_;
   gtk::Downloads downloads_{{
       .dialogs = &dialogs_,
       .queue = &dialog_queue_,
-      .resources = [this] { return resources_.get(); },
+      .sessions = &sessions_,
       .started_by_user =
           [this](WebKitWebView* view) {
             const std::string* label = label_of(view);
@@ -209,7 +217,7 @@ class GtkApp final : public App {
           },
       .download_folder =
           [] {
-            const SystemFolders folders = linux_desktop::system_folders();
+            const SystemFolders folders = linux::system_folders();
             return folders.downloads.value_or(folders.home);
           },
       .packaged_file = [this](std::string_view url) -> Result<std::string> {
@@ -225,16 +233,17 @@ class GtkApp final : public App {
           },
       .record =
           [this] {
-            const std::string folder = linux_desktop::system_folders().state + "/" + context_.identity.identifier;
+            const std::string folder = linux::system_folders().state + "/" + context_.identity.identifier;
             if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) return std::string();
             return folder + "/downloads-in-progress";
           }(),
   }};
   std::vector<std::unique_ptr<gtk::GtkWebviewWindow>> windows_;
-  linux_desktop::StatusNotifierTray tray_;  // after the windows, which its standard menu items act on
+  linux::StatusNotifierTray tray_;  // after the windows, which its standard menu items act on
   int open_windows_ = 0;
+  bool ending_ = false;  // in the destructor
   // Every window's, in each frame, at document start.
-  linux_desktop::GLibPtr<WebKitUserScript, webkit_user_script_unref> page_script_;
+  linux::GLibPtr<WebKitUserScript, webkit_user_script_unref> page_script_;
   std::unique_ptr<gtk::MessageTransport> messages_;
   gtk::WebviewSetup window_setup_;
   gtk::GtkWebviewWindow::Events window_events_;
@@ -247,13 +256,13 @@ Result<void> GtkApp::start(Builder builder) {
     g_idle_add_full(
         G_PRIORITY_DEFAULT,
         [](gpointer self) {
-          linux_desktop::guarded([self] { static_cast<GtkApp*>(self)->deliver_events(); });
+          linux::guarded([self] { static_cast<GtkApp*>(self)->deliver_events(); });
           return G_SOURCE_REMOVE;
         },
         this, nullptr);
   });
 
-  environment_ = Environment{.folders = linux_desktop::system_folders(),
+  environment_ = Environment{.folders = linux::system_folders(),
                              .identifier = context_.identity.identifier,
                              .content_folder = context_.content_folder};
   theme_ = std::make_unique<gtk::SystemTheme>(
@@ -270,7 +279,8 @@ Result<void> GtkApp::start(Builder builder) {
 
   resources_ = builder.resources;
   router_ = std::make_unique<Router>(context_.access, std::move(builder.own_commands), std::move(services), handle(),
-                                     resources_.get());
+                                     resources_.get(), &sessions_);
+  end_with_sessions();
   transport_ = std::make_unique<gtk::SchemeTransport>(webkit_web_context_get_default(), *router_,
                                                       [this](WebKitWebView* view) { return label_of(view); });
   messages_ = std::make_unique<gtk::MessageTransport>(*router_, transport_->bulk());
@@ -289,16 +299,18 @@ Result<void> GtkApp::start(Builder builder) {
                    .dialogs = &dialogs_,
                    .automation = context_.automation};
   window_events_ = {
-      // A new document replaces the old one's listeners, and what it held goes.
-      .committed = [this](gtk::GtkWebviewWindow& window) { forget_document(window.label()); },
-      .page_ended = [this](gtk::GtkWebviewWindow& window) { forget_document(window.label()); },
+      // Each document is a page session: what it held ends with it.
+      .committed = [this](gtk::GtkWebviewWindow& window) { (void)sessions_.begin(window.label()); },
+      .page_ended = [this](gtk::GtkWebviewWindow& window) { sessions_.end(window.label()); },
       .closed =
           [this](gtk::GtkWebviewWindow& window) {
-            resources_->release_page(window.label());
+            sessions_.end(window.label());
             if (--open_windows_ == 0) g_main_loop_quit(loop_.get());
           },
       .dragged = [this](gtk::GtkWebviewWindow& window, const DragEvent& event) { dragged(window, event); },
       .is_local = [this](std::string_view url) { return is_local_url(url); },
+      .allows = [this](EnginePermission permission,
+                       const PermissionAsker& asker) { return context_.access->allows(permission, asker); },
   };
   setup_hook_ = std::move(builder.setup);
   if (context_.automation) {
@@ -313,7 +325,7 @@ Result<void> GtkApp::open_windows() {
     if (!config.create) continue;
     ++open_windows_;
     // A content manager per window: a script message names no web view, its manager does.
-    const linux_desktop::GObjectPtr<WebKitUserContentManager> scripts(webkit_user_content_manager_new());
+    const linux::GObjectPtr<WebKitUserContentManager> scripts(webkit_user_content_manager_new());
     webkit_user_content_manager_add_script(scripts.get(), page_script_.get());
     messages_->attach(scripts.get(), config.label);
     gtk::WebviewSetup setup = window_setup_;
@@ -361,7 +373,7 @@ void GtkApp::await_automation() {
 }  // namespace
 
 Result<int> run(Builder builder, Context context) {
-  linux_desktop::note_main_thread();
+  linux::note_main_thread();
   gtk::prefer_portal_file_chooser();
   // Before the toolkit starts: windows take their class from the program name
   // (the identifier is never registered as an application id), and recent-file
@@ -369,14 +381,14 @@ Result<int> run(Builder builder, Context context) {
   if (!context.program_name.empty()) g_set_prgname(context.program_name.c_str());
   g_set_application_name(context.identity.product_name.c_str());
   // One app per user: a second launch brings this one's window forward and ends.
-  std::unique_ptr<linux_desktop::SingleInstance> instance;
+  std::unique_ptr<linux::SingleInstance> instance;
   if (!context.automation) {
     const char* token = std::getenv("XDG_ACTIVATION_TOKEN");
     if (!token) token = std::getenv("DESKTOP_STARTUP_ID");
     // The runtime folder, else a folder of the app's own in it or in the
     // user's cache, where the runtime folder is open to others.
     const std::string runtime = g_get_user_runtime_dir(), id = context.identity.identifier;
-    instance = linux_desktop::claim_single_instance(
+    instance = linux::claim_single_instance(
         {runtime, runtime + "/" + id, std::string(g_get_user_cache_dir()) + "/" + id}, id, token ? token : "");
     if (!instance) return 0;
   }

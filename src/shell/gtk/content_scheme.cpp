@@ -10,7 +10,7 @@
 
 namespace zorva::shell::gtk {
 
-using namespace linux_desktop;  // the GLib layer this backend builds on
+using namespace linux;  // the GLib layer this backend builds on
 namespace {
 
 void respond_with(WebKitURISchemeRequest* request, int status, GInputStream* stream, gint64 size,

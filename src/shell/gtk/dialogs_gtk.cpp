@@ -9,7 +9,7 @@
 
 namespace zorva::shell::gtk {
 
-using namespace linux_desktop;  // the GLib layer this backend builds on
+using namespace linux;  // the GLib layer this backend builds on
 namespace {
 
 GtkMessageType message_type(MessageKind kind) {

@@ -15,7 +15,7 @@
 
 namespace zorva::shell::gtk {
 
-using namespace linux_desktop;  // the GLib layer this backend builds on
+using namespace linux;  // the GLib layer this backend builds on
 
 // One download, from its start until it has ended one way or another. The
 // download's signal handlers share it; it lets go of the download when the
@@ -166,10 +166,9 @@ void Downloads::save_packaged(const std::string& url, const std::string& window,
 bool Downloads::ask_where(const std::string& window, FileDialog save,
                           std::function<void(std::optional<std::vector<std::string>>)> chosen,
                           std::function<void()> cancel) {
-  ipc::ResourceTable* resources = hooks_.resources ? hooks_.resources() : nullptr;
-  if (!hooks_.queue || !resources) return false;
+  if (!hooks_.queue || !hooks_.sessions) return false;
   auto queued = hooks_.queue->push(
-      *resources, window,
+      hooks_.sessions->current(window),
       [this, window, save = std::move(save), chosen = std::move(chosen)](std::function<void()> closed) mutable {
         return hooks_.dialogs->show_file(
             window, std::move(save),

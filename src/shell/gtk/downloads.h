@@ -27,11 +27,11 @@ class Downloads {
  public:
   struct Hooks {
     Dialogs* dialogs = nullptr;
-    // The application's one queue of dialogs, and the table of each page's
-    // resources it keeps its tickets in: a save dialog waits its turn there,
-    // within the page's bound, and ends with the page's document.
+    // The application's one queue of dialogs, where a save dialog waits its
+    // turn within the page's bound and ends with the page's session, and
+    // the sessions, which say which document of the window asked.
     DialogQueue* queue = nullptr;
-    std::function<ipc::ResourceTable*()> resources;
+    const ipc::PageSessions* sessions = nullptr;
     // Whether a click or key of the user's started a navigation of the view
     // in the last second, as the engine reports it.
     std::function<bool(WebKitWebView*)> started_by_user;

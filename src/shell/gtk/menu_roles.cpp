@@ -6,7 +6,7 @@
 
 namespace zorva::shell::gtk {
 
-using namespace linux_desktop;  // the GLib layer this backend builds on
+using namespace linux;  // the GLib layer this backend builds on
 
 void do_role(GtkWebviewWindow& window, const std::string& role) {
   WebKitWebView* view = window.view();

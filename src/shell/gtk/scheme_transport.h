@@ -28,7 +28,7 @@ class SchemeTransport {
   SchemeTransport(WebKitWebContext* context, Router& router, WindowOf window_of);
 
   // Where large answers are parked (null when no loopback port could be had).
-  linux_desktop::BulkServer* bulk() const { return bulk_.get(); }
+  linux::BulkServer* bulk() const { return bulk_.get(); }
 
  private:
   static void on_request(WebKitURISchemeRequest* request, gpointer self);
@@ -36,7 +36,7 @@ class SchemeTransport {
 
   Router& router_;
   WindowOf window_of_;
-  std::unique_ptr<linux_desktop::BulkServer> bulk_;  // none when no loopback port could be had
+  std::unique_ptr<linux::BulkServer> bulk_;  // none when no loopback port could be had
 };
 
 }  // namespace zorva::shell::gtk

@@ -8,7 +8,7 @@
 
 namespace zorva::shell::gtk {
 
-using namespace linux_desktop;  // the GLib layer this backend builds on
+using namespace linux;  // the GLib layer this backend builds on
 namespace {
 
 Monitor to_monitor(GdkMonitor* monitor) {

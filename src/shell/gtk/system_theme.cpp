@@ -7,7 +7,7 @@
 
 namespace zorva::shell::gtk {
 
-using namespace linux_desktop;  // the GLib layer this backend builds on
+using namespace linux;  // the GLib layer this backend builds on
 namespace {
 
 constexpr const char* kPortal = "org.freedesktop.portal.Desktop";

@@ -35,8 +35,8 @@ class SystemTheme {
   std::function<void(Theme)> changed_;
   Theme last_;
   std::optional<Theme> portal_;  // none: no portal, or it states no preference
-  linux_desktop::GObjectPtr<GCancellable> cancel_{g_cancellable_new()};
-  linux_desktop::GObjectPtr<GDBusConnection> bus_;
+  linux::GObjectPtr<GCancellable> cancel_{g_cancellable_new()};
+  linux::GObjectPtr<GDBusConnection> bus_;
   guint subscription_ = 0;
 };
 

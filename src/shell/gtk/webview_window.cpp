@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "ipc/json_writer.h"
-#include "shell/gtk/screen.h"
 #include "shell/linux/open_outside.h"
 #include "shell/navigation.h"
 #include "shell/page_script.h"
@@ -13,7 +12,7 @@
 
 namespace zorva::shell::gtk {
 
-using namespace linux_desktop;  // the GLib layer this backend builds on
+using namespace linux;  // the GLib layer this backend builds on
 namespace {
 
 GObjectPtr<WebKitSettings> settings_for(const WindowConfig& config, bool development) {
@@ -253,20 +252,19 @@ gboolean GtkWebviewWindow::on_close_request(GtkWindow*, gpointer data) {
   return self.may_close_ ? FALSE : TRUE;
 }
 
-// The application's own pages may show notifications (through the desktop's
-// notification service) and read what the user copied; nothing else is
-// granted to any page (camera, microphone, location, …), and nothing at all
-// to a page that is not the application's own. The engine does not say which
-// frame asks, and it would let a frame of another origin inside the
-// application's page read the clipboard; it raises these requests only from
-// the user's input, so the frame that asks is the one that last had it.
+// The access policy decides (notifications through the desktop's
+// notification service, reading what the user copied); the window says what
+// is asked, and by which page as far as it knows.
 gboolean GtkWebviewWindow::on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer data) {
   auto* self = static_cast<GtkWebviewWindow*>(data);
   const char* uri = webkit_web_view_get_uri(view);
-  const bool local = uri && self->events_.is_local && self->events_.is_local(uri);
-  const bool grantable =
-      WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request) || WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request);
-  if (local && grantable && self->input_in_own_frame_) {
+  const EnginePermission permission =
+      WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request) ? EnginePermission::notifications
+      : WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request)  ? EnginePermission::clipboard_read
+                                                         : EnginePermission::other;
+  const PermissionAsker asker{.local_page = uri && self->events_.is_local && self->events_.is_local(uri),
+                              .input_in_own_frame = self->input_in_own_frame_};
+  if (self->events_.allows && self->events_.allows(permission, asker)) {
     webkit_permission_request_allow(request);
   } else {
     webkit_permission_request_deny(request);
@@ -340,7 +338,7 @@ bool GtkWebviewWindow::keep_out(WebKitNavigationAction* action, bool new_window)
   if (verdict == NavigationVerdict::load) return false;
   if (verdict == NavigationVerdict::open_outside) {
     input_spent_ = input_serial_;
-    linux_desktop::open_outside(address_for_desktop(navigation.url));
+    linux::open_outside(address_for_desktop(navigation.url));
   }
   (void)eval("console.warn(" + json::quoted(navigation_note(navigation, verdict)) + ");");
   return true;
@@ -396,132 +394,6 @@ void GtkWebviewWindow::ask_after_repeated_end(PageEnd end) {
   };
   if (!dialogs_) return answer(0);
   dialogs_->show_message(label(), std::move(question), answer);
-}
-
-// Files dragged from elsewhere are the shell's to take, before the engine
-// (which would navigate to a dropped file): the page hears of them as events.
-void GtkWebviewWindow::take_file_drops() {
-  GtkDropTarget* target = gtk_drop_target_new(GDK_TYPE_FILE_LIST, GDK_ACTION_COPY);
-  gtk_drop_target_set_preload(target, TRUE);
-  gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(target), GTK_PHASE_CAPTURE);
-  g_signal_connect(
-      target, "enter", G_CALLBACK(+[](GtkDropTarget* target, double x, double y, GtkWebviewWindow* self) {
-        guarded([&] { self->report_drag(DragEvent::Kind::enter, x, y, gtk_drop_target_get_value(target)); });
-        return GDK_ACTION_COPY;
-      }),
-      this);
-  g_signal_connect(target, "motion", G_CALLBACK(+[](GtkDropTarget*, double x, double y, GtkWebviewWindow* self) {
-                     guarded([&] { self->report_drag(DragEvent::Kind::over, x, y, nullptr); });
-                     return GDK_ACTION_COPY;
-                   }),
-                   this);
-  g_signal_connect(target, "leave", G_CALLBACK(+[](GtkDropTarget*, GtkWebviewWindow* self) {
-                     guarded([&] { self->report_drag(DragEvent::Kind::leave, 0, 0, nullptr); });
-                   }),
-                   this);
-  g_signal_connect(target, "drop",
-                   G_CALLBACK(+[](GtkDropTarget*, const GValue* value, double x, double y, GtkWebviewWindow* self) {
-                     guarded([&] { self->report_drag(DragEvent::Kind::drop, x, y, value); });
-                     return TRUE;
-                   }),
-                   this);
-  gtk_widget_add_controller(GTK_WIDGET(view_), GTK_EVENT_CONTROLLER(target));
-}
-
-void GtkWebviewWindow::report_drag(DragEvent::Kind kind, double x, double y, const GValue* files) {
-  if (!events_.dragged) return;
-  DragEvent event{.kind = kind, .x = x, .y = y};
-  if (files && G_VALUE_HOLDS(files, GDK_TYPE_FILE_LIST)) {
-    for (GSList* item = static_cast<GSList*>(g_value_get_boxed(files)); item; item = item->next) {
-      const GLibPtr<char, g_free> path(g_file_get_path(G_FILE(item->data)));
-      if (path) event.paths.emplace_back(path.get());  // only files with a local path
-    }
-  }
-  events_.dragged(*this, event);
-}
-
-// Window state, for the window and webview services. A window that is gone
-// reports empty values; the services only ask about windows that exist.
-
-GdkSurface* GtkWebviewWindow::surface() const {
-  return window_ ? gtk_native_get_surface(GTK_NATIVE(window_)) : nullptr;
-}
-
-double GtkWebviewWindow::scale_factor() const { return window_ ? gtk_widget_get_scale_factor(GTK_WIDGET(window_)) : 1; }
-
-PhysicalSize GtkWebviewWindow::physical(int width, int height) const {
-  const double scale = scale_factor();
-  return {static_cast<std::int64_t>(width * scale), static_cast<std::int64_t>(height * scale)};
-}
-
-std::string GtkWebviewWindow::title() const {
-  const char* title = window_ ? gtk_window_get_title(window_) : nullptr;
-  return title ? title : "";
-}
-
-PhysicalSize GtkWebviewWindow::inner_size() const {
-  if (!window_) return {};
-  return physical(gtk_widget_get_width(GTK_WIDGET(window_)), gtk_widget_get_height(GTK_WIDGET(window_)));
-}
-
-PhysicalSize GtkWebviewWindow::outer_size() const {
-  const PhysicalSize inner = inner_size();
-  const FrameExtents frame = frame_extents(surface());
-  return {inner.width + frame.left + frame.right, inner.height + frame.top + frame.bottom};
-}
-
-Result<PhysicalPosition> GtkWebviewWindow::inner_position() const { return content_position(surface()); }
-
-Result<PhysicalPosition> GtkWebviewWindow::outer_position() const { return frame_position(surface()); }
-
-WindowFlags GtkWebviewWindow::flags() const {
-  if (!window_) return {};
-  GdkSurface* native = surface();
-  const bool minimized = native && GDK_IS_TOPLEVEL(native) &&
-                         (gdk_toplevel_get_state(GDK_TOPLEVEL(native)) & GDK_TOPLEVEL_STATE_MINIMIZED);
-  return {.focused = static_cast<bool>(gtk_window_is_active(window_)),
-          .visible = static_cast<bool>(gtk_widget_get_visible(GTK_WIDGET(window_))),
-          .maximized = static_cast<bool>(gtk_window_is_maximized(window_)),
-          .minimized = minimized,
-          .fullscreen = static_cast<bool>(gtk_window_is_fullscreen(window_))};
-}
-
-std::optional<Monitor> GtkWebviewWindow::current_monitor() const { return monitor_of(surface()); }
-
-void GtkWebviewWindow::toggle_maximize() {
-  if (!window_) return;
-  if (gtk_window_is_maximized(window_)) {
-    gtk_window_unmaximize(window_);
-  } else {
-    gtk_window_maximize(window_);
-  }
-}
-
-PhysicalPosition GtkWebviewWindow::webview_position() const {
-  if (!window_ || !view_) return {};
-  const graphene_point_t origin = GRAPHENE_POINT_INIT(0, 0);
-  graphene_point_t at;
-  if (!gtk_widget_compute_point(GTK_WIDGET(view_), GTK_WIDGET(window_), &origin, &at)) return {};
-  const double scale = scale_factor();
-  return {static_cast<std::int64_t>(at.x * scale), static_cast<std::int64_t>(at.y * scale)};
-}
-
-PhysicalSize GtkWebviewWindow::webview_size() const {
-  if (!view_) return {};
-  return physical(gtk_widget_get_width(GTK_WIDGET(view_)), gtk_widget_get_height(GTK_WIDGET(view_)));
-}
-
-Result<void> GtkWebviewWindow::toggle_devtools() {
-  if (!view_) return fail("the window is closed");
-  if (!webkit_settings_get_enable_developer_extras(webkit_web_view_get_settings(view_))) return fail(kNoDevtools);
-  WebKitWebInspector* inspector = webkit_web_view_get_inspector(view_);
-  if (devtools_open_) {
-    webkit_web_inspector_close(inspector);
-  } else {
-    webkit_web_inspector_show(inspector);
-  }
-  devtools_open_ = !devtools_open_;
-  return {};
 }
 
 }  // namespace zorva::shell::gtk

@@ -37,6 +37,7 @@ class GtkWebviewWindow final : public WebviewWindow {
     std::function<void(GtkWebviewWindow&)> closed;                     // the window is gone
     std::function<void(GtkWebviewWindow&, const DragEvent&)> dragged;  // files dragged over the view
     std::function<bool(std::string_view url)> is_local;                // one of the application's own pages
+    std::function<bool(EnginePermission, const PermissionAsker&)> allows;  // the access policy's word
   };
 
   // Creates the window, starts loading `address` and shows it as configured.

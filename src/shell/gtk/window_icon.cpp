@@ -2,7 +2,7 @@
 
 namespace zorva::shell::gtk {
 
-using namespace linux_desktop;  // the GLib layer this backend builds on
+using namespace linux;  // the GLib layer this backend builds on
 
 // Window managers pick the size they show from a list, and X limits how large
 // that list may be, so it holds scaled copies up to 256 pixels.

@@ -23,7 +23,7 @@ class WindowIcon {
 
  private:
   static void on_map(GtkWidget* widget, gpointer self);
-  std::vector<linux_desktop::GObjectPtr<GdkTexture>> textures_;  // largest first
+  std::vector<linux::GObjectPtr<GdkTexture>> textures_;  // largest first
 };
 
 }  // namespace zorva::shell::gtk

@@ -9,7 +9,7 @@
 #include "ipc/json_writer.h"
 #include "shell/linux/glib_ptr.h"
 
-namespace zorva::shell::linux_desktop {
+namespace zorva::shell::linux {
 namespace {
 
 std::string random_token() {
@@ -186,4 +186,4 @@ std::size_t BulkServer::parked_bytes() const {
   return state_->parked_bytes;
 }
 
-}  // namespace zorva::shell::linux_desktop
+}  // namespace zorva::shell::linux

@@ -18,7 +18,7 @@
 #include "common/error.h"
 #include "shell/transport/parking.h"
 
-namespace zorva::shell::linux_desktop {
+namespace zorva::shell::linux {
 
 class BulkServer final : public transport::AnswerParking {
  public:
@@ -58,4 +58,4 @@ class BulkServer final : public transport::AnswerParking {
   std::thread thread_;
 };
 
-}  // namespace zorva::shell::linux_desktop
+}  // namespace zorva::shell::linux

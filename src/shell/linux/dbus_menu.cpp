@@ -5,7 +5,7 @@
 #include "shell/linux/glib_ptr.h"
 #include "shell/linux/underscored.h"
 
-namespace zorva::shell::linux_desktop {
+namespace zorva::shell::linux {
 namespace {
 
 constexpr const char* kInterface = "com.canonical.dbusmenu";
@@ -289,4 +289,4 @@ void DbusMenu::call(const gchar* method, GVariant* parameters, GDBusMethodInvoca
   g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD, "no method %s", method);
 }
 
-}  // namespace zorva::shell::linux_desktop
+}  // namespace zorva::shell::linux

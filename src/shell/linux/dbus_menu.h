@@ -15,7 +15,7 @@
 #include "common/error.h"
 #include "shell/native_menus.h"
 
-namespace zorva::shell::linux_desktop {
+namespace zorva::shell::linux {
 
 class DbusMenu {
  public:
@@ -57,4 +57,4 @@ class DbusMenu {
 // An accelerator in the protocol's form: Control+Shift+S is {"Control", "Shift", "s"}.
 std::vector<std::string> shortcut_keys(const Accelerator& accelerator);
 
-}  // namespace zorva::shell::linux_desktop
+}  // namespace zorva::shell::linux

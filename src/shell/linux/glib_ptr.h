@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-namespace zorva::shell::linux_desktop {
+namespace zorva::shell::linux {
 
 struct GObjectUnref {
   void operator()(gpointer object) const { g_object_unref(object); }
@@ -118,4 +118,4 @@ void guarded(Body&& body) noexcept {
   }
 }
 
-}  // namespace zorva::shell::linux_desktop
+}  // namespace zorva::shell::linux

@@ -41,10 +41,10 @@ PixelBytes packed_rgba(GdkPixbuf* decoded) {
       gdk_pixbuf_get_bits_per_sample(decoded) == 8 &&
       static_cast<std::size_t>(gdk_pixbuf_get_rowstride(decoded)) == row) {
     const auto* pixels = reinterpret_cast<const char*>(gdk_pixbuf_read_pixels(decoded));
-    std::shared_ptr<const void> owner(linux_desktop::retain(decoded));
+    std::shared_ptr<const void> owner(linux::retain(decoded));
     return PixelBytes(std::move(owner), {pixels, row * static_cast<std::size_t>(height)});
   }
-  const linux_desktop::GObjectPtr<GdkPixbuf> rgba(gdk_pixbuf_add_alpha(decoded, FALSE, 0, 0, 0));
+  const linux::GObjectPtr<GdkPixbuf> rgba(gdk_pixbuf_add_alpha(decoded, FALSE, 0, 0, 0));
   const int stride = gdk_pixbuf_get_rowstride(rgba.get());
   const guchar* pixels = gdk_pixbuf_read_pixels(rgba.get());
   std::string packed;
@@ -57,14 +57,14 @@ PixelBytes packed_rgba(GdkPixbuf* decoded) {
 }  // namespace
 
 Result<RgbaImage> decode_image(std::string_view bytes, const PixelCheck& check) {
-  const linux_desktop::GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new());
+  const linux::GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new());
   Size size{&check};
   g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(on_size_prepared), &size);
-  linux_desktop::ErrorPtr error;
+  linux::ErrorPtr error;
   const bool written = gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(bytes.data()),
-                                               bytes.size(), linux_desktop::out(error));
+                                               bytes.size(), linux::out(error));
   // An image stopped at its size has ended the load with an error, which is expected then.
-  const bool closed = written ? gdk_pixbuf_loader_close(loader.get(), linux_desktop::out(error))
+  const bool closed = written ? gdk_pixbuf_loader_close(loader.get(), linux::out(error))
                               : gdk_pixbuf_loader_close(loader.get(), nullptr);
   if (size.oversized || size.refused) {
     if (size.refused) return std::unexpected(*size.refused);
@@ -80,15 +80,14 @@ Result<RgbaImage> decode_image(std::string_view bytes, const PixelCheck& check) 
 Result<std::string> encode_png(const RgbaImage& image) {
   if (image.width == 0 || image.height == 0 || image.rgba.size() != std::size_t{image.width} * image.height * 4)
     return fail("invalid image data: the pixels do not match the size");
-  const linux_desktop::BytesPtr pixels(g_bytes_new(image.rgba.data(), image.rgba.size()));
-  const linux_desktop::GObjectPtr<GdkPixbuf> pixbuf(
+  const linux::BytesPtr pixels(g_bytes_new(image.rgba.data(), image.rgba.size()));
+  const linux::GObjectPtr<GdkPixbuf> pixbuf(
       gdk_pixbuf_new_from_bytes(pixels.get(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width),
                                 static_cast<int>(image.height), static_cast<int>(image.width * 4)));
-  linux_desktop::TextPtr buffer;
+  linux::TextPtr buffer;
   gsize size = 0;
-  linux_desktop::ErrorPtr error;
-  if (!gdk_pixbuf_save_to_buffer(pixbuf.get(), linux_desktop::out(buffer), &size, "png", linux_desktop::out(error),
-                                 nullptr))
+  linux::ErrorPtr error;
+  if (!gdk_pixbuf_save_to_buffer(pixbuf.get(), linux::out(buffer), &size, "png", linux::out(error), nullptr))
     return fail("unable to encode the image as PNG: " + std::string(error ? error->message : "unknown"));
   return std::string(buffer.get(), size);
 }

@@ -10,7 +10,7 @@
 
 #include "shell/linux/glib_ptr.h"
 
-namespace zorva::shell::linux_desktop {
+namespace zorva::shell::linux {
 
 // The thread that runs the main loop, noted by the shell as it starts.
 inline std::thread::id main_thread_id;
@@ -32,4 +32,4 @@ inline void on_main_thread(std::move_only_function<void()> work) {
       hand_over(std::make_unique<Work>(std::move(work))), destroy_handed<Work>);
 }
 
-}  // namespace zorva::shell::linux_desktop
+}  // namespace zorva::shell::linux

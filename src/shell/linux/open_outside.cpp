@@ -7,7 +7,7 @@
 
 #include "shell/linux/glib_ptr.h"
 
-namespace zorva::shell::linux_desktop {
+namespace zorva::shell::linux {
 namespace {
 
 void report(const std::string& uri, const GError* error) {
@@ -47,4 +47,4 @@ void open_outside(const std::string& uri) {
       hand_over(std::move(held)));
 }
 
-}  // namespace zorva::shell::linux_desktop
+}  // namespace zorva::shell::linux

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace zorva::shell::linux_desktop {
+namespace zorva::shell::linux {
 
 // Opens `uri` with the desktop's default application for its scheme: through
 // the OpenURI portal when one runs on the session bus, else GIO's default
@@ -11,4 +11,4 @@ namespace zorva::shell::linux_desktop {
 // caller decides which addresses may go (see navigation.h).
 void open_outside(const std::string& uri);
 
-}  // namespace zorva::shell::linux_desktop
+}  // namespace zorva::shell::linux

@@ -16,7 +16,7 @@
 
 #include "common/unique_fd.h"
 
-namespace zorva::shell::linux_desktop {
+namespace zorva::shell::linux {
 namespace {
 
 // Activation tokens are short; a line longer than this is not one.
@@ -193,4 +193,4 @@ SingleInstance::~SingleInstance() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-}  // namespace zorva::shell::linux_desktop
+}  // namespace zorva::shell::linux

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace zorva::shell::linux_desktop {
+namespace zorva::shell::linux {
 
 class SingleInstance {
  public:
@@ -48,4 +48,4 @@ class SingleInstance {
 std::unique_ptr<SingleInstance> claim_single_instance(const std::vector<std::string>& folders,
                                                       const std::string& identifier, const std::string& token);
 
-}  // namespace zorva::shell::linux_desktop
+}  // namespace zorva::shell::linux

@@ -12,7 +12,7 @@
 #include "shell/linux/dbus_menu.h"
 #include "shell/linux/glib_ptr.h"
 
-namespace zorva::shell::linux_desktop {
+namespace zorva::shell::linux {
 namespace {
 
 constexpr const char* kItemInterface = "org.kde.StatusNotifierItem";
@@ -374,4 +374,4 @@ gboolean StatusNotifierTray::rehome(gpointer tray) {
   return G_SOURCE_REMOVE;
 }
 
-}  // namespace zorva::shell::linux_desktop
+}  // namespace zorva::shell::linux

@@ -19,7 +19,7 @@
 #include "shell/linux/glib_ptr.h"
 #include "shell/native_tray.h"
 
-namespace zorva::shell::linux_desktop {
+namespace zorva::shell::linux {
 
 class StatusNotifierTray final : public NativeTray {
  public:
@@ -63,4 +63,4 @@ class StatusNotifierTray final : public NativeTray {
   int next_number_ = 0;
 };
 
-}  // namespace zorva::shell::linux_desktop
+}  // namespace zorva::shell::linux

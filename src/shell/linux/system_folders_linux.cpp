@@ -2,7 +2,7 @@
 
 #include <glib.h>
 
-namespace zorva::shell::linux_desktop {
+namespace zorva::shell::linux {
 namespace {
 
 std::optional<std::string> named(GUserDirectory which) {
@@ -46,4 +46,4 @@ SystemFolders system_folders() {
   return folders;
 }
 
-}  // namespace zorva::shell::linux_desktop
+}  // namespace zorva::shell::linux

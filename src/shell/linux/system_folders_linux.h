@@ -4,8 +4,8 @@
 
 #include "shell/system_folders.h"
 
-namespace zorva::shell::linux_desktop {
+namespace zorva::shell::linux {
 
 SystemFolders system_folders();
 
-}  // namespace zorva::shell::linux_desktop
+}  // namespace zorva::shell::linux

@@ -6,7 +6,7 @@
 
 #include "shell/label.h"
 
-namespace zorva::shell::linux_desktop {
+namespace zorva::shell::linux {
 
 inline std::string underscored(const Label& label) {
   std::string out;
@@ -19,4 +19,4 @@ inline std::string underscored(const Label& label) {
   return out;
 }
 
-}  // namespace zorva::shell::linux_desktop
+}  // namespace zorva::shell::linux

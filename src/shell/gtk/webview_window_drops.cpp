@@ -1,0 +1,50 @@
+#include "shell/gtk/webview_window.h"
+#include "shell/linux/glib_ptr.h"
+
+namespace zorva::shell::gtk {
+
+using namespace linux;  // the GLib layer this backend builds on
+
+// Files dragged from elsewhere are the shell's to take, before the engine
+// (which would navigate to a dropped file): the page hears of them as events.
+void GtkWebviewWindow::take_file_drops() {
+  GtkDropTarget* target = gtk_drop_target_new(GDK_TYPE_FILE_LIST, GDK_ACTION_COPY);
+  gtk_drop_target_set_preload(target, TRUE);
+  gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(target), GTK_PHASE_CAPTURE);
+  g_signal_connect(
+      target, "enter", G_CALLBACK(+[](GtkDropTarget* target, double x, double y, GtkWebviewWindow* self) {
+        guarded([&] { self->report_drag(DragEvent::Kind::enter, x, y, gtk_drop_target_get_value(target)); });
+        return GDK_ACTION_COPY;
+      }),
+      this);
+  g_signal_connect(target, "motion", G_CALLBACK(+[](GtkDropTarget*, double x, double y, GtkWebviewWindow* self) {
+                     guarded([&] { self->report_drag(DragEvent::Kind::over, x, y, nullptr); });
+                     return GDK_ACTION_COPY;
+                   }),
+                   this);
+  g_signal_connect(target, "leave", G_CALLBACK(+[](GtkDropTarget*, GtkWebviewWindow* self) {
+                     guarded([&] { self->report_drag(DragEvent::Kind::leave, 0, 0, nullptr); });
+                   }),
+                   this);
+  g_signal_connect(target, "drop",
+                   G_CALLBACK(+[](GtkDropTarget*, const GValue* value, double x, double y, GtkWebviewWindow* self) {
+                     guarded([&] { self->report_drag(DragEvent::Kind::drop, x, y, value); });
+                     return TRUE;
+                   }),
+                   this);
+  gtk_widget_add_controller(GTK_WIDGET(view_), GTK_EVENT_CONTROLLER(target));
+}
+
+void GtkWebviewWindow::report_drag(DragEvent::Kind kind, double x, double y, const GValue* files) {
+  if (!events_.dragged) return;
+  DragEvent event{.kind = kind, .x = x, .y = y};
+  if (files && G_VALUE_HOLDS(files, GDK_TYPE_FILE_LIST)) {
+    for (GSList* item = static_cast<GSList*>(g_value_get_boxed(files)); item; item = item->next) {
+      const GLibPtr<char, g_free> path(g_file_get_path(G_FILE(item->data)));
+      if (path) event.paths.emplace_back(path.get());  // only files with a local path
+    }
+  }
+  events_.dragged(*this, event);
+}
+
+}  // namespace zorva::shell::gtk
