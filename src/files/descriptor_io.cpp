@@ -63,7 +63,7 @@ Result<std::size_t> write_all(int fd, std::span<const std::uint8_t> bytes) {
 
 Result<struct stat> require_file_or_folder(int fd) {
   struct stat info;
-  if (::fstat(fd, &info) != 0) return fail_errno(errno);
+  if (io().fstat(fd, &info) != 0) return fail_errno(errno);
   if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) return fail_not_regular();
   return info;
 }

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "files/io.h"
+
 namespace zorva::files {
 
 SysResult<DirStream> DirStream::open(UniqueFd folder) {
@@ -31,7 +33,7 @@ SysResult<std::optional<DirStream::Entry>> DirStream::next() {
     unsigned char type = entry->d_type;
     if (type == DT_UNKNOWN) {
       struct stat info;
-      if (::fstatat(::dirfd(dir_), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0) type = IFTODT(info.st_mode);
+      if (io().fstatat(::dirfd(dir_), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0) type = IFTODT(info.st_mode);
     }
     return Entry{name, type};
   }

@@ -9,6 +9,7 @@
 
 #include "common/try.h"
 #include "files/descriptor_io.h"
+#include "files/io.h"
 #include "files/make_directories.h"
 #include "files/path.h"
 #include "files/save_file.h"
@@ -39,7 +40,7 @@ std::string_view without_trailing_separators(std::string_view path) {
 Result<FileContent> read_file(std::string_view path) {
   ZORVA_TRY(const UniqueFd fd, open_file_by_name(path, O_RDONLY));
   struct stat info;
-  if (::fstat(fd.get(), &info) != 0) return fail_errno(errno);
+  if (io().fstat(fd.get(), &info) != 0) return fail_errno(errno);
   ZORVA_TRY(std::string bytes, read_all(fd.get(), static_cast<std::size_t>(std::max<off_t>(info.st_size, 0))));
   return FileContent{std::move(bytes)};
 }

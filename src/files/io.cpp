@@ -1,5 +1,7 @@
 #include "files/io.h"
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -21,6 +23,38 @@ int Io::open_at(int at, const char* path, const open_how& how) {
 ssize_t Io::read(int fd, void* buffer, std::size_t size) { return ::read(fd, buffer, size); }
 
 ssize_t Io::write(int fd, const void* buffer, std::size_t size) { return ::write(fd, buffer, size); }
+
+int Io::openat(int at, const char* path, int flags) { return ::openat(at, path, flags); }
+
+int Io::fstat(int fd, struct stat* info) { return ::fstat(fd, info); }
+
+int Io::fstatat(int at, const char* path, struct stat* info, int flags) { return ::fstatat(at, path, info, flags); }
+
+int Io::mkdirat(int at, const char* path, mode_t mode) { return ::mkdirat(at, path, mode); }
+
+int Io::unlinkat(int at, const char* path, int flags) { return ::unlinkat(at, path, flags); }
+
+int Io::renameat(int from_at, const char* from, int to_at, const char* to) {
+  return ::renameat(from_at, from, to_at, to);
+}
+
+int Io::renameat2(int from_at, const char* from, int to_at, const char* to, unsigned flags) {
+  return ::renameat2(from_at, from, to_at, to, flags);
+}
+
+int Io::linkat(int from_at, const char* from, int to_at, const char* to, int flags) {
+  return ::linkat(from_at, from, to_at, to, flags);
+}
+
+int Io::fallocate(int fd, int mode, off_t offset, off_t length) { return ::fallocate(fd, mode, offset, length); }
+
+int Io::ftruncate(int fd, off_t length) { return ::ftruncate(fd, length); }
+
+int Io::fdatasync(int fd) { return ::fdatasync(fd); }
+
+int Io::fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
+
+int Io::fchown(int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); }
 
 Io& io() { return *in_force.load(std::memory_order_acquire); }
 

@@ -1,10 +1,11 @@
 #pragma once
-// The seam between the file layer and the system for the calls where a
-// failing disk shows: opening, reading and writing. The process uses the
-// system's; a test replaces them for its own scope (ScopedIo) to make a disk
-// fill up, a read fail or a write stop short. Any thread.
+// The seam between the file layer and the system: every call the file layer
+// makes on files and folders goes through it. The process uses the system's;
+// a test replaces some for its own scope (ScopedIo) to make a disk fill up, a
+// flush, a rename or a read fail, or a write stop short. Any thread.
 
 #include <linux/openat2.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -19,6 +20,20 @@ class Io {
   // As read(2) and write(2).
   virtual ssize_t read(int fd, void* buffer, std::size_t size);
   virtual ssize_t write(int fd, const void* buffer, std::size_t size);
+  // As the system calls of the same names: 0 (or a descriptor), or -1 with errno set.
+  virtual int openat(int at, const char* path, int flags);
+  virtual int fstat(int fd, struct stat* info);
+  virtual int fstatat(int at, const char* path, struct stat* info, int flags);
+  virtual int mkdirat(int at, const char* path, mode_t mode);
+  virtual int unlinkat(int at, const char* path, int flags);
+  virtual int renameat(int from_at, const char* from, int to_at, const char* to);
+  virtual int renameat2(int from_at, const char* from, int to_at, const char* to, unsigned flags);
+  virtual int linkat(int from_at, const char* from, int to_at, const char* to, int flags);
+  virtual int fallocate(int fd, int mode, off_t offset, off_t length);
+  virtual int ftruncate(int fd, off_t length);
+  virtual int fdatasync(int fd);
+  virtual int fchmod(int fd, mode_t mode);
+  virtual int fchown(int fd, uid_t owner, gid_t group);
 };
 
 // The calls in force: the system's, unless a ScopedIo replaced them.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/paths.h"
+#include "files/io.h"
 #include "files/rooted_open.h"
 
 namespace zorva::files {
@@ -27,10 +28,10 @@ std::vector<std::string_view> names_of(std::string_view path) {
 // A file in the way answers EEXIST for the last name, ENOTDIR before it.
 SysResult<UniqueFd> make_and_open(int folder, std::string_view name, mode_t mode, bool last, bool follow_links) {
   const std::string c_name(name);
-  if (::mkdirat(folder, c_name.c_str(), mode) != 0 && errno != EEXIST) return std::unexpected(errno);
+  if (io().mkdirat(folder, c_name.c_str(), mode) != 0 && errno != EEXIST) return std::unexpected(errno);
   SysResult<UniqueFd> opened = std::unexpected(0);
   if (follow_links) {
-    const int fd = ::openat(folder, c_name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int fd = io().openat(folder, c_name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     opened = fd >= 0 ? SysResult<UniqueFd>(UniqueFd(fd)) : std::unexpected(errno);
   } else {
     opened = open_beneath(folder, name, O_PATH | O_DIRECTORY);
@@ -52,7 +53,7 @@ Result<void> make_each(UniqueFd start, std::string_view path, mode_t mode, bool 
 
 bool is_folder_at(int at, const char* path) {
   struct stat info;
-  return ::fstatat(at, path, &info, 0) == 0 && S_ISDIR(info.st_mode);
+  return io().fstatat(at, path, &info, 0) == 0 && S_ISDIR(info.st_mode);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "common/text.h"
 #include "files/dir_stream.h"
+#include "files/io.h"
 #include "files/path.h"
 
 namespace zorva::files {
@@ -76,7 +77,7 @@ Result<std::vector<FileEntry>> read_dir(std::string_view path) {
       },
       .attributes =
           [&](const std::string& name, struct stat& info) {
-            return ::fstatat(stream->fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+            return io().fstatat(stream->fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
           },
   };
   return collect_entries(reader, path.ends_with('/') ? c_path : c_path + "/");

@@ -4,6 +4,7 @@
 
 #include "common/try.h"
 #include "files/dir_stream.h"
+#include "files/io.h"
 #include "files/rooted_open.h"
 
 namespace zorva::files {
@@ -13,7 +14,8 @@ namespace {
 // named a folder ("x/"): such a path only ever means a folder.
 SysResult<mode_t> entry_kind(const EntryAt& entry, bool folder_only) {
   struct stat info;
-  if (::fstatat(entry.folder.get(), entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return std::unexpected(errno);
+  if (io().fstatat(entry.folder.get(), entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+    return std::unexpected(errno);
   if (folder_only && !S_ISDIR(info.st_mode)) return std::unexpected(ENOTDIR);
   return info.st_mode;
 }
@@ -62,7 +64,7 @@ Result<OpenedFile> open_file(const RootedPath& path, int flags, mode_t mode) {
 Result<void> make_folder(const RootedPath& path, mode_t mode) {
   auto entry = open_entry(path);
   if (!entry) return fail_errno(entry.error());
-  if (::mkdirat(entry->folder.get(), entry->name.c_str(), mode) != 0) return fail_errno(errno);
+  if (io().mkdirat(entry->folder.get(), entry->name.c_str(), mode) != 0) return fail_errno(errno);
   return {};
 }
 
@@ -74,11 +76,11 @@ Result<void> remove_entry(const RootedPath& path, bool recursive, const EntryChe
   const int folder = entry->folder.get();
   const char* name = entry->name.c_str();
   if (!S_ISDIR(*kind)) {
-    if (::unlinkat(folder, name, 0) != 0) return fail_errno(errno);
+    if (io().unlinkat(folder, name, 0) != 0) return fail_errno(errno);
     return {};
   }
   if (!recursive) {
-    if (::unlinkat(folder, name, AT_REMOVEDIR) != 0) return fail_errno(errno);
+    if (io().unlinkat(folder, name, AT_REMOVEDIR) != 0) return fail_errno(errno);
     return {};
   }
   // Nothing goes unless everything may: a tree holding one entry the scope
@@ -96,7 +98,7 @@ Result<void> rename_entry(const RootedPath& from, const RootedPath& to) {
   }
   auto target = open_entry(to);
   if (!target) return fail_errno(target.error());
-  if (::renameat(source->folder.get(), source->name.c_str(), target->folder.get(), target->name.c_str()) != 0)
+  if (io().renameat(source->folder.get(), source->name.c_str(), target->folder.get(), target->name.c_str()) != 0)
     return fail_errno(errno);
   return {};
 }

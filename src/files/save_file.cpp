@@ -69,7 +69,7 @@ class Temporary {
   Temporary(int folder, UniqueFd fd, std::string name) : folder_(folder), fd_(std::move(fd)), name_(std::move(name)) {}
   Temporary(Temporary&&) = default;
   ~Temporary() {
-    if (!name_.empty()) ::unlinkat(folder_, name_.c_str(), 0);
+    if (!name_.empty()) io().unlinkat(folder_, name_.c_str(), 0);
   }
 
   int fd() const { return fd_.get(); }
@@ -100,7 +100,7 @@ std::expected<void, Error> write_flushed(Temporary& temporary, std::span<const s
   auto wrote = write_all(temporary.fd(), content);
   if (!wrote) return std::unexpected(wrote.error());
   if (*wrote < content.size()) return fail("failed to write whole buffer");
-  if (::fdatasync(temporary.fd()) != 0) return fail_errno(errno);
+  if (io().fdatasync(temporary.fd()) != 0) return fail_errno(errno);
   return temporary.close();
 }
 
@@ -121,16 +121,16 @@ Saved write_in_place(const SaveAt& at, std::span<const std::uint8_t> content, co
     return failed(SaveStep::Open, errno);
   }
   struct stat info;
-  if (::fstat(fd.get(), &info) != 0) return failed(SaveStep::Open, errno);
+  if (io().fstat(fd.get(), &info) != 0) return failed(SaveStep::Open, errno);
   if (!S_ISREG(info.st_mode)) return failed(SaveStep::Open, fail_not_regular().error());
   const auto size = static_cast<off_t>(content.size());
   // A file system that cannot reserve (EOPNOTSUPP) is written all the same.
-  if (size > 0 && ::fallocate(fd.get(), FALLOC_FL_KEEP_SIZE, 0, size) != 0 && errno != EOPNOTSUPP && errno != ENOSYS)
+  if (size > 0 && io().fallocate(fd.get(), FALLOC_FL_KEEP_SIZE, 0, size) != 0 && errno != EOPNOTSUPP && errno != ENOSYS)
     return failed(SaveStep::Write, errno);
   auto wrote = write_all(fd.get(), content);
   if (!wrote) return failed(SaveStep::Write, wrote.error());
   if (*wrote < content.size()) return failed(SaveStep::Write, Error{"failed to write whole buffer"});
-  if (::ftruncate(fd.get(), size) != 0 || ::fdatasync(fd.get()) != 0) return failed(SaveStep::Write, errno);
+  if (io().ftruncate(fd.get(), size) != 0 || io().fdatasync(fd.get()) != 0) return failed(SaveStep::Write, errno);
   if (auto closed = fd.close(); !closed) return failed(SaveStep::Write, closed.error());
   return {};
 }
@@ -146,17 +146,18 @@ std::optional<Saved> replace(const SaveAt& at, std::span<const std::uint8_t> con
   // The owner first: a change of owner clears the set-id bits that the mode
   // then puts back. Another user's file keeps its group where it can.
   if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
-    if (::fchown(temporary->fd(), old.st_uid, old.st_gid) != 0 && ::fchown(temporary->fd(), -1, old.st_gid) != 0) {
+    if (io().fchown(temporary->fd(), old.st_uid, old.st_gid) != 0 &&
+        io().fchown(temporary->fd(), -1, old.st_gid) != 0) {
       // Neither could be kept: the new file is the saver's, as a new file is.
     }
   }
   // Made with the mode less the umask; the old file's mode may have more.
-  (void)::fchmod(temporary->fd(), old.st_mode & 07777);
+  (void)io().fchmod(temporary->fd(), old.st_mode & 07777);
   if (auto written = write_flushed(*temporary, content); !written) {
     if (is_errno(written.error(), ENOSPC) || is_errno(written.error(), EDQUOT)) return std::nullopt;
     return failed(SaveStep::Write, written.error());
   }
-  if (::renameat(at.folder, temporary->name(), at.folder, at.name.c_str()) != 0) {
+  if (io().renameat(at.folder, temporary->name(), at.folder, at.name.c_str()) != 0) {
     if (no_room_for_a_copy(errno)) return std::nullopt;  // a sticky folder: another's file
     return failed(SaveStep::Write, errno);
   }
@@ -169,7 +170,7 @@ Saved save_new(const SaveAt& at, std::span<const std::uint8_t> content, const Sa
   auto temporary = make_temporary(at.folder, at.name, options.mode);
   if (!temporary) return failed(SaveStep::Open, temporary.error());
   if (auto written = write_flushed(*temporary, content); !written) return failed(SaveStep::Write, written.error());
-  if (::renameat2(at.folder, temporary->name(), at.folder, at.name.c_str(), RENAME_NOREPLACE) == 0) {
+  if (io().renameat2(at.folder, temporary->name(), at.folder, at.name.c_str(), RENAME_NOREPLACE) == 0) {
     temporary->published();
     return {};
   }
@@ -177,13 +178,14 @@ Saved save_new(const SaveAt& at, std::span<const std::uint8_t> content, const Sa
   if (error == EINVAL) {
     // A file system without RENAME_NOREPLACE: a hard link fails as atomically
     // when the name is taken; the temporary name then goes.
-    error = ::linkat(at.folder, temporary->name(), at.folder, at.name.c_str(), 0) == 0 ? 0 : errno;
+    error = io().linkat(at.folder, temporary->name(), at.folder, at.name.c_str(), 0) == 0 ? 0 : errno;
     if (error == 0) return {};
   }
   if (error != EEXIST) return failed(SaveStep::Write, error);
   // Made by someone else meanwhile: a plain save replaces it, as it would have.
   if (options.create_new) return failed(SaveStep::Open, EEXIST);
-  if (::renameat(at.folder, temporary->name(), at.folder, at.name.c_str()) != 0) return failed(SaveStep::Write, errno);
+  if (io().renameat(at.folder, temporary->name(), at.folder, at.name.c_str()) != 0)
+    return failed(SaveStep::Write, errno);
   temporary->published();
   return {};
 }
@@ -198,7 +200,7 @@ std::string temporary_name(std::string_view name, std::string_view unique) {
 std::expected<void, SaveFailure> save_file(const SaveAt& at, std::span<const std::uint8_t> content,
                                            const SaveOptions& options) {
   struct stat old;
-  if (::fstatat(at.folder, at.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (io().fstatat(at.folder, at.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno != ENOENT) return failed(SaveStep::Open, errno);
     if (!options.create && !options.create_new) return failed(SaveStep::Open, ENOENT);
     return save_new(at, content, options);

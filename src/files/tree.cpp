@@ -10,6 +10,7 @@
 
 #include "common/try.h"
 #include "files/dir_stream.h"
+#include "files/io.h"
 
 namespace zorva::files {
 namespace {
@@ -30,10 +31,10 @@ struct Level {
 // Opens `name` inside the folder `at` as a level; fails with the errno:
 // ENOENT when it vanished, ENOTDIR or ELOOP when it is no folder.
 SysResult<Level> open_level(int at, const std::string& name) {
-  UniqueFd fd(::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  UniqueFd fd(io().openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!fd) return std::unexpected(errno);
   struct stat info;
-  if (::fstat(fd.get(), &info) != 0) return std::unexpected(errno);
+  if (io().fstat(fd.get(), &info) != 0) return std::unexpected(errno);
   auto stream = DirStream::open(std::move(fd));
   if (!stream) return std::unexpected(stream.error());
   return Level{name, info.st_dev, info.st_ino, std::move(*stream)};
@@ -100,12 +101,12 @@ class Walk {
     done.stream.reset();
     if (!remove_) return {};
     const int holder = levels_.empty() ? parent_ : levels_.back().stream->fd();
-    if (::unlinkat(holder, done.name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) return fail_errno(errno);
+    if (io().unlinkat(holder, done.name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) return fail_errno(errno);
     return {};
   }
 
   static Result<void> unlink_entry(int folder, const std::string& name) {
-    if (::unlinkat(folder, name.c_str(), 0) != 0 && errno != ENOENT) return fail_errno(errno);
+    if (io().unlinkat(folder, name.c_str(), 0) != 0 && errno != ENOENT) return fail_errno(errno);
     return {};
   }
 

@@ -142,6 +142,77 @@ TEST(SaveFile, AWriteThatFailsHalfWayLeavesTheOldFileAndNoTemporary) {
   }
 }
 
+// One system call of a save fails with the given errno, once; everything
+// else goes to the system.
+class FailingCall : public Io {
+ public:
+  enum class Call { fdatasync, renameat, renameat2, linkat, fallocate, ftruncate };
+  FailingCall(Call call, int error) : call_(call), error_(error) {}
+  int fdatasync(int fd) override { return fails(Call::fdatasync) ? -1 : Io::fdatasync(fd); }
+  int renameat(int a, const char* f, int b, const char* t) override {
+    return fails(Call::renameat) ? -1 : Io::renameat(a, f, b, t);
+  }
+  int renameat2(int a, const char* f, int b, const char* t, unsigned flags) override {
+    return fails(Call::renameat2) ? -1 : Io::renameat2(a, f, b, t, flags);
+  }
+  int linkat(int a, const char* f, int b, const char* t, int flags) override {
+    return fails(Call::linkat) ? -1 : Io::linkat(a, f, b, t, flags);
+  }
+  int fallocate(int fd, int mode, off_t offset, off_t length) override {
+    return fails(Call::fallocate) ? -1 : Io::fallocate(fd, mode, offset, length);
+  }
+  int ftruncate(int fd, off_t length) override { return fails(Call::ftruncate) ? -1 : Io::ftruncate(fd, length); }
+
+ private:
+  bool fails(Call call) {
+    if (call != call_ || done_) return false;
+    done_ = true;
+    errno = error_;
+    return true;
+  }
+  Call call_;
+  int error_;
+  bool done_ = false;
+};
+
+// A flush, a rename, a reservation or a truncation that fails leaves the old
+// file (or no new one) and nothing beside it, and says so: over a file, a new
+// file, and a file with another hard link (saved in place).
+TEST(SaveFile, AnyStepThatFailsLeavesTheOldFileAndNoTemporary) {
+  using enum FailingCall::Call;
+  const struct {
+    FailingCall::Call call;
+    int error;
+    const char* target;  // "doc.txt" (a file), "linked.txt" (two links) or "fresh.txt" (new)
+  } cases[] = {
+      {fdatasync, EIO, "doc.txt"},    {renameat, EIO, "doc.txt"},        {fdatasync, EIO, "fresh.txt"},
+      {renameat2, EIO, "fresh.txt"},  {fallocate, ENOSPC, "linked.txt"}, {fdatasync, EIO, "linked.txt"},
+      {ftruncate, EIO, "linked.txt"},
+  };
+  for (const auto& [writer_name, write] : kWriters) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(writer_name) + ", " + c.target + ", call " + std::to_string(static_cast<int>(c.call)));
+      test::TempDir dir;
+      write_text(dir / "doc.txt", "old content");
+      write_text(dir / "linked.txt", "old linked");
+      ASSERT_EQ(::link((dir / "linked.txt").c_str(), (dir / "other-link.txt").c_str()), 0);
+      const std::set<std::string> before = names_in(dir.path());
+      {
+        FailingCall failing(c.call, c.error);
+        ScopedIo scoped(failing);
+        EXPECT_NE(write(dir.path(), c.target, "new content, longer than the old"), "") << "reported as saved";
+      }
+      EXPECT_EQ(names_in(dir.path()), before) << "something was left or made";
+      EXPECT_EQ(read_text(dir / "doc.txt"), "old content");
+      // In place, the old bytes are kept when the failure comes before the
+      // first write; a later one can only be reported.
+      if (c.call == fallocate) {
+        EXPECT_EQ(read_text(dir / "linked.txt"), "old linked");
+      }
+    }
+  }
+}
+
 TEST(SaveFile, KeepsWhatTheUserReliesOn) {
   for (const auto& [writer_name, write] : kWriters) {
     SCOPED_TRACE(writer_name);
