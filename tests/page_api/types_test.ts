@@ -1,7 +1,7 @@
 // What the page API's types promise a page, checked by the compiler with the
 // demo (web/tsconfig.json): each line compiles only if the types say so.
 import { open } from '../../web/api/dialog.js';
-import { watch } from '../../web/api/fs.js';
+import { watchDirectory } from '../../web/api/workspace.js';
 import type { Event, PageEvent } from '../../web/api/zorva.js';
 
 declare const many: boolean;
@@ -12,7 +12,7 @@ export const either: Promise<string | string[] | null> = open({ multiple: many }
 // @ts-expect-error with `multiple` unknown the answer may be a list
 export const notOnlyOne: Promise<string | null> = open({ multiple: many });
 
-export const stop: Promise<() => void> = watch('/folder', ({ kind, paths }) => console.log(kind, paths.length));
+export const stop: Promise<() => void> = watchDirectory('/folder', ({ kind, paths }) => console.log(kind, paths.length));
 
 // The old name still compiles and is the same type.
 export const same = (event: Event<number>): PageEvent<number> => event;

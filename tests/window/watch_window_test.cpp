@@ -25,7 +25,7 @@ TEST_F(WindowTest, PageReceivesFsChangeFromAWatch) {
   EXPECT_EQ(report(), R"j({"kind":"Create(File)","paths":[)j" + js(real + "/x.txt") + "]}");
 }
 
-// fs.watch: each handler hears the changes in its own folder until it stops;
+// workspace.watchDirectory: each handler hears the changes in its own folder until it stops;
 // a watch that fails rejects and leaves no handler behind.
 TEST_F(WindowTest, FsWatchHandsEachChangeToItsFolderUntilStopped) {
   TempDir dir;
@@ -33,12 +33,12 @@ TEST_F(WindowTest, FsWatchHandsEachChangeToItsFolderUntilStopped) {
   make_dirs(dir / "b");
   const std::string real = std::filesystem::canonical(dir.path()).string();
   start("const dir = " + js(real) + ";\n" + R"(
-    const fs = await import('/api/fs.js');
+    const workspace = await import('/api/workspace.js');
     const heard = { a: [], b: [], failed: 0 };
     const created = (into) => ({ kind, paths }) => { if (kind === 'Create(File)') into.push(paths[0]); };
-    const stopA = await fs.watch(dir + '/a', created(heard.a));
-    await fs.watch(dir + '/b/', created(heard.b));
-    const refused = await fs.watch(dir + '/missing', () => { heard.failed += 1; }).catch((e) => String(e));
+    const stopA = await workspace.watchDirectory(dir + '/a', created(heard.a));
+    await workspace.watchDirectory(dir + '/b/', created(heard.b));
+    const refused = await workspace.watchDirectory(dir + '/missing', () => { heard.failed += 1; }).catch((e) => String(e));
     report({ refused: refused.startsWith('Error') || refused.length > 0 });
     while (heard.a.length === 0 || heard.b.length === 0) await new Promise((r) => setTimeout(r, 10));
     stopA();
@@ -70,19 +70,19 @@ TEST_F(WindowTest, FsWatchNeighboursAndAFloodKeepEachHandlerToItsFolder) {
   ASSERT_EQ(::symlink((dir / "nowhere").c_str(), (dir / "dangling").c_str()), 0);
   const std::string real = std::filesystem::canonical(dir.path()).string();
   start("const dir = " + js(real) + ";\n" + R"(
-    const fs = await import('/api/fs.js');
+    const workspace = await import('/api/workspace.js');
     const seen = { a: 0, b: 0, bForeign: 0, missed: 0, refusedCalled: 0 };
-    await fs.watch(dir + '/a/.', ({ paths }) => { seen.a += paths.length > 0 ? 1 : 0; });
-    await fs.watch(dir + '/b/', ({ paths }) => {
+    await workspace.watchDirectory(dir + '/a/.', ({ paths }) => { seen.a += paths.length > 0 ? 1 : 0; });
+    await workspace.watchDirectory(dir + '/b/', ({ paths }) => {
       if (paths.length === 0) seen.missed += 1;
       else if (paths.some((p) => !p.startsWith(dir + '/b/'))) seen.bForeign += 1;
       else seen.b += 1;
     });
     const tried = [];
     for (const path of [dir + '/a\u0000x', dir + '/dangling'])
-      tried.push(await fs.watch(path, () => { seen.refusedCalled += 1; }).then(() => 'watching', () => 'refused'));
+      tried.push(await workspace.watchDirectory(path, () => { seen.refusedCalled += 1; }).then(() => 'watching', () => 'refused'));
     // A FIFO is watched as any file is, without being opened.
-    tried.push(await fs.watch(dir + '/fifo', () => {}).then(() => 'watching', () => 'refused'));
+    tried.push(await workspace.watchDirectory(dir + '/fifo', () => {}).then(() => 'watching', () => 'refused'));
     report(tried);
     while (seen.b === 0) await new Promise((r) => setTimeout(r, 10));
     await new Promise((r) => setTimeout(r, 1000));
@@ -101,8 +101,8 @@ TEST_F(WindowTest, FsWatchThroughALinkStillHearsItsChanges) {
   std::filesystem::create_directory_symlink(dir / "real", dir / "link");
   const std::string real = std::filesystem::canonical(dir.path()).string();
   start("const link = " + js(dir / "link") + ";\n" + R"(
-    const fs = await import('/api/fs.js');
-    await fs.watch(link, ({ kind, paths }) => { if (kind === 'Create(File)') report(paths); });
+    const workspace = await import('/api/workspace.js');
+    await workspace.watchDirectory(link, ({ kind, paths }) => { if (kind === 'Create(File)') report(paths); });
     report('watching');
   )");
   ASSERT_EQ(report(), R"("watching")");

@@ -1,5 +1,4 @@
 import type { BaseDirectory } from './path.js';
-import type { FsChangeEvent } from './zorva.js';
 export { BaseDirectory } from './path.js';
 
 /**
@@ -65,17 +64,3 @@ export function remove(path: string, options?: BaseOptions & { recursive?: boole
 /** Both paths must be inside the scope; the old path's refusal is reported first. */
 export function rename(oldPath: string, newPath: string,
   options?: { oldPathBaseDir?: BaseDirectory; newPathBaseDir?: BaseDirectory }): Promise<null>;
-
-/**
- * Watches `path` and everything below it: `handler` gets each change there
- * ({kind, paths}; paths are real, links resolved) and every "Other" change
- * without paths, which says changes were missed (read the folder again). A
- * change that none of the page's watches holds by its path as written (a
- * folder watched through a link) goes to all of them. Resolves, once the
- * watch runs, with a function that stops calling `handler`; the watch itself
- * lasts as long as the page (a reload ends it). Fails as `watch_directory`
- * does (a missing folder, too many watches).
- *
- *   const stop = await watch(folder, ({ kind, paths }) => refresh(paths));
- */
-export function watch(path: string, handler: (change: FsChangeEvent) => void): Promise<() => void>;

@@ -1,11 +1,13 @@
 // The file system, within what the user chose in a dialog or dropped onto
-// the window; any other path fails with "forbidden path: <path>".
+// the window; any other path fails with "forbidden path: <path>". (The
+// program's own commands, in workspace.js, reach any path the application's
+// own page names, and watch folders.)
 //
 //   import { readTextFile, writeTextFile, readDir } from './fs.js';
 //   const text = await readTextFile(folder + '/notes.md');
 //   for await (const line of readTextFileLines(folder + '/log.txt')) ...
 
-import { invoke, listen } from './zorva.js';
+import { invoke } from './zorva.js';
 export { BaseDirectory } from './path.js';
 
 const call = (command, args) => invoke(`plugin:fs|${command}`, args);
@@ -70,46 +72,4 @@ export async function open(path, options = {}) {
     write: (data) => call('write', { rid, data: Array.from(data instanceof Uint8Array ? data : new Uint8Array(data)) }),
     close: () => invoke('plugin:resources|close', { rid }),
   };
-}
-
-// The page's watches (their folders stay watched after a handler stops), and
-// the one fs-change listener that hands each change to the handlers whose
-// folder holds it.
-const watches = new Set();
-const folders = new Set();
-let listening = null;
-
-// A folder as written may end in "/" or "/." ("a/b/", "a/b/."): the same folder.
-const holds = (folder, changed) => {
-  const root = folder.replace(/(\/\.?)+$/, '') || '/';
-  return changed === root || changed.startsWith(root === '/' ? '/' : root + '/');
-};
-
-function deliver(change) {
-  const all = [...watches];
-  const held = (folder) => change.paths.some((p) => holds(folder, p));
-  // Changes carry real paths: a folder watched through a link holds none of
-  // them as written, so a change that no watched folder holds goes to all.
-  const known = change.paths.length > 0 && [...folders].some(held);
-  for (const watch of known ? all.filter((w) => held(w.path)) : all) watch.handler(change);
-}
-
-/**
- * Watches `path` and everything below it: `handler` gets each change there
- * ({kind, paths}), and every "Other" change without paths, which says changes
- * were missed (read the folder again). Resolves, once the watch runs, with a
- * function that stops calling `handler`; the watch itself lasts as long as
- * the page.
- */
-export async function watch(path, handler) {
-  listening ??= listen('fs-change', ({ payload }) => deliver(payload)).catch((error) => {
-    listening = null;  // the next watch tries again
-    throw error;
-  });
-  await listening;
-  const entry = { path, handler };
-  await invoke('watch_directory', { path });
-  folders.add(path);
-  watches.add(entry);
-  return () => watches.delete(entry);
 }

@@ -1,4 +1,4 @@
-import { invoke, isDesktop, recoveredFrom } from '../api/zorva.js';
+import { isDesktop, recoveredFrom } from '../api/zorva.js';
 import * as app from '../api/app.js';
 import * as paths from '../api/path.js';
 import * as win from '../api/window.js';
@@ -6,6 +6,7 @@ import { toggleDevtools } from '../api/webview.js';
 import * as dialog from '../api/dialog.js';
 import { onFileDrop } from '../api/drop.js';
 import * as fs from '../api/fs.js';
+import * as workspace from '../api/workspace.js';
 import { Menu, Submenu, MenuItem, IconMenuItem, PredefinedMenuItem, onMenuEvent } from '../api/menu.js';
 import { Image } from '../api/image.js';
 import { TrayIcon, onTrayEvent } from '../api/tray.js';
@@ -17,18 +18,32 @@ let selected = null;
 let openFile = null;
 let unsaved = false;  // the editor holds changes not yet written
 
-// How the browser reaches files. At first through the program's own
-// commands; once the user has opened a folder (Open folder…) or dropped one,
-// through the file-system service, which admits only what the user handed
-// over: a path outside it fails with "forbidden path: …", shown as status.
+// How the browser reaches files: one shape for both stacks, listing
+// workspace.FileEntry. At first through the program's own commands
+// (workspace.js: any path this page names); once the user has opened a
+// folder (Open folder…) or dropped one, through the file-system service
+// (fs.js), which admits only what the user handed over: a path outside it
+// fails with "forbidden path: …", shown as status.
+/**
+ * @typedef {{
+ *   list: (path: string) => Promise<import('../api/workspace.js').FileEntry[]>,
+ *   read: (path: string) => Promise<Uint8Array>,
+ *   write: (path: string, bytes: Uint8Array) => Promise<unknown>,
+ *   makeFolder: (path: string) => Promise<unknown>,
+ *   rename: (from: string, to: string) => Promise<unknown>,
+ *   remove: (path: string) => Promise<unknown>,
+ * }} Files
+ */
+/** @type {Files} */
 const ownCommands = {
-  list: async (path) => invoke('read_dir', { path }),
-  read: async (path) => new Uint8Array(await invoke('read_file', { path })),
-  write: (path, bytes) => invoke('write_file', { path, content: Array.from(bytes) }),
-  makeFolder: (path) => invoke('create_directory', { path }),
-  rename: (from, to) => invoke('rename_path', { from, to }),
-  remove: (path) => invoke('delete_path', { path }),
+  list: workspace.readDir,
+  read: workspace.readFile,
+  write: workspace.writeFile,
+  makeFolder: workspace.createDirectory,
+  rename: workspace.renamePath,
+  remove: workspace.deletePath,
 };
+/** @type {Files} */
 const fileService = {
   list: async (path) => Promise.all((await fs.readDir(path)).map(async (entry) => {
     const full = (path.endsWith('/') ? path : path + '/') + entry.name;
@@ -43,7 +58,7 @@ const fileService = {
   rename: (from, to) => fs.rename(from, to),
   remove: (path) => fs.remove(path, { recursive: true }),
 };
-/** @type {typeof ownCommands | typeof fileService} */
+/** @type {Files} */
 let files = ownCommands;
 const watched = new Set();
 
@@ -106,7 +121,7 @@ async function list(path, { opened = false, quiet = false } = {}) {
   $('entries').tBodies[0].replaceChildren(...rows);
   if (!quiet) status(`${entries.length} entries in ${path}`);
   if (opened && $('live').checked && !watched.has(path)) {
-    if (await attempt(() => fs.watch(path, showChange))) watched.add(path);
+    if (await attempt(() => workspace.watchDirectory(path, showChange))) watched.add(path);
   }
 }
 
