@@ -45,8 +45,11 @@ bool is_plain_byte(std::string_view token) {
 }
 
 // Nesting deeper than this is refused: the walk below recurses once a level,
-// and a page could otherwise nest deep enough to exhaust the stack.
-constexpr int kMaxDepth = 1024;
+// and a page could otherwise nest deep enough to exhaust the stack. It stays
+// below the reader's own bound (simdjson's 1024 levels, counted from the
+// document, a level or two above ours), which the reader assumes is never
+// passed: past it, its behaviour is undefined.
+constexpr int kMaxDepth = 1000;
 
 simdjson::error_code is_null_atom(simdjson::simdjson_result<bool> result) {
   bool null = false;

@@ -75,6 +75,9 @@ struct RouterTest : ::testing::Test {
 // Batches of calls to two commands: "echo" answers its `s` at once, and
 // "later" when the test finishes the call it holds.
 struct BatchTest : RouterTest {
+  std::vector<std::string> replies;
+  // Destroyed before `replies`: what it still holds is answered (as dropped)
+  // into a batch, which replies there.
   std::deque<ipc::Deferred> held;
   Router r = router({
       {"echo", Answer::Form::json, [](Request& request) -> Reply { return ipc::json_string(request.args.text("s")); }},
@@ -84,8 +87,7 @@ struct BatchTest : RouterTest {
          return Reply::later();
        }},
   });
-  transport::LateAnswers late;
-  std::vector<std::string> replies;
+  std::shared_ptr<transport::LateAnswers> late = std::make_shared<transport::LateAnswers>();
 
   std::shared_ptr<transport::Batch> serve(std::string_view calls, const std::string& origin) {
     const transport::Base64 base64 = [](std::string_view bytes) { return std::string(bytes); };
@@ -178,26 +180,26 @@ TEST_F(BatchTest, ABatchAnswersEachCallOnItsLineAndLateOnesByToken) {
   const std::string token = replies[0].substr(1, replies[0].find('\n') - 1);
   EXPECT_EQ(replies[0], "w" + token + "\nj\"x\"\n");
   std::vector<std::string> fetched;
-  late.await(token, "main", "https://elsewhere.example", [&](std::string t) { fetched.push_back(t); });
-  late.await(token, "other-window", local, [&](std::string t) { fetched.push_back(t); });
-  late.await(token, "main", local, [&](std::string t) { fetched.push_back(t); });
+  late->await(token, "main", "https://elsewhere.example", [&](std::string t) { fetched.push_back(t); });
+  late->await(token, "other-window", local, [&](std::string t) { fetched.push_back(t); });
+  late->await(token, "main", local, [&](std::string t) { fetched.push_back(t); });
   EXPECT_EQ(fetched.size(), 2u);  // the two refusals, at once
   held.back().finish(std::string("7"));
   ASSERT_EQ(fetched.size(), 3u);
   EXPECT_EQ(fetched[2], "j7");
-  EXPECT_EQ(late.held(), 0u);
-  late.await(token, "main", local, [&](std::string t) { fetched.push_back(t); });  // taken once only
+  EXPECT_EQ(late->held(), 0u);
+  late->await(token, "main", local, [&](std::string t) { fetched.push_back(t); });  // taken once only
   EXPECT_TRUE(fetched[3].starts_with("e"));
 
   // A late answer no one asks for goes with its page's document.
   replies.clear();
   held.clear();
   serve("2\nlater\n{}\necho\n{\"s\":\"y\"}\n", local)->expire();
-  EXPECT_EQ(late.held(), 1u);
-  late.forget("main");
-  EXPECT_EQ(late.held(), 0u);
+  EXPECT_EQ(late->held(), 1u);
+  late->forget("main");
+  EXPECT_EQ(late->held(), 0u);
   held.clear();  // its answer now finds nobody waiting, and is dropped
-  EXPECT_EQ(late.held(), 0u);
+  EXPECT_EQ(late->held(), 0u);
 
   // Malformed or oversized batches run nothing and answer one failure line.
   replies.clear();

@@ -190,7 +190,7 @@ TEST_F(WindowTest, ADialogOfADocumentThatEndedClosesWithIt) {
       return;
     }
     for (let i = 0; i < 200; ++i) alert('Old ' + i);
-    report({ shown: await shown() });
+    await report({ shown: await shown() });  // sent before the reload can cancel it
     sessionStorage.setItem('reloaded', '1');
     location.reload();
   )");

@@ -99,7 +99,7 @@ void MessageTransport::handle(const std::string& label, JSCValue* message, WebKi
       return;
     }
     if (parts->command == transport::kAwaitCommand)
-      return late_.await(std::string(parts->rest), label, std::string(parts->origin), std::move(reply_later));
+      return late_->await(std::string(parts->rest), label, std::string(parts->origin), std::move(reply_later));
   }
   auto handoff = std::make_shared<transport::AnswerHandoff>();
   const auto routed =

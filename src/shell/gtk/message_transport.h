@@ -27,7 +27,7 @@ class MessageTransport {
   // Adds the call world to `scripts`, the content manager of window `label`.
   void attach(WebKitUserContentManager* scripts, const std::string& label);
   // The document in window `label` has gone: answers held for it go too.
-  void forget(const std::string& label) { late_.forget(label); }
+  void forget(const std::string& label) { late_->forget(label); }
 
  private:
   struct Window;
@@ -37,7 +37,8 @@ class MessageTransport {
 
   Router& router_;
   transport::AnswerParking* parking_;
-  transport::LateAnswers late_;
+  // Shared with the batches, which may be answered after the transport goes.
+  std::shared_ptr<transport::LateAnswers> late_ = std::make_shared<transport::LateAnswers>();
 };
 
 }  // namespace zorva::shell::gtk

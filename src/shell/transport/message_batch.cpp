@@ -77,23 +77,23 @@ std::size_t LateAnswers::held() const {
   return slots_.size();
 }
 
-Batch::Batch(std::size_t count, LateAnswers& late, std::string label, std::string origin, ReplyTo reply)
+Batch::Batch(std::size_t count, std::shared_ptr<LateAnswers> late, std::string label, std::string origin, ReplyTo reply)
     : answers_(count),
       late_tokens_(count),
       remaining_(count),
       remaining_at_tick_(count),
-      late_(late),
+      late_(std::move(late)),
       label_(std::move(label)),
       origin_(std::move(origin)),
       reply_(std::move(reply)) {}
 
 void Batch::answer(std::size_t index, std::string text) {
-  late_.count_batch_answer();
+  late_->count_batch_answer();
   std::unique_lock lock(mutex_);
   if (replied_) {
     const std::string token = late_tokens_[index];
     lock.unlock();
-    late_.answer(token, one_line(std::move(text)));
+    late_->answer(token, one_line(std::move(text)));
     return;
   }
   answers_[index] = one_line(std::move(text));
@@ -105,7 +105,7 @@ void Batch::expire() {
   if (replied_) return;
   for (std::size_t i = 0; i < answers_.size(); ++i) {
     if (answers_[i]) continue;
-    late_tokens_[i] = late_.hold(label_, origin_);
+    late_tokens_[i] = late_->hold(label_, origin_);
     answers_[i] = "w" + late_tokens_[i];
   }
   reply_locked_out(lock);
@@ -114,7 +114,7 @@ void Batch::expire() {
 void Batch::routed() {
   std::lock_guard lock(mutex_);
   remaining_at_tick_ = remaining_;
-  answers_elsewhere_at_tick_ = late_.batch_answers();
+  answers_elsewhere_at_tick_ = late_->batch_answers();
 }
 
 bool Batch::tick() {
@@ -122,7 +122,7 @@ bool Batch::tick() {
     std::lock_guard lock(mutex_);
     if (replied_) return true;
     const bool came = std::exchange(remaining_at_tick_, remaining_) != remaining_;
-    const std::uint64_t elsewhere = late_.batch_answers();
+    const std::uint64_t elsewhere = late_->batch_answers();
     const bool came_elsewhere = std::exchange(answers_elsewhere_at_tick_, elsewhere) != elsewhere;
     const bool none_yet = remaining_ == answers_.size();
     if (came || (none_yet && came_elsewhere)) return false;  // still coming in, or still behind others that are
@@ -152,7 +152,7 @@ void Batch::reply_locked_out(std::unique_lock<std::mutex>& lock) {
 
 std::shared_ptr<Batch> serve_message_batch(Router& router, AnswerParking* parking, const std::string& label,
                                            const std::string& origin, std::string_view calls, Base64 base64,
-                                           LateAnswers& late, ReplyTo reply) {
+                                           std::shared_ptr<LateAnswers> late, ReplyTo reply) {
   const auto refuse = [&reply](std::string_view why) {
     reply("e\"" + std::string(why) + "\"\n");
     return nullptr;
@@ -176,7 +176,7 @@ std::shared_ptr<Batch> serve_message_batch(Router& router, AnswerParking* parkin
   }
   if (!calls.empty()) return refuse("not a batch of page calls");
 
-  auto batch = std::make_shared<Batch>(count, late, label, origin, std::move(reply));
+  auto batch = std::make_shared<Batch>(count, std::move(late), label, origin, std::move(reply));
   for (std::size_t i = 0; i < count; ++i)
     (void)router.route(message_call(origin, parsed[i].first, parsed[i].second, label, parking, base64,
                                     [batch, i](std::string text) { batch->answer(i, std::move(text)); }));

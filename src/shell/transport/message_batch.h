@@ -74,7 +74,9 @@ class LateAnswers {
 // One batch being answered. Any thread.
 class Batch {
  public:
-  Batch(std::size_t count, LateAnswers& late, std::string label, std::string origin, ReplyTo reply);
+  // The batch keeps `late` alive: an answer may come after the transport that
+  // made the batch has gone (a dialog or a file command ending at exit).
+  Batch(std::size_t count, std::shared_ptr<LateAnswers> late, std::string label, std::string origin, ReplyTo reply);
   void answer(std::size_t index, std::string text);
   // The deadline: replies now, with a token for every answer not yet in.
   void expire();
@@ -98,7 +100,7 @@ class Batch {
   bool replied_ = false;
   std::size_t remaining_at_tick_;
   std::uint64_t answers_elsewhere_at_tick_ = 0;  // late_.batch_answers() then
-  LateAnswers& late_;
+  const std::shared_ptr<LateAnswers> late_;
   const std::string label_, origin_;
   ReplyTo reply_;
 };
@@ -110,6 +112,6 @@ class Batch {
 // with the returned batch (none when it was refused).
 std::shared_ptr<Batch> serve_message_batch(Router& router, AnswerParking* parking, const std::string& label,
                                            const std::string& origin, std::string_view calls, Base64 base64,
-                                           LateAnswers& late, ReplyTo reply);
+                                           std::shared_ptr<LateAnswers> late, ReplyTo reply);
 
 }  // namespace zorva::shell::transport
