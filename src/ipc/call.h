@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "ipc/page_session.h"
+
 namespace zorva::ipc {
 
 // An answer to the page: success or failure, carrying JSON text or bytes.
@@ -93,8 +95,8 @@ std::optional<std::string_view> find_header(const std::vector<Header>& headers, 
 struct Call {
   std::string name;
   Payload payload;
-  std::string webview_label;  // also the window label: one web view per window
-  std::string origin;         // scheme://host[:port] of the calling frame, from the engine
+  PageRef page;        // the window (one web view each) and its document, as the call arrived
+  std::string origin;  // scheme://host[:port] of the calling frame, from the engine
   Responder responder;
   std::vector<Header> headers;
 

@@ -38,14 +38,14 @@ ipc::Service app_service(const shell::App& app, shell::EventHub& hub) {
            [&hub](Request& request) -> Reply {
              ZORVA_TRY(const std::string event, app_event(request));
              ZORVA_TRY(const std::int64_t handler, request.args.integer("handler"));
-             hub.listen(std::string(request.context.webview), event);
+             hub.listen(request.context.page, event);
              return std::to_string(handler);
            }},
           {"remove_listener", ipc::Answer::Form::json,
            [&hub](Request& request) -> Reply {
              ZORVA_TRY(const std::string event, app_event(request));
              ZORVA_TRY_VOID(request.args.integer("id"));
-             hub.unlisten(std::string(request.context.webview), event);
+             hub.unlisten(request.context.page, event);
              return std::string("null");
            }},
       }};

@@ -28,14 +28,14 @@ ipc::Service event_service(shell::EventHub& hub) {
                [&hub](Request& request) -> Reply {
                  ZORVA_TRY(const std::string event, event_name(request.args));
                  ZORVA_TRY(const std::int64_t handler, request.args.integer("handler"));
-                 hub.listen(std::string(request.context.webview), event);
+                 hub.listen(request.context.page, event);
                  return std::to_string(handler);
                }},
               {"unlisten", ipc::Answer::Form::json,
                [&hub](Request& request) -> Reply {
                  ZORVA_TRY(const std::string event, event_name(request.args));
                  ZORVA_TRY_VOID(request.args.integer("eventId"));
-                 hub.unlisten(std::string(request.context.webview), event);
+                 hub.unlisten(request.context.page, event);
                  return std::string("null");
                }},
               {"emit", ipc::Answer::Form::json,

@@ -50,18 +50,17 @@ void EventHub::set_wake(std::function<void()> wake) {
   if (waiting) wake_();  // events that came before anyone could be woken
 }
 
-void EventHub::listen(const std::string& webview, const std::string& event) { ++pages_[webview].listeners[event]; }
+void EventHub::listen(const ipc::PageRef& page, const std::string& event) { ++pages_[page].listeners[event]; }
 
-void EventHub::unlisten(const std::string& webview, const std::string& event) {
-  const auto page = pages_.find(webview);
+void EventHub::unlisten(const ipc::PageRef& ref, const std::string& event) {
+  const auto page = pages_.find(ref);
   if (page == pages_.end()) return;
   const auto entry = page->second.listeners.find(event);
   if (entry != page->second.listeners.end() && --entry->second <= 0) page->second.listeners.erase(entry);
 }
 
-// What was queued or in flight belonged to the old document.
-void EventHub::forget_webview(const std::string& webview) {
-  const auto page = pages_.find(webview);
+void EventHub::end_page(const ipc::PageRef& ref) {
+  const auto page = pages_.find(ref);
   if (page == pages_.end()) return;
   release_kept(page->second.kept_bytes + page->second.kept_bytes_in_flight);
   pages_.erase(page);
@@ -87,7 +86,7 @@ void EventHub::enqueue(Page& page, const Pending& item, const std::string* recor
   page.batch += ']';
 }
 
-std::vector<std::pair<std::string, std::string>> EventHub::drain() {
+std::vector<std::pair<ipc::PageRef, std::string>> EventHub::drain() {
   std::vector<Pending> batch_items;
   std::vector<const std::string*> records;  // each item's overflow record, if it has one
   {
@@ -103,12 +102,12 @@ std::vector<std::pair<std::string, std::string>> EventHub::drain() {
   std::size_t emitted_kept = 0, queued_kept = 0;
   for (std::size_t i = 0; i < batch_items.size(); ++i)
     if (!records[i]) emitted_kept += batch_items[i].payload_json.size();
-  std::vector<std::pair<std::string, std::string>> scripts;
-  for (auto& [webview, page] : pages_) {
+  std::vector<std::pair<ipc::PageRef, std::string>> scripts;
+  for (auto& [ref, page] : pages_) {
     const std::size_t before = page.kept_bytes;
     for (std::size_t i = 0; i < batch_items.size(); ++i) {
       const Pending& item = batch_items[i];
-      if (!item.target.empty() && item.target != webview) continue;
+      if (!item.target.empty() && item.target != ref.window) continue;
       if (!page.listeners.contains(item.event)) continue;
       enqueue(page, item, records[i]);
     }
@@ -124,7 +123,7 @@ std::vector<std::pair<std::string, std::string>> EventHub::drain() {
     page.overflowed.clear();
     page.kept_bytes_in_flight = std::exchange(page.kept_bytes, 0);
     page.in_flight = true;
-    scripts.emplace_back(webview, std::move(script));
+    scripts.emplace_back(ref, std::move(script));
   }
   {
     std::lock_guard lock(mutex_);
@@ -133,8 +132,8 @@ std::vector<std::pair<std::string, std::string>> EventHub::drain() {
   return scripts;
 }
 
-void EventHub::delivered(const std::string& webview) {
-  const auto page = pages_.find(webview);
+void EventHub::delivered(const ipc::PageRef& ref) {
+  const auto page = pages_.find(ref);
   if (page == pages_.end()) return;
   page->second.in_flight = false;
   release_kept(std::exchange(page->second.kept_bytes_in_flight, 0));

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "ipc/app_handle.h"
+#include "ipc/page_session.h"
 
 namespace zorva::shell {
 
@@ -35,18 +36,20 @@ class EventHub final : public ipc::EventSink {
   Result<void> emit(std::string_view event, std::string payload_json) override;
   Result<void> emit_to(std::string_view target, std::string_view event, std::string payload_json) override;
 
-  // Main thread only: the listeners each page has registered.
-  void listen(const std::string& webview, const std::string& event);
-  void unlisten(const std::string& webview, const std::string& event);
-  // A new document replaces the old one's listeners.
-  void forget_webview(const std::string& webview);
+  // Main thread only: the listeners each page session has registered. An
+  // event emitted to a window reaches the listeners of its sessions.
+  void listen(const ipc::PageRef& page, const std::string& event);
+  void unlisten(const ipc::PageRef& page, const std::string& event);
+  // The session has ended: its listeners go, and what was queued or in
+  // flight for it with them.
+  void end_page(const ipc::PageRef& page);
 
-  // Main thread only: takes every pending event into the queues of the web
-  // views that listen for it, and returns, per web view with no delivery in
+  // Main thread only: takes every pending event into the queues of the page
+  // sessions that listen for it, and returns, per session with no delivery in
   // flight and a non-empty queue, the one script that delivers its queue. The
   // platform calls delivered() once the page has run it.
-  std::vector<std::pair<std::string, std::string>> drain();
-  void delivered(const std::string& webview);
+  std::vector<std::pair<ipc::PageRef, std::string>> drain();
+  void delivered(const ipc::PageRef& page);
 
   static constexpr std::size_t kMaxQueuedBytes = 16u << 20;
   // Main thread only: `event` may be dropped from a full queue, which then
@@ -74,7 +77,7 @@ class EventHub final : public ipc::EventSink {
   std::mutex mutex_;
   std::function<void()> wake_;    // guarded by mutex_
   std::vector<Pending> pending_;  // guarded by mutex_
-  std::map<std::string, Page, std::less<>> pages_;
+  std::map<ipc::PageRef, Page> pages_;
   std::map<std::string, std::string, std::less<>> overflow_records_;  // guarded by mutex_
   std::size_t kept_bytes_ = 0;  // events without a record that wait anywhere; guarded by mutex_
 };

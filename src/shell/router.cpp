@@ -41,19 +41,18 @@ const ipc::Command* Router::find(std::string_view name, const Caller& caller, ip
 
 Router::Routed Router::route(ipc::Call call) noexcept {
   try {
-    const Caller caller{call.webview_label, call.webview_label, call.origin, access_->is_local(call.origin)};
+    const Caller caller{call.page.window, call.page.window, call.origin, access_->is_local(call.origin)};
     const ipc::Command* command = find(call.name, caller, call.responder);
     if (!command) return Routed::here;
-    ipc::PageRef session = sessions_ ? sessions_->current(call.webview_label) : ipc::PageRef{call.webview_label, 0};
-    const auto run = [this, command, session](ipc::Call& call,
+    const auto run = [this, command](ipc::Call& call,
                                               std::function<void(std::function<void()>)> to_file_worker) {
       // Work that waited for its worker past its document's end: nobody is
       // there for the answer, and what it would make would belong to no one.
-      if (sessions_ && !sessions_->is_current(session)) return call.responder.fail_text(ipc::kPageEnded);
+      if (sessions_ && !sessions_->is_current(call.page)) return call.responder.fail_text(ipc::kPageEnded);
       const ipc::CommandContext context{.app = app_,
-                                        .window = call.webview_label,
-                                        .webview = call.webview_label,
-                                        .page = session,
+                                        .window = call.page.window,
+                                        .webview = call.page.window,
+                                        .page = call.page,
                                         .origin = call.origin,
                                         .resources = resources_,
                                         .headers = &call.headers,
@@ -64,7 +63,7 @@ Router::Routed Router::route(ipc::Call call) noexcept {
       run(call, {});
       return Routed::here;
     }
-    const std::string page = call.webview_label;
+    const std::string page = call.page.window;
     auto shared = std::make_shared<ipc::Call>(std::move(call));
     if (command->runs == ipc::Command::Runs::file_quick) {
       workers_.run_or_post(page, [this, run, shared, page](bool in_place) {

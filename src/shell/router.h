@@ -42,7 +42,7 @@ class Router {
   std::vector<ipc::Service> services_;
   ipc::AppHandle app_;
   ipc::ResourceTable* resources_;
-  const ipc::PageSessions* sessions_;  // none: every call is of document 0 of its window
+  const ipc::PageSessions* sessions_;  // none: no session ever ends
   FileWorkers workers_;
 };
 

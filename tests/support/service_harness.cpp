@@ -15,7 +15,7 @@ ServiceHarness::ServiceHarness() {
   app = std::make_unique<shell::fake::FakeApp>(std::move(context), events);
   // As the application ends a page's stores with its session.
   app->page_sessions().on_end([this](const ipc::PageRef& page) {
-    events->forget_webview(page.window);
+    events->end_page(page);
     resources.end_page(page);
   });
   (void)app->page_sessions().begin("main");
@@ -28,7 +28,7 @@ std::shared_ptr<const std::optional<Answered>> ServiceHarness::send(const ipc::S
                                                                     std::string_view window) {
   ipc::Call call;
   call.name = std::string(command);
-  call.webview_label = std::string(window);
+  call.page = app->page_sessions().current(window);
   call.origin = "http://127.0.0.1:1420";
   call.payload = {ipc::Payload::Kind::json, std::move(json)};
   call.payload.data.reserve(call.payload.data.size() + 64);  // the reader's padding, as the transports leave it
@@ -40,9 +40,9 @@ std::shared_ptr<const std::optional<Answered>> ServiceHarness::send(const ipc::S
     return answered;
   }
   const ipc::CommandContext context{.app = app->handle(),
-                                    .window = call.webview_label,
-                                    .webview = call.webview_label,
-                                    .page = app->page_sessions().current(window),
+                                    .window = call.page.window,
+                                    .webview = call.page.window,
+                                    .page = call.page,
                                     .origin = call.origin,
                                     .resources = &resources};
   ipc::dispatch(*found, call, context);

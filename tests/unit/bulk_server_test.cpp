@@ -32,7 +32,7 @@ TEST(BulkServer, AnAnswerIsFetchedOnceAndOnlyByItsPage) {
   const auto server = BulkServer::start();
   ASSERT_TRUE(server);
   std::string bytes = "bytes";
-  const std::string url = server->park(bytes, "http://127.0.0.1:3000", "").value();
+  const std::string url = server->park(bytes, "http://127.0.0.1:3000", {}).value();
   EXPECT_TRUE(url.starts_with("http://127.0.0.1:")) << url;
   EXPECT_GE(url.size() - url.rfind('/') - 1, 48u) << "a token no one can guess";
   EXPECT_EQ(get(url, "http://localhost:3000").first, 404u) << "another origin";
@@ -52,7 +52,7 @@ TEST(BulkServer, AnswersNobodyFetchesExpireOnTheirOwn) {
   const auto server = BulkServer::start(std::chrono::milliseconds(200));
   ASSERT_TRUE(server);
   std::string bytes(1 << 20, 'x');
-  ASSERT_TRUE(server->park(bytes, "http://127.0.0.1:3000", ""));
+  ASSERT_TRUE(server->park(bytes, "http://127.0.0.1:3000", {}));
   EXPECT_EQ(server->parked_bytes(), std::size_t{1} << 20);
   for (int i = 0; i < 100 && server->parked_bytes() > 0; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -65,40 +65,41 @@ TEST(BulkServer, AnswersNobodyFetchesExpireOnTheirOwn) {
 TEST(BulkServer, ParkedBytesAreBoundedInAll) {
   const auto server = BulkServer::start();
   ASSERT_TRUE(server);
-  for (const char* page : {"a", "b"}) {
+  for (const char* window : {"a", "b"}) {
     std::string full(BulkServer::kMaxParkedBytes / 2, 'x');
-    ASSERT_TRUE(server->park(full, "http://127.0.0.1:3000", page)) << page;
+    ASSERT_TRUE(server->park(full, "http://127.0.0.1:3000", {window, 1})) << window;
   }
   ipc::Answer answer{true, std::string(transport::kParkFromBytes, 'y'), ipc::Answer::Form::raw_bytes};
-  EXPECT_FALSE(transport::park_if_large(server.get(), "http://127.0.0.1:3000", "c", answer));
+  EXPECT_FALSE(transport::park_if_large(server.get(), "http://127.0.0.1:3000", {"c", 1}, answer));
   EXPECT_FALSE(answer.ok);
   EXPECT_EQ(answer.body,
             "\"large answers not yet fetched already hold 512 MiB, and this 1 MiB more would pass the most all pages "
             "may leave waiting (512 MiB); this answer was dropped\"");
-  server->release_page("a");
-  server->release_page("b");
+  server->end_page({"a", 1});
+  server->end_page({"b", 1});
   std::string lone(BulkServer::kMaxParkedBytesPerPage + 1, 'z');
-  EXPECT_TRUE(server->park(lone, "http://127.0.0.1:3000", "c")) << "nothing waits: any size is parked";
+  EXPECT_TRUE(server->park(lone, "http://127.0.0.1:3000", {"c", 1})) << "nothing waits: any size is parked";
 }
 
-// A page's parked answers are bounded, and go with its document.
+// A page's parked answers are bounded, and go with its document, not with
+// the next document of its window.
 TEST(BulkServer, APagesParkedAnswersAreBoundedAndGoWithItsDocument) {
   const auto server = BulkServer::start();
   ASSERT_TRUE(server);
   std::string half(BulkServer::kMaxParkedBytesPerPage / 2, 'x');
   std::string copy = half;
-  ASSERT_TRUE(server->park(half, "http://127.0.0.1:3000", "main"));
-  ASSERT_TRUE(server->park(copy, "http://127.0.0.1:3000", "main"));
+  ASSERT_TRUE(server->park(half, "http://127.0.0.1:3000", {"main", 1}));
+  ASSERT_TRUE(server->park(copy, "http://127.0.0.1:3000", {"main", 1}));
   std::string one_more = "y";
-  const auto refused = server->park(one_more, "http://127.0.0.1:3000", "main");
+  const auto refused = server->park(one_more, "http://127.0.0.1:3000", {"main", 1});
   ASSERT_FALSE(refused) << "past the page's bound";
   EXPECT_EQ(refused.error().text,
             "the page has not fetched its earlier large answers: 256 MiB of them wait, and this 1 MiB more would pass "
             "the most one page may leave waiting (256 MiB); this answer was dropped");
   EXPECT_EQ(one_more, "y") << "a refused answer keeps its bytes";
-  EXPECT_TRUE(server->park(one_more, "http://127.0.0.1:3000", "other")) << "another page's own";
-  server->release_page("main");
-  EXPECT_EQ(server->parked_bytes(), 1u) << "the reloaded page's answers are gone, the other page's stay";
+  EXPECT_TRUE(server->park(one_more, "http://127.0.0.1:3000", {"main", 2})) << "the next document's own";
+  server->end_page({"main", 1});
+  EXPECT_EQ(server->parked_bytes(), 1u) << "the reloaded document's answers are gone, the next one's stay";
 }
 
 }  // namespace

@@ -1,99 +1,21 @@
-// The file-system service over a real scope, as a hostile page or a hostile
-// local program would use it: links removed and renamed as links, nothing
-// opened outside the chosen folders even while another process swaps a
-// folder for a link, recursive removal bounded by the scope, harmless open
-// flags only, special files refused without blocking, NUL bytes and
-// trailing slashes, names that are not UTF-8.
-
-#include "services/fs_path.h"
-#include "services/fs_operations.h"
-#include "services/fs_service.h"
+// The file-system service over a real scope, as a hostile page would use it:
+// links removed and renamed as links, recursive removal bounded by the scope,
+// harmless open flags only, file URLs meeting every check a path meets,
+// special files refused without blocking, NUL bytes and trailing slashes,
+// names that are not UTF-8.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <thread>
+#include "services/fs_path.h"
+#include "services/fs_operations.h"
+#include "unit/fs_service_fixture.h"
 
-#include "common/descriptor_limit.h"
-#include "files/io.h"
-#include "ipc/command.h"
-#include "permissions/file_scope.h"
-#include "support/temp_dir.h"
-
-namespace zorva::services {
+namespace zorva::services::fs_test {
 namespace {
-
-using test::exists;
-using test::make_dirs;
-using test::read_text;
-using test::write_text;
-
-struct Answered {
-  bool ok = false;
-  std::string body;
-};
-
-std::string js(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "\"";
-}
-
-class FsServiceTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    A = dir / "A";
-    make_dirs(A);
-    make_dirs(dir / "outside");
-    write_text(dir / "outside/secret.txt", "outside");
-    scope->allow_folder(A, true);
-  }
-
-  // Runs one command of `service` as the page in "main" would call it.
-  Answered call(const ipc::Service& service, std::string_view command, std::string json,
-                std::vector<ipc::Header> headers = {}, std::optional<std::string> raw_body = {},
-                std::function<void(std::function<void()>)> to_file_worker = {}) {
-    ipc::Call c;
-    c.name = std::string(command);
-    c.webview_label = "main";
-    c.payload = raw_body ? ipc::Payload{ipc::Payload::Kind::raw_bytes, *raw_body}
-                         : ipc::Payload{ipc::Payload::Kind::json, json};
-    c.payload.data.reserve(c.payload.data.size() + 64);  // the reader's padding, as the transports leave it
-    c.headers = std::move(headers);
-    auto answered = std::make_shared<Answered>();
-    c.responder = ipc::Responder([answered](ipc::Answer a) { *answered = {a.ok, std::move(a.body)}; });
-    const ipc::Command* found = ipc::find_command(service.commands, command);
-    EXPECT_NE(found, nullptr) << command;
-    const ipc::CommandContext context{.app = ipc::AppHandle(nullptr),
-                                      .webview = "main",
-                                      .page = {"main", 1},
-                                      .resources = &resources,
-                                      .headers = &c.headers,
-                                      .to_file_worker = std::move(to_file_worker)};
-    ipc::dispatch(*found, c, context);
-    return *answered;
-  }
-  Answered fs(std::string_view command, std::string json) { return call(service, command, std::move(json)); }
-  Answered raw_write(const std::string& path, std::string body) {
-    return call(service, "write_file", "", {{"path", path}}, std::move(body));
-  }
-  static std::string error(std::string text) { return js(text); }
-
-  test::TempDir dir;
-  std::string A;
-  std::shared_ptr<permissions::FileScope> scope = std::make_shared<permissions::FileScope>();
-  ipc::ResourceTable resources;
-  ipc::Service service = fs_service(shell::Environment{}, scope);
-};
 
 // File URLs are read as a URL parser reads them; any other URL, or a file
 // URL of another host, is no path.
@@ -341,147 +263,5 @@ TEST_F(FsServiceTest, NamesThatAreNotUtf8ComeWithReplacementCharacters) {
   EXPECT_NE(listing.find("\"ok\""), std::string::npos) << listing;
 }
 
-// A page holds at most so many open files and line readers; past that it is
-// told so, keeps what it holds, and can open again once it closes one.
-TEST_F(FsServiceTest, APageHoldsBoundedOpenFiles) {
-  raise_descriptor_limit();  // as the app does at start-up
-  write_text(A + "/f.txt", "x");
-  const std::string open = R"({"path":)" + js(A + "/f.txt") + "}";
-  std::string last;
-  for (std::size_t i = 0; i < kMaxOpenFilesPerPage; ++i) {
-    const Answered opened = fs(i % 2 ? "open" : "read_text_file_lines", open);
-    ASSERT_TRUE(opened.ok) << i << ": " << opened.body;
-    last = opened.body;
-  }
-  const std::string refused = error("this page already holds " + std::to_string(kMaxOpenFilesPerPage) +
-                                    " open files and line readers, the most one page may hold; close some first");
-  EXPECT_EQ(fs("open", open).body, refused);
-  EXPECT_EQ(fs("read_text_file_lines", open).body, refused);
-  EXPECT_TRUE(resources.close({"main", 1}, static_cast<ipc::ResourceId>(std::stoul(last))));
-  EXPECT_TRUE(fs("open", open).ok) << "room again after a close";
-  EXPECT_EQ(resources.size(), kMaxOpenFilesPerPage);
-}
-
-// A failing disk, through the file layer's seam: the page hears the
-// system's reason, and a write the system takes in pieces still lands whole.
-TEST_F(FsServiceTest, DiskFailuresReachThePageWithTheSystemsReason) {
-  write_text(A + "/f.txt", "abc");
-  struct Failing : files::Io {
-    int read_error = 0, write_error = 0;
-    bool short_writes = false;
-    ssize_t read(int fd, void* buffer, std::size_t size) override {
-      if (read_error) return errno = read_error, -1;
-      return files::Io::read(fd, buffer, size);
-    }
-    ssize_t write(int fd, const void* buffer, std::size_t size) override {
-      if (write_error) return errno = write_error, -1;
-      return files::Io::write(fd, buffer, short_writes ? std::min<std::size_t>(size, 3) : size);
-    }
-  } disk;
-  files::ScopedIo seam(disk);
-  const std::string path = A + "/f.txt";
-  disk.write_error = ENOSPC;
-  EXPECT_EQ(raw_write(path, "full").body, error("failed to write bytes to file at path: " + path +
-                                                " with error: No space left on device (os error 28)"));
-  disk.write_error = 0;
-  disk.short_writes = true;
-  EXPECT_EQ(raw_write(path, "in pieces").body, "null");
-  EXPECT_EQ(read_text(path), "in pieces");
-  disk.read_error = EIO;
-  EXPECT_EQ(fs("read_file", R"({"path":)" + js(path) + "}").body,
-            error("failed to read file as text at path: " + path + " with error: Input/output error (os error 5)"));
-}
-
-// A local program swaps A/r, a real folder, with A/r_swap, a link to a folder
-// outside, and A/note.txt, a real file, with A/note_swap, a link to a file
-// outside, as fast as it can, while the page reads and writes there: nothing
-// is ever read from or written to the outside folder, by path or file URL.
-TEST_F(FsServiceTest, AFolderSwappedForALinkNeverLeadsOutside) {
-  make_dirs(A + "/r");
-  write_text(A + "/r/secret.txt", "inside");
-  write_text(dir / "outside/secret.txt", "outside");
-  ASSERT_EQ(::symlink((dir / "outside").c_str(), (A + "/r_swap").c_str()), 0);
-  write_text(A + "/note.txt", "inside");
-  ASSERT_EQ(::symlink((dir / "outside/secret.txt").c_str(), (A + "/note_swap").c_str()), 0);
-
-  const pid_t swapper = ::fork();
-  ASSERT_GE(swapper, 0);
-  if (swapper == 0) {
-    const std::string r = A + "/r", swap = A + "/r_swap", note = A + "/note.txt", note_swap = A + "/note_swap";
-    for (;;) {
-      ::renameat2(AT_FDCWD, r.c_str(), AT_FDCWD, swap.c_str(), RENAME_EXCHANGE);
-      ::renameat2(AT_FDCWD, note.c_str(), AT_FDCWD, note_swap.c_str(), RENAME_EXCHANGE);
-    }
-  }
-  int inside = 0, outside = 0, writes = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-  for (int i = 0; i < 3000 || std::chrono::steady_clock::now() < deadline; ++i) {
-    const std::string folder = i % 2 ? "file://" + A : A;  // a file URL meets the same checks
-    const Answered read = fs("read_text_file", R"({"path":)" + js(folder + "/r/secret.txt") + "}");
-    if (read.ok && read.body == "inside") ++inside;
-    if (read.ok && read.body == "outside") ++outside;
-    const Answered note = fs("read_text_file", R"({"path":)" + js(A + "/note.txt") + "}");
-    if (note.ok && note.body == "outside") ++outside;
-    if (i % 6 == 0 && raw_write(A + "/r/pwned.txt", "x").ok) ++writes;
-    if (i % 6 == 3) (void)raw_write(A + "/note.txt", "inside");
-    if (i % 10 == 0) fs("mkdir", R"({"path":)" + js(A + "/r/made") + "}");
-  }
-  ::kill(swapper, SIGKILL);
-  ::waitpid(swapper, nullptr, 0);
-
-  EXPECT_EQ(outside, 0) << "reads of the outside file";
-  EXPECT_FALSE(exists(dir / "outside/pwned.txt")) << "a write landed outside";
-  EXPECT_FALSE(exists(dir / "outside/made")) << "a folder was made outside";
-  EXPECT_EQ(read_text(dir / "outside/secret.txt"), "outside") << "a write went through the swapped file link";
-  EXPECT_GT(inside, 0) << "the reads that met the real folder succeeded";
-  EXPECT_GT(writes, 0);
-}
-
-// The line reader's next line runs on the main thread when the page has no
-// file work pending: there it answers only from what was read ahead, and
-// hands any read to the page's worker.
-TEST_F(FsServiceTest, TheLineReaderNeverReadsWhereItIsCalledInPlace) {
-  std::string text = std::string(200 * 1024, 'x') + "\nshort\n";
-  write_text(A + "/lines.txt", text);
-  struct Reads : files::Io {
-    std::mutex mutex;
-    std::vector<std::thread::id> threads;
-    ssize_t read(int fd, void* buffer, std::size_t size) override {
-      std::lock_guard lock(mutex);
-      threads.push_back(std::this_thread::get_id());
-      return files::Io::read(fd, buffer, size);
-    }
-  } reads;
-  files::ScopedIo seam(reads);
-
-  const std::string rid = fs("read_text_file_lines", R"({"path":)" + js(A + "/lines.txt") + "}").body;
-  std::vector<std::thread> worker;
-  const auto to_worker = [&worker](std::function<void()> job) { worker.emplace_back(std::move(job)); };
-  // Each answer as the page sees it (the call is answered later when the worker reads).
-  std::vector<std::size_t> sizes;
-  for (int i = 0; i < 3; ++i) {
-    auto answered = std::make_shared<Answered>();
-    ipc::Call c;
-    c.name = "read_text_file_lines_next";
-    c.webview_label = "main";
-    c.payload = {ipc::Payload::Kind::json, R"({"rid":)" + rid + "}"};
-    c.payload.data.reserve(c.payload.data.size() + 64);
-    c.responder = ipc::Responder([answered](ipc::Answer a) { *answered = {a.ok, std::move(a.body)}; });
-    worker.clear();
-    const ipc::CommandContext context{.app = ipc::AppHandle(nullptr),
-                                      .webview = "main",
-                                      .page = {"main", 1},
-                                      .resources = &resources,
-                                      .to_file_worker = to_worker};
-    ipc::dispatch(*ipc::find_command(service.commands, "read_text_file_lines_next"), c, context);
-    for (std::thread& t : worker) t.join();
-    sizes.push_back(answered->body.size());
-  }
-  EXPECT_EQ(sizes, (std::vector<std::size_t>{200 * 1024 + 1, 6, 1}));
-  std::lock_guard lock(reads.mutex);
-  EXPECT_FALSE(reads.threads.empty());
-  for (const auto& thread : reads.threads) EXPECT_NE(thread, std::this_thread::get_id()) << "a read in place";
-}
-
 }  // namespace
-}  // namespace zorva::services
+}  // namespace zorva::services::fs_test

@@ -106,7 +106,7 @@ TEST(PageSessions, AWorkersAnswerAfterItsDocumentEndedKeepsNothing) {
     ipc::Call call;
     call.name = name;
     call.origin = context.start_url.origin();
-    call.webview_label = "main";
+    call.page = sessions.current("main");  // as the transport stamps it on arrival
     call.payload = {ipc::Payload::Kind::json, "{}"};
     call.payload.data.reserve(call.payload.data.size() + 64);  // the reader's padding
     call.responder = ipc::Responder([&](Answer a) {

@@ -1,5 +1,4 @@
 // The platform-free shell: answers, routing, the command model and events.
-#include <deque>
 #include <gtest/gtest.h>
 
 #include <new>
@@ -11,7 +10,6 @@
 #include "services/event_service.h"
 #include "shell/event_hub.h"
 #include "shell/router.h"
-#include "shell/transport/message_batch.h"
 
 namespace zorva::shell {
 namespace {
@@ -47,7 +45,7 @@ struct Routed {
     ipc::Call c;
     c.name = std::move(name);
     c.origin = std::move(origin);
-    c.webview_label = "main";
+    c.page = {"main", 0};
     c.payload.data = std::move(payload);
     c.payload.data.reserve(c.payload.data.size() + 64);
     c.responder = ipc::Responder([this](Answer a) { answers.push_back(std::move(a)); });
@@ -69,30 +67,6 @@ struct RouterTest : ::testing::Test {
     std::vector<ipc::Service> services;
     services.push_back(services::event_service(*hub));
     return Router(context.access, std::move(own), std::move(services), ipc::AppHandle(hub));
-  }
-};
-
-// Batches of calls to two commands: "echo" answers its `s` at once, and
-// "later" when the test finishes the call it holds.
-struct BatchTest : RouterTest {
-  std::vector<std::string> replies;
-  // Destroyed before `replies`: what it still holds is answered (as dropped)
-  // into a batch, which replies there.
-  std::deque<ipc::Deferred> held;
-  Router r = router({
-      {"echo", Answer::Form::json, [](Request& request) -> Reply { return ipc::json_string(request.args.text("s")); }},
-      {"later", Answer::Form::json,
-       [this](Request& request) -> Reply {
-         held.push_back(request.answer_later());
-         return Reply::later();
-       }},
-  });
-  std::shared_ptr<transport::LateAnswers> late = std::make_shared<transport::LateAnswers>();
-
-  std::shared_ptr<transport::Batch> serve(std::string_view calls, const std::string& origin) {
-    const transport::Base64 base64 = [](std::string_view bytes) { return std::string(bytes); };
-    return transport::serve_message_batch(r, nullptr, "main", origin, calls, base64, late,
-                                          [this](std::string text) { replies.push_back(std::move(text)); });
   }
 };
 
@@ -160,90 +134,6 @@ TEST_F(RouterTest, EveryCallIsAnsweredWhateverTheCommandDoes) {
   EXPECT_EQ(out.answers[4].form, Answer::Form::raw_bytes);
 }
 
-// Calls made together: each is checked and answered as if alone, the reply
-// has a line per call in call order, and an answer not ready by the deadline
-// is fetched by its token, by the same page and origin only.
-TEST_F(BatchTest, ABatchAnswersEachCallOnItsLineAndLateOnesByToken) {
-  // All answered at once: one reply. The second call's text holds a line
-  // break (escaped in JSON) and the third is refused by the grant.
-  serve("3\necho\n{\"s\":\"a\"}\necho\n{\"s\":\"b\\nc\"}\nplugin:window|set_title\n{}\n", local);
-  ASSERT_EQ(replies.size(), 1u);
-  EXPECT_EQ(replies[0], "j\"a\"\nj\"b\\nc\"\ne\"Command plugin:window|set_title not allowed by ACL\"\n");
-
-  // One waits on something slow: at the deadline the rest go, with a token.
-  replies.clear();
-  auto batch = serve("2\nlater\n{}\necho\n{\"s\":\"x\"}\n", local);
-  ASSERT_TRUE(batch);
-  EXPECT_TRUE(replies.empty());
-  EXPECT_TRUE(batch->tick());  // nothing came since it was routed: the rest go now
-  ASSERT_EQ(replies.size(), 1u);
-  const std::string token = replies[0].substr(1, replies[0].find('\n') - 1);
-  EXPECT_EQ(replies[0], "w" + token + "\nj\"x\"\n");
-  std::vector<std::string> fetched;
-  late->await(token, "main", "https://elsewhere.example", [&](std::string t) { fetched.push_back(t); });
-  late->await(token, "other-window", local, [&](std::string t) { fetched.push_back(t); });
-  late->await(token, "main", local, [&](std::string t) { fetched.push_back(t); });
-  EXPECT_EQ(fetched.size(), 2u);  // the two refusals, at once
-  held.back().finish(std::string("7"));
-  ASSERT_EQ(fetched.size(), 3u);
-  EXPECT_EQ(fetched[2], "j7");
-  EXPECT_EQ(late->held(), 0u);
-  late->await(token, "main", local, [&](std::string t) { fetched.push_back(t); });  // taken once only
-  EXPECT_TRUE(fetched[3].starts_with("e"));
-
-  // A late answer no one asks for goes with its page's document.
-  replies.clear();
-  held.clear();
-  serve("2\nlater\n{}\necho\n{\"s\":\"y\"}\n", local)->expire();
-  EXPECT_EQ(late->held(), 1u);
-  late->forget("main");
-  EXPECT_EQ(late->held(), 0u);
-  held.clear();  // its answer now finds nobody waiting, and is dropped
-  EXPECT_EQ(late->held(), 0u);
-
-  // Malformed or oversized batches run nothing and answer one failure line.
-  replies.clear();
-  const std::string too_many = "257\n" + [] {
-    std::string calls;
-    for (int i = 0; i < 257; ++i) calls += "echo\n{\"s\":\"a\"}\n";
-    return calls;
-  }();
-  for (const std::string& bad : {std::string("2\necho\n{}\n"), std::string("x\necho\n{}\n"), std::string("0\n"),
-                                 std::string("1\necho\n{}\nextra"), std::string(""), too_many})
-    EXPECT_EQ(serve(bad, local), nullptr) << bad.substr(0, 20);
-  ASSERT_EQ(replies.size(), 6u);
-  EXPECT_EQ(replies[5], "e\"a batch holds at most 256 calls\"\n");
-  for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(replies[i], "e\"not a batch of page calls\"\n");
-}
-
-// The deadline cuts a batch short only when its calls are stuck: a batch
-// queued behind others that are being answered waits its turn, while one
-// whose remaining call waits on the user goes however busy the others are.
-TEST_F(BatchTest, ABatchBehindOthersWaitsWhileTheyAreAnsweredAndAStuckOneDoesNot) {
-  const auto first = serve("2\nlater\n{}\nlater\n{}\n", local);
-  const auto behind = serve("2\nlater\n{}\nlater\n{}\n", local);
-  held[0].finish(std::string("10"));
-  EXPECT_FALSE(first->tick());   // its answers are coming
-  EXPECT_FALSE(behind->tick());  // none of its own yet, but the calls before it are answered
-  held[1].finish(std::string("11"));
-  ASSERT_EQ(replies.size(), 1u);
-  EXPECT_EQ(replies[0], "j10\nj11\n");
-  EXPECT_FALSE(behind->tick());
-  EXPECT_TRUE(behind->tick());  // nothing came anywhere since: its calls are stuck
-  ASSERT_EQ(replies.size(), 2u);
-  EXPECT_TRUE(replies[1].starts_with("w"));
-
-  // One call waits on the user, the rest answered: it goes at the next tick,
-  // while another batch's answers keep coming.
-  const auto stuck = serve("2\nlater\n{}\necho\n{\"s\":\"1\"}\n", local);
-  const auto busy = serve("2\nlater\n{}\nlater\n{}\n", local);
-  held[5].finish(std::string("12"));
-  EXPECT_FALSE(busy->tick());
-  EXPECT_TRUE(stuck->tick());
-  ASSERT_EQ(replies.size(), 3u);
-  EXPECT_TRUE(replies[2].starts_with("w") && replies[2].ends_with("\nj\"1\"\n")) << replies[2];
-}
-
 TEST_F(RouterTest, EventServiceArguments) {
   Router r = router({});
   Routed out;
@@ -263,7 +153,7 @@ TEST_F(RouterTest, EventServiceArguments) {
                                    "required key target"),
           "ok null"}));
   (void)hub->drain();  // nobody listened for those
-  hub->listen("main", "ping");
+  hub->listen({"main", 0}, "ping");
   ASSERT_TRUE(hub->emit("ping", "1"));
   // The page's payload was written out anew: compact, its escapes resolved.
   r.route(out.call("plugin:event|emit", local, R"({"event":"ping","payload":{"a" : [1, "x\u2028"]}})"));
@@ -277,8 +167,8 @@ TEST(EventHub, DeliversToListenersInOrderOneScriptPerPage) {
   int wakes = 0;
   EventHub hub;
   hub.set_wake([&] { ++wakes; });
-  hub.listen("main", "fs-change");
-  hub.listen("other", "ping");
+  hub.listen({"main", 0}, "fs-change");
+  hub.listen({"other", 0}, "ping");
   ASSERT_TRUE(hub.emit("fs-change", R"({"n":1})"));
   ASSERT_TRUE(hub.emit("ping", "null"));
   ASSERT_TRUE(hub.emit("fs-change", R"({"n":2})"));
@@ -287,33 +177,40 @@ TEST(EventHub, DeliversToListenersInOrderOneScriptPerPage) {
   EXPECT_EQ(wakes, 1) << "one wake-up per batch";
   const auto scripts = hub.drain();
   ASSERT_EQ(scripts.size(), 2u);
-  EXPECT_EQ(scripts[0].first, "main");
+  EXPECT_EQ(scripts[0].first, (ipc::PageRef{"main", 0}));
   // One JSON text per page, parsed there: never an object literal in the script.
   EXPECT_EQ(scripts[0].second, std::string(kPageHook) + ".deliver(" +
                                    json::quoted(R"([["fs-change",{"n":1}],["fs-change",{"n":2}]])") + ");");
   EXPECT_EQ(scripts[1].second, std::string(kPageHook) + R"(.deliver("[[\"ping\",null]]");)");
-  hub.forget_webview("main");
+  // The window's next document hears what is sent to the window from then
+  // on; the ended one's listeners hear nothing.
+  hub.end_page({"main", 0});
   ASSERT_TRUE(hub.emit("fs-change", "4"));
   EXPECT_TRUE(hub.drain().empty());
+  hub.listen({"main", 1}, "fs-change");
+  ASSERT_TRUE(hub.emit_to("main", "fs-change", "5"));
+  const auto next = hub.drain();
+  ASSERT_EQ(next.size(), 1u);
+  EXPECT_EQ(next[0].first, (ipc::PageRef{"main", 1}));
 }
 
 TEST(EventHub, APageHasOneDeliveryInFlightAndWhatComesMeanwhileGoesNext) {
   int wakes = 0;
   EventHub hub;
   hub.set_wake([&] { ++wakes; });
-  hub.listen("main", "ping");
+  hub.listen({"main", 0}, "ping");
   ASSERT_TRUE(hub.emit("ping", "1"));
   ASSERT_EQ(hub.drain().size(), 1u);
   ASSERT_TRUE(hub.emit("ping", "2"));
   ASSERT_TRUE(hub.emit("ping", "3"));
   EXPECT_TRUE(hub.drain().empty()) << "the page has not run the first script yet";
   const int before = wakes;
-  hub.delivered("main");
+  hub.delivered({"main", 0});
   EXPECT_EQ(wakes, before + 1) << "what waited is delivered on the next wake-up";
   const auto next = hub.drain();
   ASSERT_EQ(next.size(), 1u);
   EXPECT_EQ(next[0].second, std::string(kPageHook) + ".deliver(" + json::quoted(R"([["ping",2],["ping",3]])") + ");");
-  hub.delivered("main");
+  hub.delivered({"main", 0});
   EXPECT_TRUE(hub.drain().empty());
 }
 
@@ -323,8 +220,8 @@ TEST(EventHub, APageThatFallsBehindGetsAnOverflowRecordAndTheQueueStaysBounded) 
   EventHub hub;
   hub.set_wake([] {});
   hub.set_overflow_record("fs-change", R"({"kind":"Other","paths":[]})");
-  hub.listen("main", "fs-change");
-  hub.listen("main", "ping");
+  hub.listen({"main", 0}, "fs-change");
+  hub.listen({"main", 0}, "ping");
   ASSERT_TRUE(hub.emit("fs-change", "0"));
   ASSERT_EQ(hub.drain().size(), 1u);  // in flight, never answered
   const std::string payload = "{\"kind\":\"Create(File)\",\"paths\":[\"/w/" + std::string(200, 'f') + "\"]}";
@@ -337,7 +234,7 @@ TEST(EventHub, APageThatFallsBehindGetsAnOverflowRecordAndTheQueueStaysBounded) 
   }
   ASSERT_TRUE(hub.emit("ping", "\"kept\""));
   EXPECT_TRUE(hub.drain().empty());
-  hub.delivered("main");
+  hub.delivered({"main", 0});
   const auto scripts = hub.drain();
   ASSERT_EQ(scripts.size(), 1u);
   const std::string& script = scripts[0].second;
@@ -355,7 +252,7 @@ TEST(EventHub, APageThatFallsBehindGetsAnOverflowRecordAndTheQueueStaysBounded) 
 TEST(EventHub, EmittingToAPageThatDoesNotTakeEventsFailsPastTheBound) {
   EventHub hub;
   hub.set_wake([] {});
-  hub.listen("main", "big");
+  hub.listen({"main", 0}, "big");
   const std::string payload = json::quoted(std::string(1 << 20, 'x'));
   ASSERT_TRUE(hub.emit("big", payload));
   ASSERT_EQ(hub.drain().size(), 1u);  // in flight: the page is busy
@@ -373,18 +270,18 @@ TEST(EventHub, EmittingToAPageThatDoesNotTakeEventsFailsPastTheBound) {
             "the page is not taking events: 16 MiB of them already wait for it, the most that may; "
             "`big` was not sent");
   // The page runs the first delivery: everything kept goes next, and there is room again.
-  hub.delivered("main");
+  hub.delivered({"main", 0});
   const auto next = hub.drain();
   ASSERT_EQ(next.size(), 1u);
   EXPECT_GT(next[0].second.size(), (sent - 2) * payload.size());
   EXPECT_TRUE(hub.emit("big", payload)) << "room for what the page has run";
   EXPECT_FALSE(hub.emit("big", payload)) << "the rest still waits: the page has not run that delivery";
-  hub.delivered("main");
+  hub.delivered({"main", 0});
   EXPECT_TRUE(hub.emit("big", payload));
   // A reload lets go of what the old document had waiting.
   EXPECT_EQ(hub.drain().size(), 1u);
   for (int i = 0; i < 20 && hub.emit_to("main", "big", payload); ++i) (void)hub.drain();
-  hub.forget_webview("main");
+  hub.end_page({"main", 0});
   (void)hub.drain();
   EXPECT_TRUE(hub.emit("big", payload));
 }

@@ -77,11 +77,11 @@ TEST(Transport, TheByteMemberDescriptorComesFromTheQuery) {
 }
 
 struct Parking final : AnswerParking {
-  Result<std::string> park(std::string& bytes, const std::string& origin, const std::string& webview) override {
+  Result<std::string> park(std::string& bytes, const std::string& origin, const ipc::PageRef& page) override {
     if (refuse) return fail("the page has not fetched its earlier large answers");
     parked = bytes.size();
     bytes.clear();
-    return "http://127.0.0.1:1/" + webview + "?" + origin;
+    return "http://127.0.0.1:1/" + page.window + "?" + origin;
   }
   bool refuse = false;
   std::size_t parked = 0;
@@ -107,7 +107,7 @@ TEST(Transport, LargeByteAnswersAreParked) {
   };
   for (const Case& c : cases) {
     ipc::Answer answer = c.answer;
-    EXPECT_EQ(park_if_large(&parking, c.origin, "main", answer), c.parked) << c.origin << " " << c.answer.body.size();
+    EXPECT_EQ(park_if_large(&parking, c.origin, {"main", 1}, answer), c.parked) << c.origin << " " << c.answer.body.size();
     if (c.parked) {
       const bool list = c.answer.form == Form::byte_list;
       EXPECT_EQ(answer.body, std::string("{\"url\":\"http://127.0.0.1:1/main?http://a\",\"list\":") +
@@ -115,24 +115,23 @@ TEST(Transport, LargeByteAnswersAreParked) {
     }
   }
   ipc::Answer small{true, "ab", Form::raw_bytes};
-  EXPECT_TRUE(park_if_large(&parking, "http://a", "main", small, 2)) << "a lower threshold for messages";
+  EXPECT_TRUE(park_if_large(&parking, "http://a", {"main", 1}, small, 2)) << "a lower threshold for messages";
   parking.refuse = true;
   ipc::Answer refused{true, large, Form::raw_bytes};
-  EXPECT_FALSE(park_if_large(&parking, "http://a", "main", refused));
+  EXPECT_FALSE(park_if_large(&parking, "http://a", {"main", 1}, refused));
   EXPECT_EQ(refused.body, "\"the page has not fetched its earlier large answers\"");
   EXPECT_FALSE(refused.ok);
   ipc::Answer nowhere{true, large, Form::raw_bytes};
-  EXPECT_FALSE(park_if_large(nullptr, "http://a", "main", nowhere));
+  EXPECT_FALSE(park_if_large(nullptr, "http://a", {"main", 1}, nowhere));
   EXPECT_TRUE(nowhere.ok);
 }
 
 // Only a POST from a page of one of the app's windows is a call.
 TEST(Transport, OnlyFetchesFromOurPagesAreCalls) {
-  const std::string main = "main";
-  EngineRequest call{.method = "POST", .origin = "http://a", .view_label = &main};
+  EngineRequest call{.method = "POST", .origin = "http://a", .page = ipc::PageRef{"main", 1}};
   EXPECT_TRUE(is_page_call(call));
   for (auto broken : {+[](EngineRequest& r) { r.method = "GET"; }, +[](EngineRequest& r) { r.origin.clear(); },
-                      +[](EngineRequest& r) { r.view_label = nullptr; }}) {
+                      +[](EngineRequest& r) { r.page.reset(); }}) {
     EngineRequest request = call;
     broken(request);
     EXPECT_FALSE(is_page_call(request));

@@ -163,21 +163,21 @@ class GtkApp final : public App {
   void end_with_sessions() {
     sessions_.on_end([this](const ipc::PageRef& page) {
       if (ending_) return;  // members declared after the windows are gone already
-      events_->forget_webview(page.window);
+      events_->end_page(page);
       resources_->end_page(page);
-      if (transport_ && transport_->bulk()) transport_->bulk()->release_page(page.window);
-      if (messages_) messages_->forget(page.window);
+      if (transport_ && transport_->bulk()) transport_->bulk()->end_page(page);
+      if (messages_) messages_->end_page(page);
     });
   }
   void deliver_events() {
-    for (auto& [label, script] : events_->drain()) {
-      auto* window = window_of(label);
+    for (auto& [page, script] : events_->drain()) {
+      auto* window = window_of(page.window);
       if (!window) {
-        events_->delivered(label);
+        events_->delivered(page);
         continue;
       }
       // The page's next batch waits until it has run this one.
-      (void)window->eval_then(std::move(script), [events = events_, label] { events->delivered(label); });
+      (void)window->eval_then(std::move(script), [events = events_, page] { events->delivered(page); });
     }
   }
 
@@ -282,8 +282,12 @@ Result<void> GtkApp::start(Builder builder) {
                                      resources_.get(), &sessions_);
   end_with_sessions();
   transport_ = std::make_unique<gtk::SchemeTransport>(webkit_web_context_get_default(), *router_,
-                                                      [this](WebKitWebView* view) { return label_of(view); });
-  messages_ = std::make_unique<gtk::MessageTransport>(*router_, transport_->bulk());
+                                                      [this](WebKitWebView* view) -> std::optional<ipc::PageRef> {
+                                                        const std::string* label = label_of(view);
+                                                        if (!label) return std::nullopt;
+                                                        return sessions_.current(*label);
+                                                      });
+  messages_ = std::make_unique<gtk::MessageTransport>(*router_, sessions_, transport_->bulk());
   if (!context_.content_folder.empty())
     content_ = std::make_unique<gtk::ContentScheme>(webkit_web_context_get_default(), context_.content_folder);
 

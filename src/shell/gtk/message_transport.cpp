@@ -3,8 +3,6 @@
 #include "shell/linux/glib_ptr.h"
 #include "shell/linux/main_thread.h"
 #include "shell/page_script.h"
-#include "shell/transport/answer_handoff.h"
-#include "shell/transport/message_call.h"
 
 namespace zorva::shell::gtk {
 
@@ -21,27 +19,34 @@ std::string base64(std::string_view bytes) {
   return TextPtr(g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size())).get();
 }
 
-// How long the main thread waits for the answer of a call alone on its page's
-// file worker: enough for a command that answers from the disk cache.
-constexpr std::chrono::microseconds kIdleWorkerWait{200};
-// How long a batch waits without any answer coming before it is replied to
-// without the ones still out: a dialog waiting on the user must not hold the rest.
-constexpr std::chrono::milliseconds kBatchDeadline{50};
+void repeat(std::chrono::milliseconds period, std::function<bool()> tick) {
+  using Tick = std::function<bool()>;
+  g_timeout_add_full(
+      G_PRIORITY_DEFAULT, static_cast<guint>(period.count()),
+      [](gpointer data) {
+        bool done = true;
+        guarded([&] { done = (*static_cast<Tick*>(data))(); });
+        return done ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+      },
+      hand_over(std::make_unique<Tick>(std::move(tick))), destroy_handed<Tick>);
+}
 
 struct Pending {
   GLibPtr<WebKitScriptMessageReply, webkit_script_message_reply_unref> reply;
   GObjectPtr<JSCContext> context;
-  std::string text;
 };
 
-void send(Pending& pending) {
+void send(const Pending& pending, const std::string& text) {
   const GObjectPtr<JSCValue> value(jsc_value_new_string_from_bytes(
-      pending.context.get(),
-      GLibPtr<GBytes, g_bytes_unref>(g_bytes_new(pending.text.data(), pending.text.size())).get()));
+      pending.context.get(), GLibPtr<GBytes, g_bytes_unref>(g_bytes_new(text.data(), text.size())).get()));
   webkit_script_message_reply_return_value(pending.reply.get(), value.get());
 }
 
 }  // namespace
+
+MessageTransport::MessageTransport(Router& router, const ipc::PageSessions& sessions,
+                                   transport::AnswerParking* parking)
+    : endpoint_(router, sessions, parking, {.base64 = base64, .repeat = repeat}) {}
 
 void MessageTransport::attach(WebKitUserContentManager* scripts, const std::string& label) {
   const GLibPtr<WebKitUserScript, webkit_user_script_unref> world(
@@ -65,9 +70,7 @@ gboolean MessageTransport::on_message(WebKitUserContentManager*, JSCValue* messa
 void MessageTransport::handle(const std::string& label, JSCValue* message, WebKitScriptMessageReply* reply) {
   auto pending = std::make_shared<Pending>(Pending{
       GLibPtr<WebKitScriptMessageReply, webkit_script_message_reply_unref>(webkit_script_message_reply_ref(reply)),
-      retain(jsc_value_get_context(message)),
-      {}});
-  // "<origin>\n<command>\n<JSON arguments>", from the call world only.
+      retain(jsc_value_get_context(message))});
   std::string text;
   if (jsc_value_is_string(message)) {
     const GLibPtr<GBytes, g_bytes_unref> bytes(jsc_value_to_string_as_bytes(message));
@@ -76,44 +79,10 @@ void MessageTransport::handle(const std::string& label, JSCValue* message, WebKi
     text.assign(data, size);
   }
   // The engine takes replies on the main thread only.
-  auto reply_later = [pending](std::string reply) {
-    pending->text = std::move(reply);
-    on_main_thread([pending] { send(*pending); });
+  auto reply_later = [pending](std::string text) {
+    on_main_thread([pending, text = std::move(text)] { send(*pending, text); });
   };
-  if (const auto parts = transport::message_parts(text)) {
-    if (parts->command == transport::kBatchCommand) {
-      auto batch = transport::serve_message_batch(router_, parking_, label, std::string(parts->origin), parts->rest,
-                                                  base64, late_, std::move(reply_later));
-      // The answers still out once none has come for a while are fetched one by one.
-      if (batch && !batch->replied()) {
-        using Held = std::shared_ptr<transport::Batch>;
-        g_timeout_add_full(
-            G_PRIORITY_DEFAULT, kBatchDeadline.count(),
-            [](gpointer data) {
-              bool done = true;
-              guarded([&] { done = (*static_cast<Held*>(data))->tick(); });
-              return done ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
-            },
-            hand_over(std::make_unique<Held>(std::move(batch))), destroy_handed<Held>);
-      }
-      return;
-    }
-    if (parts->command == transport::kAwaitCommand)
-      return late_->await(std::string(parts->rest), label, std::string(parts->origin), std::move(reply_later));
-  }
-  auto handoff = std::make_shared<transport::AnswerHandoff>();
-  const auto routed =
-      transport::serve_message_call(router_, parking_, label, std::move(text), base64,
-                                    [handoff, reply_later = std::move(reply_later)](std::string reply) mutable {
-                                      if (!handoff->offer(reply)) reply_later(std::move(reply));
-                                    });
-  // A call alone on its page's idle worker is waited for a moment; one
-  // behind other work, or waiting on the user, is answered when it is done.
-  const auto budget = routed == Router::Routed::idle_worker ? kIdleWorkerWait : std::chrono::nanoseconds(0);
-  if (auto answer = handoff->wait(budget)) {
-    pending->text = std::move(*answer);
-    send(*pending);
-  }
+  if (auto now = endpoint_.receive(label, std::move(text), std::move(reply_later))) send(*pending, *now);
 }
 
 }  // namespace zorva::shell::gtk

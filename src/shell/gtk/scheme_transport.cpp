@@ -62,8 +62,8 @@ std::vector<ipc::Header> request_headers(SoupMessageHeaders* headers) {
 
 }  // namespace
 
-SchemeTransport::SchemeTransport(WebKitWebContext* context, Router& router, WindowOf window_of)
-    : router_(router), window_of_(std::move(window_of)), bulk_(BulkServer::start()) {
+SchemeTransport::SchemeTransport(WebKitWebContext* context, Router& router, PageOf page_of)
+    : router_(router), page_of_(std::move(page_of)), bulk_(BulkServer::start()) {
   webkit_web_context_register_uri_scheme(context, kTransportScheme, on_request, this, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kTransportScheme);
@@ -86,7 +86,7 @@ void SchemeTransport::handle(WebKitURISchemeRequest* request) {
   transport::EngineRequest call{
       .method = method ? method : "",
       .origin = origin ? origin : "",
-      .view_label = window_of_(webkit_uri_scheme_request_get_web_view(request)),
+      .page = page_of_(webkit_uri_scheme_request_get_web_view(request)),
       .path = path ? path : "",
       .query = query ? query + 1 : "",
       .headers = {},

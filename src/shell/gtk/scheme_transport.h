@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "shell/linux/bulk_server.h"
@@ -20,12 +21,12 @@ inline constexpr const char* kTransportScheme = "zorva";
 
 class SchemeTransport {
  public:
-  // The label of the window that shows `view`, or null when it is none of ours.
-  using WindowOf = std::function<const std::string*(WebKitWebView* view)>;
+  // The page session that `view` shows; none when the view is none of ours.
+  using PageOf = std::function<std::optional<ipc::PageRef>(WebKitWebView* view)>;
 
   // Registers the scheme on `context`. Both `router` and this object must live
   // until the process ends: answers may come after the loop has stopped.
-  SchemeTransport(WebKitWebContext* context, Router& router, WindowOf window_of);
+  SchemeTransport(WebKitWebContext* context, Router& router, PageOf page_of);
 
   // Where large answers are parked (null when no loopback port could be had).
   linux::BulkServer* bulk() const { return bulk_.get(); }
@@ -35,7 +36,7 @@ class SchemeTransport {
   void handle(WebKitURISchemeRequest* request);
 
   Router& router_;
-  WindowOf window_of_;
+  PageOf page_of_;
   std::unique_ptr<linux::BulkServer> bulk_;  // none when no loopback port could be had
 };
 

@@ -152,13 +152,13 @@ std::string mib(std::size_t bytes) { return std::to_string((bytes + (1 << 20) - 
 
 }  // namespace
 
-Result<std::string> BulkServer::park(std::string& bytes, const std::string& origin, const std::string& webview) {
+Result<std::string> BulkServer::park(std::string& bytes, const std::string& origin, const ipc::PageRef& page) {
   const std::string token = random_token();
   std::lock_guard lock(state_->mutex);
   state_->expire();
   std::size_t page_bytes = 0;
   for (const auto& [held_token, held] : state_->parked)
-    if (held.webview == webview) page_bytes += held.bytes.size();
+    if (held.page == page) page_bytes += held.bytes.size();
   if (page_bytes > 0 && page_bytes + bytes.size() > kMaxParkedBytesPerPage)
     return fail("the page has not fetched its earlier large answers: " + mib(page_bytes) + " of them wait, and this " +
                 mib(bytes.size()) + " more would pass the most one page may leave waiting (" +
@@ -168,14 +168,14 @@ Result<std::string> BulkServer::park(std::string& bytes, const std::string& orig
                 mib(bytes.size()) + " more would pass the most all pages may leave waiting (" + mib(kMaxParkedBytes) +
                 "); this answer was dropped");
   state_->parked_bytes += bytes.size();
-  state_->parked[token] = {std::move(bytes), origin, webview, std::chrono::steady_clock::now() + state_->lifetime};
+  state_->parked[token] = {std::move(bytes), origin, page, std::chrono::steady_clock::now() + state_->lifetime};
   return "http://127.0.0.1:" + std::to_string(state_->port) + "/" + token;
 }
 
-void BulkServer::release_page(const std::string& webview) {
+void BulkServer::end_page(const ipc::PageRef& page) {
   std::lock_guard lock(state_->mutex);
   std::erase_if(state_->parked, [&](const auto& entry) {
-    if (entry.second.webview != webview) return false;
+    if (entry.second.page != page) return false;
     state_->parked_bytes -= entry.second.bytes.size();
     return true;
   });

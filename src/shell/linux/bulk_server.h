@@ -37,17 +37,18 @@ class BulkServer final : public transport::AnswerParking {
   static std::unique_ptr<BulkServer> start(std::chrono::milliseconds lifetime = kLifetime);
   ~BulkServer() override;
 
-  // Parks `bytes` for one fetch from the page in `webview`, of `origin`; the
-  // URL to fetch. Fails when that would hold more than the bounds above (the
-  // bytes are left in `bytes` then).
-  Result<std::string> park(std::string& bytes, const std::string& origin, const std::string& webview) override;
-  // Drops what was parked for the page in `webview`: its document is gone.
-  void release_page(const std::string& webview);
+  // Parks `bytes` for one fetch by `page`, of `origin`; the URL to fetch.
+  // Fails when that would hold more than the bounds above (the bytes are left
+  // in `bytes` then).
+  Result<std::string> park(std::string& bytes, const std::string& origin, const ipc::PageRef& page) override;
+  // Drops what was parked for `page`: its session has ended.
+  void end_page(const ipc::PageRef& page);
   // The bytes parked now.
   std::size_t parked_bytes() const;
 
   struct Parked {
-    std::string bytes, origin, webview;
+    std::string bytes, origin;
+    ipc::PageRef page;
     std::chrono::steady_clock::time_point until;
   };
   struct State;

@@ -15,7 +15,7 @@ EngineResponse response(const std::string& origin, ipc::Answer answer, bool park
 }  // namespace
 
 bool is_page_call(const EngineRequest& request) {
-  return request.view_label && request.method == "POST" && !request.origin.empty();
+  return request.page && request.method == "POST" && !request.origin.empty();
 }
 
 void serve_fetch_call(Router& router, AnswerParking* parking, EngineRequest request,
@@ -24,7 +24,7 @@ void serve_fetch_call(Router& router, AnswerParking* parking, EngineRequest requ
   const std::string_view path =
       std::string_view(request.path).starts_with('/') ? std::string_view(request.path).substr(1) : std::string_view();
   call.name = percent_decode(path).value_or("");
-  call.webview_label = *request.view_label;
+  call.page = *request.page;
   call.origin = request.origin;
   call.headers = std::move(request.headers);
   call.payload.kind = request.content_type == kBytesType ? ipc::Payload::Kind::raw_bytes : ipc::Payload::Kind::json;
@@ -37,9 +37,9 @@ void serve_fetch_call(Router& router, AnswerParking* parking, EngineRequest requ
       return;
     }
   }
-  call.responder = ipc::Responder([origin = call.origin, webview = call.webview_label, parking,
+  call.responder = ipc::Responder([origin = call.origin, page = call.page, parking,
                                    finish = std::move(finish)](ipc::Answer answer) mutable {
-    const bool parked = park_if_large(parking, origin, webview, answer);
+    const bool parked = park_if_large(parking, origin, page, answer);
     finish(response(origin, std::move(answer), parked));
   });
   router.route(std::move(call));

@@ -7,6 +7,7 @@
 // travel as status 400 with a JSON body.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,9 +21,9 @@ namespace zorva::shell::transport {
 struct EngineRequest {
   std::string method;
   std::string origin;                       // the Origin header; empty when there is none
-  const std::string* view_label = nullptr;  // the window that shows the calling view; null: none of ours
-  std::string path;                         // the URL's path, percent-encoded: "/<command>"
-  std::string query;                        // after "?", percent-encoded; empty when none
+  std::optional<ipc::PageRef> page;  // the document the calling view shows; none: a view not of ours
+  std::string path;                  // the URL's path, percent-encoded: "/<command>"
+  std::string query;                 // after "?", percent-encoded; empty when none
   std::vector<ipc::Header> headers;
   std::string content_type;  // without parameters
   std::string body;          // with room for the JSON reader's padding past its end

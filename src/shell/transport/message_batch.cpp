@@ -17,10 +17,10 @@ std::string one_line(std::string text) {
 
 }  // namespace
 
-std::string LateAnswers::hold(const std::string& label, const std::string& origin) {
+std::string LateAnswers::hold(const ipc::PageRef& page, const std::string& origin) {
   std::lock_guard lock(mutex_);
   std::string token = std::to_string(next_++);
-  slots_.emplace(token, Slot{label, origin, std::nullopt, nullptr});
+  slots_.emplace(token, Slot{page, origin, std::nullopt, nullptr});
   return token;
 }
 
@@ -40,12 +40,12 @@ void LateAnswers::answer(const std::string& token, std::string text) {
   reply(std::move(text));
 }
 
-void LateAnswers::await(const std::string& token, const std::string& label, const std::string& origin, ReplyTo reply) {
+void LateAnswers::await(const std::string& token, const ipc::PageRef& page, const std::string& origin, ReplyTo reply) {
   std::string text;
   {
     std::lock_guard lock(mutex_);
     const auto found = slots_.find(token);
-    if (found == slots_.end() || found->second.label != label || found->second.origin != origin ||
+    if (found == slots_.end() || found->second.page != page || found->second.origin != origin ||
         found->second.reply) {
       text = "e\"no answer is waiting for this page under that token\"";
     } else if (!found->second.text) {
@@ -59,11 +59,11 @@ void LateAnswers::await(const std::string& token, const std::string& label, cons
   reply(std::move(text));
 }
 
-void LateAnswers::forget(std::string_view label) {
+void LateAnswers::end_page(const ipc::PageRef& page) {
   std::vector<ReplyTo> dropped;  // dropped outside the lock: an engine reply may do work as it goes
   std::lock_guard lock(mutex_);
   for (auto at = slots_.begin(); at != slots_.end();) {
-    if (at->second.label != label) {
+    if (at->second.page != page) {
       ++at;
       continue;
     }
@@ -77,13 +77,13 @@ std::size_t LateAnswers::held() const {
   return slots_.size();
 }
 
-Batch::Batch(std::size_t count, std::shared_ptr<LateAnswers> late, std::string label, std::string origin, ReplyTo reply)
+Batch::Batch(std::size_t count, std::shared_ptr<LateAnswers> late, ipc::PageRef page, std::string origin, ReplyTo reply)
     : answers_(count),
       late_tokens_(count),
       remaining_(count),
       remaining_at_tick_(count),
       late_(std::move(late)),
-      label_(std::move(label)),
+      page_(std::move(page)),
       origin_(std::move(origin)),
       reply_(std::move(reply)) {}
 
@@ -105,7 +105,7 @@ void Batch::expire() {
   if (replied_) return;
   for (std::size_t i = 0; i < answers_.size(); ++i) {
     if (answers_[i]) continue;
-    late_tokens_[i] = late_->hold(label_, origin_);
+    late_tokens_[i] = late_->hold(page_, origin_);
     answers_[i] = "w" + late_tokens_[i];
   }
   reply_locked_out(lock);
@@ -150,7 +150,7 @@ void Batch::reply_locked_out(std::unique_lock<std::mutex>& lock) {
   reply(std::move(whole));
 }
 
-std::shared_ptr<Batch> serve_message_batch(Router& router, AnswerParking* parking, const std::string& label,
+std::shared_ptr<Batch> serve_message_batch(Router& router, AnswerParking* parking, const ipc::PageRef& page,
                                            const std::string& origin, std::string_view calls, Base64 base64,
                                            std::shared_ptr<LateAnswers> late, ReplyTo reply) {
   const auto refuse = [&reply](std::string_view why) {
@@ -176,9 +176,9 @@ std::shared_ptr<Batch> serve_message_batch(Router& router, AnswerParking* parkin
   }
   if (!calls.empty()) return refuse("not a batch of page calls");
 
-  auto batch = std::make_shared<Batch>(count, std::move(late), label, origin, std::move(reply));
+  auto batch = std::make_shared<Batch>(count, std::move(late), page, origin, std::move(reply));
   for (std::size_t i = 0; i < count; ++i)
-    (void)router.route(message_call(origin, parsed[i].first, parsed[i].second, label, parking, base64,
+    (void)router.route(message_call(origin, parsed[i].first, parsed[i].second, page, parking, base64,
                                     [batch, i](std::string text) { batch->answer(i, std::move(text)); }));
   batch->routed();
   return batch;

@@ -10,24 +10,24 @@ std::optional<MessageParts> message_parts(std::string_view text) {
 }
 
 ipc::Call message_call(std::string_view origin, std::string_view command, std::string_view json,
-                       const std::string& label, AnswerParking* parking, Base64 base64,
+                       const ipc::PageRef& page, AnswerParking* parking, Base64 base64,
                        std::move_only_function<void(std::string)> reply) {
   ipc::Call call;
   call.origin = origin;
   call.name = command;
-  call.webview_label = label;
+  call.page = page;
   call.payload.kind = ipc::Payload::Kind::json;
   call.payload.data.reserve(json.size() + 64);  // the JSON reader's padding
   call.payload.data.assign(json);
-  call.responder = ipc::Responder([origin = call.origin, webview = call.webview_label, parking,
+  call.responder = ipc::Responder([origin = call.origin, page = call.page, parking,
                                    base64 = std::move(base64), reply = std::move(reply)](ipc::Answer answer) mutable {
-    const bool parked = park_if_large(parking, origin, webview, answer, kParkFromBytesInMessages);
+    const bool parked = park_if_large(parking, origin, page, answer, kParkFromBytesInMessages);
     reply(reply_text(answer, parked, base64));
   });
   return call;
 }
 
-Router::Routed serve_message_call(Router& router, AnswerParking* parking, const std::string& label, std::string text,
+Router::Routed serve_message_call(Router& router, AnswerParking* parking, const ipc::PageRef& page, std::string text,
                                   Base64 base64, std::move_only_function<void(std::string)> reply) {
   const auto parts = message_parts(text);
   if (!parts) {
@@ -35,7 +35,7 @@ Router::Routed serve_message_call(Router& router, AnswerParking* parking, const 
     return Router::Routed::here;
   }
   return router.route(
-      message_call(parts->origin, parts->command, parts->rest, label, parking, std::move(base64), std::move(reply)));
+      message_call(parts->origin, parts->command, parts->rest, page, parking, std::move(base64), std::move(reply)));
 }
 
 }  // namespace zorva::shell::transport

@@ -22,10 +22,10 @@ inline constexpr std::size_t kParkFromBytesInMessages = 64 * 1024;
 class AnswerParking {
  public:
   virtual ~AnswerParking() = default;
-  // Parks `bytes` for one fetch from the page in `webview`, of `origin`; the
-  // URL to fetch. Fails with a text that names a bound it would pass (the
-  // bytes are left in `bytes` then).
-  virtual Result<std::string> park(std::string& bytes, const std::string& origin, const std::string& webview) = 0;
+  // Parks `bytes` for one fetch by `page`, of `origin`; the URL to fetch.
+  // Fails with a text that names a bound it would pass (the bytes are left in
+  // `bytes` then). What is parked for a page goes when its session ends.
+  virtual Result<std::string> park(std::string& bytes, const std::string& origin, const ipc::PageRef& page) = 0;
 };
 
 // A successful byte answer of at least `threshold` bytes is parked (when there
@@ -34,7 +34,7 @@ class AnswerParking {
 // parked; an answer past the parking's bounds becomes a failure that names
 // them, since sent whole it would cost several times its size here and hold
 // the main thread while it is copied.
-bool park_if_large(AnswerParking* parking, const std::string& origin, const std::string& webview, ipc::Answer& answer,
+bool park_if_large(AnswerParking* parking, const std::string& origin, const ipc::PageRef& page, ipc::Answer& answer,
                    std::size_t threshold = kParkFromBytes);
 
 }  // namespace zorva::shell::transport

@@ -1,0 +1,87 @@
+#pragma once
+// The file-system service over a real scope, called as the page in "main"
+// would call it: a folder A chosen recursively, and a folder beside it that
+// nothing admits.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ipc/command.h"
+#include "permissions/file_scope.h"
+#include "services/fs_service.h"
+#include "support/temp_dir.h"
+
+namespace zorva::services::fs_test {
+
+using test::exists;
+using test::make_dirs;
+using test::read_text;
+using test::write_text;
+
+struct Answered {
+  bool ok = false;
+  std::string body;
+};
+
+inline std::string js(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+class FsServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    A = dir / "A";
+    make_dirs(A);
+    make_dirs(dir / "outside");
+    write_text(dir / "outside/secret.txt", "outside");
+    scope->allow_folder(A, true);
+  }
+
+  // Runs one command of `service` as the page in "main" would call it.
+  Answered call(const ipc::Service& service, std::string_view command, std::string json,
+                std::vector<ipc::Header> headers = {}, std::optional<std::string> raw_body = {},
+                std::function<void(std::function<void()>)> to_file_worker = {}) {
+    ipc::Call c;
+    c.name = std::string(command);
+    c.page = {"main", 1};
+    c.payload = raw_body ? ipc::Payload{ipc::Payload::Kind::raw_bytes, *raw_body}
+                         : ipc::Payload{ipc::Payload::Kind::json, json};
+    c.payload.data.reserve(c.payload.data.size() + 64);  // the reader's padding, as the transports leave it
+    c.headers = std::move(headers);
+    auto answered = std::make_shared<Answered>();
+    c.responder = ipc::Responder([answered](ipc::Answer a) { *answered = {a.ok, std::move(a.body)}; });
+    const ipc::Command* found = ipc::find_command(service.commands, command);
+    EXPECT_NE(found, nullptr) << command;
+    const ipc::CommandContext context{.app = ipc::AppHandle(nullptr),
+                                      .webview = "main",
+                                      .page = {"main", 1},
+                                      .resources = &resources,
+                                      .headers = &c.headers,
+                                      .to_file_worker = std::move(to_file_worker)};
+    ipc::dispatch(*found, c, context);
+    return *answered;
+  }
+  Answered fs(std::string_view command, std::string json) { return call(service, command, std::move(json)); }
+  Answered raw_write(const std::string& path, std::string body) {
+    return call(service, "write_file", "", {{"path", path}}, std::move(body));
+  }
+  static std::string error(std::string text) { return js(text); }
+
+  test::TempDir dir;
+  std::string A;
+  std::shared_ptr<permissions::FileScope> scope = std::make_shared<permissions::FileScope>();
+  ipc::ResourceTable resources;
+  ipc::Service service = fs_service(shell::Environment{}, scope);
+};
+}  // namespace zorva::services::fs_test
