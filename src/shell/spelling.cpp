@@ -1,6 +1,7 @@
 #include "shell/spelling.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace zorva::shell {
 
@@ -12,6 +13,18 @@ std::vector<std::string> spelling_languages(const std::vector<std::string>& loca
     if (std::ranges::find(languages, language) == languages.end()) languages.push_back(language);
   }
   return languages;
+}
+
+std::vector<std::string> one_dictionary_per_language(const std::vector<std::string>& loaded) {
+  // "en_US", "en-GB" and "en" are all English; the language is what comes
+  // before the territory.
+  const auto language_of = [](std::string_view name) { return name.substr(0, name.find_first_of("_-")); };
+  std::vector<std::string> chosen;
+  for (const std::string& name : loaded) {
+    const bool taken = std::ranges::any_of(chosen, [&](const std::string& c) { return language_of(c) == language_of(name); });
+    if (!taken) chosen.push_back(name);
+  }
+  return chosen;
 }
 
 }  // namespace zorva::shell

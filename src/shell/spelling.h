@@ -12,4 +12,13 @@ namespace zorva::shell {
 // C and POSIX locales.
 std::vector<std::string> spelling_languages(const std::vector<std::string>& locale_names);
 
+// Where the locale names no language with a dictionary (C, POSIX, C.UTF-8,
+// common in containers and on servers): English, when its dictionary is there.
+inline constexpr const char* kFallbackSpellingLanguage = "en_US";
+
+// Of the dictionaries that loaded, most preferred first, the first of each
+// language ("en_US" of "en_US" and "en"): two of one language would each
+// list every suggestion, so the menu would offer each twice.
+std::vector<std::string> one_dictionary_per_language(const std::vector<std::string>& loaded);
+
 }  // namespace zorva::shell

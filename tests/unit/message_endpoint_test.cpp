@@ -100,6 +100,7 @@ TEST_F(EndpointTest, ABatchAnswersEachCallOnItsLineAndLateOnesByToken) {
   EXPECT_EQ(replies[2], "j7");
   EXPECT_EQ(endpoint.late_answers_held(), 0u);
   send(local + "\n*await\n" + token);  // taken once only
+  ASSERT_EQ(replies.size(), 4u);
   EXPECT_TRUE(replies[3].starts_with("e"));
 
   // A late answer no one asks for goes with its page's document, and the

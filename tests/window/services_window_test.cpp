@@ -196,13 +196,34 @@ TEST_F(WindowTest, TheWindowsClassIsTheOneTheDesktopEntryNames) {
   EXPECT_NE(window_class.find('"' + wm_class + '"'), std::string::npos) << "the entry names " << wm_class;
 }
 
-// Misspelt words are underlined in the user's languages, from the locale
-// (the engine leaves out languages with no dictionary installed: "en" here).
-TEST_F(WindowTest, SpellCheckingFollowsTheUsersLanguages) {
-  server->set_page("report(await zorva.invoke('test_spelling'));");
-  app = std::make_unique<AppProcess>(ZORVA_TEST_APP_BINARY, std::vector<std::string>{"LANGUAGE", "LC_MESSAGES"},
-                                     [] { ::setenv("LC_ALL", "en_US.UTF-8", 1); });
-  EXPECT_EQ(report(), R"({"enabled":true,"languages":["en_US"]})");
+// Misspelt words are underlined in the user's languages, from the locale,
+// one dictionary per language however many a machine has (here a second
+// English one, "en", in the user's own dictionary folder), and in English
+// where the locale names no language. The engine leaves out languages with
+// no dictionary installed.
+TEST_F(WindowTest, SpellCheckingFollowsTheUsersLanguagesOneDictionaryEach) {
+  struct Case {
+    const char* locale;
+    bool second_english;
+  };
+  for (const Case& c : {Case{"en_US.UTF-8", true}, Case{"en_US.UTF-8", false}, Case{"C.UTF-8", true},
+                        Case{"C.UTF-8", false}}) {
+    SCOPED_TRACE(std::string(c.locale) + (c.second_english ? " with a second English dictionary" : ""));
+    server->set_page("report(await zorva.invoke('test_spelling'));");
+    app = std::make_unique<AppProcess>(ZORVA_TEST_APP_BINARY, std::vector<std::string>{"LANGUAGE", "LC_MESSAGES"},
+                                       [&c] {
+                                         ::setenv("LC_ALL", c.locale, 1);
+                                         if (!c.second_english) return;
+                                         const std::string folder =
+                                             std::string(std::getenv("XDG_CONFIG_HOME")) + "/enchant/hunspell";
+                                         std::filesystem::create_directories(folder);
+                                         for (const char* part : {".aff", ".dic"})
+                                           std::filesystem::create_symlink(
+                                               std::string("/usr/share/hunspell/en_US") + part, folder + "/en" + part);
+                                       });
+    EXPECT_EQ(report(), R"({"enabled":true,"languages":["en_US"]})");
+    app.reset();
+  }
 }
 
 TEST_F(WindowTest, TheDevtoolsToggleOpensAndClosesTheInspector) {
