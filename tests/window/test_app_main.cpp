@@ -11,7 +11,9 @@
 // - "test_in_scope" answers whether the file scope admits `path` (the
 //   file-system service that will use it is not there yet);
 // - "test_spelling" answers whether the engine checks spelling, and in which
-//   languages (nothing a page can see).
+//   languages (nothing a page can see);
+// - "test_find_bar" answers whether the find bar is open and what its count
+//   says, as a user would read it.
 // The product reads no environment; only this test build does.
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
@@ -65,6 +67,29 @@ Reply describe_dialogs(Request&) {
   return out + "]";
 }
 
+// The first widget named `name` at or below `widget`.
+GtkWidget* named(GtkWidget* widget, const char* name) {
+  if (g_strcmp0(gtk_widget_get_name(widget), name) == 0) return widget;
+  for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+    if (GtkWidget* found = named(child, name)) return found;
+  return nullptr;
+}
+
+Reply describe_find_bar(Request&) {
+  GListModel* toplevels = gtk_window_get_toplevels();
+  for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
+    auto* window = GTK_WIDGET(g_list_model_get_item(toplevels, i));
+    g_object_unref(window);  // the list keeps it
+    GtkWidget* count = named(window, "zorva-find-count");
+    if (!count) continue;
+    GtkWidget* bar = gtk_widget_get_ancestor(count, GTK_TYPE_SEARCH_BAR);
+    const bool open = bar && gtk_search_bar_get_search_mode(GTK_SEARCH_BAR(bar));
+    return std::string("{\"open\":") + (open ? "true" : "false") +
+           ",\"count\":" + zorva::json::quoted(gtk_label_get_text(GTK_LABEL(count))) + "}";
+  }
+  return std::string("null");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -99,6 +124,7 @@ int main(int argc, char** argv) {
                       (webkit_web_context_get_spell_checking_enabled(web) ? "true" : "false") +
                       ",\"languages\":" + languages + "]}";
              }},
+            {"test_find_bar", Answer::Form::json, describe_find_bar},
             {"test_in_scope", Answer::Form::json,
              [scope](Request& request) -> Reply {
                ZORVA_TRY(const std::string path, request.args.text("path"));

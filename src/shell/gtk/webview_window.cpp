@@ -55,6 +55,8 @@ GtkWebviewWindow::GtkWebviewWindow(const WindowConfig& config, const WebviewSetu
   gtk_window_set_deletable(window, config.closable);
   gtk_widget_set_focusable(GTK_WIDGET(window), config.focusable);
   content_ = GTK_BOX(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
+  find_bar_ = std::make_unique<FindBar>(view_);
+  gtk_box_append(content_, find_bar_->widget());
   gtk_widget_set_vexpand(GTK_WIDGET(view_), TRUE);
   gtk_box_append(content_, GTK_WIDGET(view_));
   gtk_window_set_child(window, GTK_WIDGET(content_));
@@ -109,29 +111,7 @@ GtkWebviewWindow::GtkWebviewWindow(const WindowConfig& config, const WebviewSetu
                    }),
                    this);
   gtk_widget_add_controller(GTK_WIDGET(view_), inputs);
-  // The window's own keys, before the page and before the toolkit's
-  // inspector, so no page can take them away. Ctrl+Shift+I opens and closes
-  // the web inspector where it is enabled, as in browsers. Alt+Home (and a
-  // keyboard's Home Page key) goes back to the workspace's start address,
-  // the one way home from a page that replaced itself with another site and
-  // left no history to go back through.
-  GtkEventController* window_keys = gtk_event_controller_key_new();
-  gtk_event_controller_set_propagation_phase(window_keys, GTK_PHASE_CAPTURE);
-  g_signal_connect(window_keys, "key-pressed",
-                   G_CALLBACK(+[](GtkEventControllerKey*, guint key, guint, GdkModifierType state,
-                                  GtkWebviewWindow* self) -> gboolean {
-                     const GdkModifierType mods =
-                         GdkModifierType(state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_ALT_MASK | GDK_SUPER_MASK));
-                     if ((key == GDK_KEY_Home && mods == GDK_ALT_MASK) || key == GDK_KEY_HomePage) {
-                       if (self->view_) webkit_web_view_load_uri(self->view_, self->home_address_.c_str());
-                       return TRUE;
-                     }
-                     if ((key != GDK_KEY_I && key != GDK_KEY_i) || mods != (GDK_CONTROL_MASK | GDK_SHIFT_MASK))
-                       return FALSE;
-                     return static_cast<gboolean>(self->toggle_devtools().has_value());
-                   }),
-                   this);
-  gtk_widget_add_controller(GTK_WIDGET(window), window_keys);
+  take_window_keys();
   GtkGesture* back_button = gtk_gesture_click_new();
   gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(back_button), 8);
   gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(back_button), GTK_PHASE_CAPTURE);

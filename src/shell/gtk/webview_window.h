@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,9 @@
 #include "shell/crash_recovery.h"
 #include "shell/dialogs.h"
 #include "shell/drops.h"
+#include "shell/gtk/find_bar.h"
 #include "shell/gtk/window_icon.h"
+#include "shell/window_keys.h"
 
 namespace zorva::shell::gtk {
 
@@ -38,6 +41,7 @@ class GtkWebviewWindow final : public WebviewWindow {
     std::function<void(GtkWebviewWindow&, const DragEvent&)> dragged;  // files dragged over the view
     std::function<bool(std::string_view url)> is_local;                // one of the application's own pages
     std::function<bool(EnginePermission, const PermissionAsker&)> allows;  // the access policy's word
+    std::function<void(GtkWebviewWindow&, double level)> zoomed;           // the user zoomed the page
   };
 
   // Creates the window, starts loading `address` and shows it as configured.
@@ -93,6 +97,10 @@ class GtkWebviewWindow final : public WebviewWindow {
   // next document only, `once`.
   void install_document_scripts(const std::string& once = {});
   void take_file_drops();
+  // Zoom, find, fullscreen and reload from the keyboard and the wheel (webview_window_keys.cpp).
+  void take_window_keys();
+  void act(WindowKey key);
+  void set_zoom(double level);
   void report_drag(DragEvent::Kind kind, double x, double y, const GValue* files);
   GdkSurface* surface() const;
   PhysicalSize physical(int width, int height) const;
@@ -101,6 +109,7 @@ class GtkWebviewWindow final : public WebviewWindow {
   GtkWindow* window_ = nullptr;  // owned by GTK; null once gone
   GtkBox* content_ = nullptr;    // the menu bar, if any, above the web view
   GtkWidget* menu_bar_ = nullptr;
+  std::unique_ptr<FindBar> find_bar_;  // between the menu bar and the web view
   Events events_;
   WebKitWebView* view_ = nullptr;  // owned by its window, which GTK owns
   bool committed_ = false;

@@ -1,0 +1,39 @@
+#pragma once
+// Find in page: a search bar over the web view, as browsers have, driving the
+// engine's find controller. Enter and F3 step to the next match, Shift with
+// either to the one before, Esc closes it; it counts the matches. Main thread only.
+
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+namespace zorva::shell::gtk {
+
+class FindBar {
+ public:
+  // The bar is made hidden; `widget()` goes above the view.
+  explicit FindBar(WebKitWebView* view);
+  ~FindBar();
+  FindBar(const FindBar&) = delete;
+  FindBar& operator=(const FindBar&) = delete;
+
+  GtkWidget* widget() const { return GTK_WIDGET(bar_); }
+  // Shows the bar with its text selected, ready to type over.
+  void open();
+  // The next match (or the one before); opens the bar when there is nothing to find yet.
+  void step(bool backwards);
+
+ private:
+  void search();
+  void close();
+
+  WebKitWebView* view_;  // where the focus goes back to; the bar goes with it
+  // Each held by a reference of its own, so that no signal of theirs reaches
+  // the bar once it is gone, whichever goes first.
+  WebKitFindController* find_;  // the view's
+  GtkSearchBar* bar_;
+  GtkSearchEntry* entry_;
+  GtkEventController* shift_enter_ = nullptr;  // on the entry
+  GtkLabel* count_;  // "3 matches", for the eye and for tests (its widget name is "zorva-find-count")
+};
+
+}  // namespace zorva::shell::gtk
