@@ -290,6 +290,14 @@ std::string visible_windows(pid_t pid) {
   return run_command("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null | wc -l");
 }
 
+// Presses `keys` in the app's window other than `main` (its dialog), focused
+// first: under load the window manager may not have focused it yet.
+void press_in_dialog(pid_t pid, const std::string& main, const std::string& keys) {
+  const std::string dialog = run_command("xdotool search --onlyvisible --pid " + std::to_string(pid) +
+                                         " 2>/dev/null | grep -vx " + main + " | head -n1");
+  run_command("xdotool windowactivate --sync " + dialog + " key --clearmodifiers " + keys);
+}
+
 TEST_F(WindowTest, ClosingAPageWithUnsavedWorkAsksAndStaysUntilTheUserLeaves) {
   start(R"(
     window.addEventListener('beforeunload', (e) => { e.preventDefault(); e.returnValue = ''; });
@@ -307,15 +315,15 @@ TEST_F(WindowTest, ClosingAPageWithUnsavedWorkAsksAndStaysUntilTheUserLeaves) {
   std::string shown;
   for (int i = 0; i < 100 && (shown = visible_windows(app->pid())) != "2"; ++i) std::this_thread::sleep_for(50ms);
   EXPECT_EQ(shown, "2") << "the leave/stay question is on screen";
-  press("Escape");  // stay
-  std::this_thread::sleep_for(500ms);
-  EXPECT_EQ(visible_windows(app->pid()), "1");
+  press_in_dialog(app->pid(), id, "Escape");  // stay
+  for (int i = 0; i < 100 && (shown = visible_windows(app->pid())) != "1"; ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(shown, "1");
   EXPECT_FALSE(app->wait(500ms)) << "the window stays open";
 
   close_window(id);
   for (int i = 0; i < 100 && (shown = visible_windows(app->pid())) != "2"; ++i) std::this_thread::sleep_for(50ms);
   EXPECT_EQ(shown, "2");
-  press("Return");  // leave
+  press_in_dialog(app->pid(), id, "Return");  // leave
   const auto ended = app->wait(10s);
   ASSERT_TRUE(ended) << "the window closed once the user chose to leave";
   EXPECT_EQ(ended->code, 0);
