@@ -10,10 +10,12 @@ namespace zorva::shell {
 
 struct PhysicalPosition {
   std::int64_t x = 0, y = 0;
+  bool operator==(const PhysicalPosition&) const = default;
 };
 
 struct PhysicalSize {
   std::int64_t width = 0, height = 0;
+  bool operator==(const PhysicalSize&) const = default;
 };
 
 struct Monitor {

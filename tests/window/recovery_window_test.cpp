@@ -1,9 +1,13 @@
-// The workspace is never lost or stuck: the markers in every document, and a
+// The workspace is never lost or stuck: the markers in every document, a
 // page whose web process ends comes back in place (and the user decides when
-// it ends again soon after).
+// it ends again soon after), and a start address that does not answer yet is
+// tried again until it does.
 
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -298,6 +302,38 @@ TEST_F(WindowTest, OnlyTheUsersOwnClickHandsOneAddressToTheDesktop) {
   }
   std::this_thread::sleep_for(1s);  // anything more would have come by now
   EXPECT_EQ(run_command("cat " + log + " 2>/dev/null"), "mailto:someone@example.invalid?subject=s");
+}
+
+// A development server started after the app: the window shows its own page
+// that says so, tries again every second, and the workspace appears once the
+// server answers, with no key pressed; the app says it once on standard error.
+TEST_F(WindowTest, AStartAddressThatDoesNotAnswerIsTriedAgainUntilItDoes) {
+  int port = 0;
+  {
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{.sin_family = AF_INET, .sin_port = 0, .sin_addr = {htonl(INADDR_LOOPBACK)}};
+    socklen_t size = sizeof address;
+    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&address), size), 0);
+    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size);
+    port = ntohs(address.sin_port);
+    ::close(probe);  // free again: nothing answers there until the server below starts
+  }
+  const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/";
+  app = std::make_unique<AppProcess>(ZORVA_TEST_APP_BINARY, std::vector<std::string>{},
+                                     [&url] { ::setenv("ZORVA_TEST_START_URL", url.c_str(), 1); });
+  ASSERT_FALSE(app->window_id().empty()) << "the window is up";
+  std::this_thread::sleep_for(std::chrono::milliseconds(3500));  // several tries
+
+  TestServer later(port);
+  later.set_page("report(location.href);");
+  EXPECT_EQ(later.next_report(std::chrono::seconds(10)), js(url));
+  run_command("xdotool windowactivate --sync " + app->window_id() + " key --clearmodifiers alt+F4");
+  const auto ended = app->wait(std::chrono::seconds(10));
+  ASSERT_TRUE(ended);
+  const std::string said = "the start address " + url + " does not answer";
+  const auto first = ended->output.find(said);
+  EXPECT_NE(first, std::string::npos) << ended->output;
+  EXPECT_EQ(ended->output.find(said, first + 1), std::string::npos) << "said once: " << ended->output;
 }
 
 }  // namespace

@@ -8,18 +8,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "shell/gtk/carry_over.h"
 #include "shell/gtk/content_scheme.h"
 #include "shell/gtk/cookies.h"
 #include "shell/site_data.h"
-#include "shell/spelling.h"
 #include "shell/gtk/dialogs_gtk.h"
 #include "shell/gtk/downloads.h"
 #include "shell/gtk/menu_roles.h"
 #include "shell/gtk/menus.h"
 #include "shell/gtk/message_transport.h"
+#include "shell/gtk/spelling_gtk.h"
 #include "shell/linux/status_notifier.h"
 #include "shell/linux/glib_ptr.h"
 #include "shell/linux/main_thread.h"
@@ -41,33 +42,7 @@
 namespace zorva::shell {
 namespace {
 
-// The dictionaries the engine loaded of `languages` (it leaves out those it
-// has none for).
-std::vector<std::string> load_dictionaries(WebKitWebContext* web, const std::vector<std::string>& languages) {
-  std::vector<const char*> list;
-  for (const auto& language : languages) list.push_back(language.c_str());
-  list.push_back(nullptr);
-  webkit_web_context_set_spell_checking_languages(web, list.data());
-  std::vector<std::string> loaded;
-  if (const gchar* const* names = webkit_web_context_get_spell_checking_languages(web))
-    for (; *names; ++names) loaded.emplace_back(*names);
-  return loaded;
-}
-
-// Misspelt words are underlined in the user's languages, one dictionary each;
-// in English where the locale names none that has a dictionary.
-void check_spelling(WebKitWebContext* web) {
-  std::vector<std::string> names;
-  for (const char* const* name = g_get_language_names(); *name; ++name) names.emplace_back(*name);
-  const auto languages = spelling_languages(names);
-  // An empty list is not "none" to the engine: it loads its own default.
-  auto loaded = languages.empty() ? std::vector<std::string>{} : load_dictionaries(web, languages);
-  if (loaded.empty()) loaded = load_dictionaries(web, {kFallbackSpellingLanguage});
-  const auto chosen = one_dictionary_per_language(loaded);
-  if (chosen.empty()) return;
-  if (chosen != loaded) (void)load_dictionaries(web, chosen);
-  webkit_web_context_set_spell_checking_enabled(web, TRUE);
-}
+constexpr std::string_view kWindowMemoryFile = "window.json";
 
 class GtkApp final : public App {
  public:
@@ -141,6 +116,11 @@ class GtkApp final : public App {
   void await_automation();
   void run_loop() {
     g_main_loop_run(loop_.get());
+    // Ended with its window open (the tray's Quit, the page's exit).
+    if (gtk::GtkWebviewWindow* main = window_of("main")) {
+      main->note_place();
+      remember(*main);
+    }
     tray_.remove_all();  // the process ends without destructors: its icon files go now
   }
 
@@ -150,6 +130,21 @@ class GtkApp final : public App {
     for (const auto& window : windows_)
       if (window->label() == label && window->view()) return window.get();
     return nullptr;
+  }
+  // A file in the app's state folder (made, private, when missing); empty
+  // when there is no such folder.
+  std::string state_file(std::string_view name) const {
+    const std::string folder = linux::system_folders().state + "/" + context_.identity.identifier;
+    if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) return {};
+    return folder + "/" + std::string(name);
+  }
+  // The main window as the last run left it (none under WebDriver).
+  std::optional<WindowMemory> recall_window() const {
+    return context_.automation ? std::nullopt : recall_window_memory(state_file(kWindowMemoryFile));
+  }
+  void remember(const gtk::GtkWebviewWindow& window) const {
+    if (window.label() == "main" && !context_.automation)
+      keep_window_memory(state_file(kWindowMemoryFile), window.remembered());
   }
   const std::string* label_of(WebKitWebView* view) const {
     for (const auto& window : windows_)
@@ -246,17 +241,13 @@ class GtkApp final : public App {
           [this](const std::string& label, const std::string& text) {
             if (auto* window = window_of(label)) (void)window->eval("console.warn(" + json::quoted(text) + ");");
           },
-      .record =
-          [this] {
-            const std::string folder = linux::system_folders().state + "/" + context_.identity.identifier;
-            if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) return std::string();
-            return folder + "/downloads-in-progress";
-          }(),
+      .record = state_file("downloads-in-progress"),
   }};
   std::vector<std::unique_ptr<gtk::GtkWebviewWindow>> windows_;
   linux::StatusNotifierTray tray_;  // after the windows, which its standard menu items act on
   int open_windows_ = 0;
   bool ending_ = false;  // in the destructor
+  bool spelling_on_ = false;
   // Every window's, in each frame, at document start.
   linux::GLibPtr<WebKitUserScript, webkit_user_script_unref> page_script_;
   std::unique_ptr<gtk::MessageTransport> messages_;
@@ -308,7 +299,6 @@ Result<void> GtkApp::start(Builder builder) {
 
   chosen_paths_ = builder.chosen_paths;
   gtk::keep_cookies(webkit_network_session_get_default());
-  check_spelling(webkit_web_context_get_default());
   downloads_.watch(webkit_network_session_get_default());
   if (context_.automation)
     downloads_.watch(webkit_web_context_get_network_session_for_automation(webkit_web_context_get_default()));
@@ -321,6 +311,13 @@ Result<void> GtkApp::start(Builder builder) {
       // Each document is a page session: what it held ends with it.
       .committed = [this](gtk::GtkWebviewWindow& window) { (void)sessions_.begin(window.label()); },
       .page_ended = [this](gtk::GtkWebviewWindow& window) { sessions_.end(window.label()); },
+      // Loading a dictionary takes the main thread a while: after the first
+      // page has loaded, not before its first paint.
+      .loaded =
+          [this](gtk::GtkWebviewWindow&) {
+            if (!std::exchange(spelling_on_, true)) gtk::check_spelling(webkit_web_context_get_default());
+          },
+      .leaving = [this](gtk::GtkWebviewWindow& window) { remember(window); },
       .closed =
           [this](gtk::GtkWebviewWindow& window) {
             sessions_.end(window.label());
@@ -349,8 +346,18 @@ Result<void> GtkApp::open_windows() {
     messages_->attach(scripts.get(), config.label);
     gtk::WebviewSetup setup = window_setup_;
     setup.scripts = scripts.get();
+    // The main window comes back as the user left it.
+    WindowConfig made = config;
+    const std::optional<WindowMemory> memory = config.label == "main" ? recall_window() : std::nullopt;
+    if (memory) {
+      made.width = static_cast<double>(memory->width);
+      made.height = static_cast<double>(memory->height);
+      made.maximized = memory->maximized;
+      made.fullscreen = memory->fullscreen;
+    }
     windows_.push_back(std::make_unique<gtk::GtkWebviewWindow>(
-        config, setup, resolve_page_url(context_.start_url, config.url).text(), window_events_));
+        made, setup, resolve_page_url(context_.start_url, config.url).text(), window_events_));
+    if (memory) windows_.back()->restore(*memory);
   }
   if (setup_hook_) {
     if (auto ok = setup_hook_(*this); !ok) return fail("setup hook failed: " + ok.error().text);

@@ -94,6 +94,16 @@ Result<PhysicalPosition> frame_position(GdkSurface* surface) {
   return PhysicalPosition{content->x - frame.left, content->y - frame.top};
 }
 
+Result<void> move_frame(GdkSurface* surface, PhysicalPosition position) {
+  if (!is_x11(surface)) return fail(kNoPositions);
+  // With the default north-west gravity the window manager puts its frame's
+  // outer corner where the client asks its window to go.
+  Display* x = gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface));
+  XMoveWindow(x, gdk_x11_surface_get_xid(surface), static_cast<int>(position.x), static_cast<int>(position.y));
+  XFlush(x);
+  return {};
+}
+
 Result<PhysicalPosition> pointer_position(GdkDisplay* display) {
   if (!GDK_IS_X11_DISPLAY(display)) return fail(kNoPositions);
   Display* x = gdk_x11_display_get_xdisplay(display);

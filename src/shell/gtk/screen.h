@@ -28,6 +28,9 @@ struct FrameExtents {
   int left = 0, right = 0, top = 0, bottom = 0;
 };
 FrameExtents frame_extents(GdkSurface* surface);
+// Asks the window manager to put the frame's top-left corner at `position`
+// (X11 only: elsewhere the compositor places windows, and this fails).
+Result<void> move_frame(GdkSurface* surface, PhysicalPosition position);
 
 Result<PhysicalPosition> pointer_position(GdkDisplay* display);
 

@@ -7,6 +7,8 @@
 #include "shell/linux/open_outside.h"
 #include "shell/navigation.h"
 #include "shell/page_script.h"
+#include "shell/unreachable_page.h"
+#include "shell/url.h"
 
 #include "shell/linux/glib_ptr.h"
 
@@ -64,6 +66,7 @@ GtkWebviewWindow::GtkWebviewWindow(const WindowConfig& config, const WebviewSetu
     g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", *config.theme == "Dark", nullptr);
   }
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
   g_signal_connect_swapped(webkit_web_view_get_inspector(view_), "closed",
                            G_CALLBACK(+[](GtkWebviewWindow* self) { self->devtools_open_ = false; }), this);
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroyed), this);
@@ -189,6 +192,11 @@ void GtkWebviewWindow::install_document_scripts(const std::string& once) {
 }
 
 void GtkWebviewWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event == WEBKIT_LOAD_FINISHED) {
+    auto& self = *static_cast<GtkWebviewWindow*>(data);
+    if (self.events_.loaded) guarded([&self] { self.events_.loaded(self); });
+    return;
+  }
   if (event != WEBKIT_LOAD_COMMITTED) return;
   guarded([data] {
     auto& self = *static_cast<GtkWebviewWindow*>(data);
@@ -203,9 +211,32 @@ void GtkWebviewWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gp
   });
 }
 
+// A page of the start address's own origin that does not load (its server
+// not started yet, or gone) gets the window's own page in its place, which
+// says so and loads it again every second; any other address keeps the
+// engine's page.
+gboolean GtkWebviewWindow::on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError* error,
+                                          gpointer data) {
+  auto& self = *static_cast<GtkWebviewWindow*>(data);
+  if (!uri || !error || g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+      error->domain == WEBKIT_POLICY_ERROR || error->domain == WEBKIT_DOWNLOAD_ERROR)
+    return FALSE;
+  const auto failed = parse_absolute_url(uri);
+  const auto home = parse_absolute_url(self.home_address_);
+  if (!failed || !home || failed->origin() != home->origin()) return FALSE;
+  if (!self.told_unreachable_) {
+    std::fprintf(stderr, "the start address %s does not answer (%s); trying again every second\n", uri,
+                 error->message);
+    self.told_unreachable_ = true;
+  }
+  webkit_web_view_load_alternate_html(view, unreachable_page(uri, error->message).c_str(), uri, nullptr);
+  return TRUE;
+}
+
 void GtkWebviewWindow::on_destroyed(GtkWidget*, gpointer data) {
   guarded([data] {
     auto& self = *static_cast<GtkWebviewWindow*>(data);
+    if (self.events_.leaving) self.events_.leaving(self);
     self.view_ = nullptr;
     self.window_ = nullptr;
     self.content_ = nullptr;
@@ -225,6 +256,7 @@ void GtkWebviewWindow::set_menu_bar(GtkWidget* bar) {
 // confirm, through the dialog below; the view's "close" signal then closes.
 gboolean GtkWebviewWindow::on_close_request(GtkWindow*, gpointer data) {
   auto& self = *static_cast<GtkWebviewWindow*>(data);
+  guarded([&self] { self.note_place(); });
   if (self.may_close_ || !self.view_) return FALSE;
   self.asking_to_close_ = true;
   webkit_web_view_try_close(self.view_);

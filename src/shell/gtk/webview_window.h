@@ -20,6 +20,7 @@
 #include "shell/gtk/find_bar.h"
 #include "shell/gtk/window_icon.h"
 #include "shell/window_keys.h"
+#include "shell/window_memory.h"
 
 namespace zorva::shell::gtk {
 
@@ -37,11 +38,12 @@ class GtkWebviewWindow final : public WebviewWindow {
   struct Events {
     std::function<void(GtkWebviewWindow&)> committed;                  // a new document has committed
     std::function<void(GtkWebviewWindow&)> page_ended;                 // the page's process ended: its document is gone
+    std::function<void(GtkWebviewWindow&)> loaded;                     // a document has finished loading
+    std::function<void(GtkWebviewWindow&)> leaving;                    // the window goes: its state can still be read
     std::function<void(GtkWebviewWindow&)> closed;                     // the window is gone
     std::function<void(GtkWebviewWindow&, const DragEvent&)> dragged;  // files dragged over the view
     std::function<bool(std::string_view url)> is_local;                // one of the application's own pages
     std::function<bool(EnginePermission, const PermissionAsker&)> allows;  // the access policy's word
-    std::function<void(GtkWebviewWindow&, double level)> zoomed;           // the user zoomed the page
   };
 
   // Creates the window, starts loading `address` and shows it as configured.
@@ -78,8 +80,17 @@ class GtkWebviewWindow final : public WebviewWindow {
   PhysicalSize webview_size() const override;
   Result<void> toggle_devtools() override;
 
+  // What the window would come back as at the next start (webview_window_memory.cpp);
+  // its place as last noted, which a window that is still shown can do now.
+  WindowMemory remembered() const;
+  void note_place();
+  // Puts back the zoom and position of an earlier run; the window was made
+  // with its size and state.
+  void restore(const WindowMemory& memory);
+
  private:
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, gchar* uri, GError* error, gpointer self);
   static void on_destroyed(GtkWidget* window, gpointer self);
   static gboolean on_close_request(GtkWindow* window, gpointer self);
   static gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer self);
@@ -101,6 +112,7 @@ class GtkWebviewWindow final : public WebviewWindow {
   void take_window_keys();
   void act(WindowKey key);
   void set_zoom(double level);
+  void place_as_remembered();
   void report_drag(DragEvent::Kind kind, double x, double y, const GValue* files);
   GdkSurface* surface() const;
   PhysicalSize physical(int width, int height) const;
@@ -113,6 +125,7 @@ class GtkWebviewWindow final : public WebviewWindow {
   Events events_;
   WebKitWebView* view_ = nullptr;  // owned by its window, which GTK owns
   bool committed_ = false;
+  bool told_unreachable_ = false;  // said on standard error that the start address does not answer
   bool devtools_open_ = false;
   bool input_in_own_frame_ = false;  // the frame the user last clicked or typed in is one of the app's own
   // The frame the user last clicked or typed in is known to be of another
@@ -132,6 +145,9 @@ class GtkWebviewWindow final : public WebviewWindow {
   WebKitUserScript* installed_ = nullptr;  // their user script in the view's content manager
   bool once_installed_ = false;            // it holds a script for the next document only
   CrashRecovery recovery_;
+  WindowMemory restored_;  // what the window was made from, where an earlier run left it
+  double zoom_ = 1.0;  // the page's zoom, as the user set it (the engine forgets it once the page closes)
+  std::optional<PhysicalPosition> last_place_;  // the frame's, when last asked to close (or as restored)
 };
 
 }  // namespace zorva::shell::gtk

@@ -82,7 +82,7 @@ void GtkWebviewWindow::act(WindowKey key) {
   switch (key) {
     case WindowKey::zoom_in:
     case WindowKey::zoom_out:
-      return set_zoom(zoom_step(webkit_web_view_get_zoom_level(view_), key == WindowKey::zoom_in ? 1 : -1));
+      return set_zoom(zoom_step(zoom_, key == WindowKey::zoom_in ? 1 : -1));
     case WindowKey::zoom_reset:
       return set_zoom(1.0);
     case WindowKey::find:
@@ -104,8 +104,8 @@ void GtkWebviewWindow::act(WindowKey key) {
 }
 
 void GtkWebviewWindow::set_zoom(double level) {
+  zoom_ = level;
   webkit_web_view_set_zoom_level(view_, level);
-  if (events_.zoomed) events_.zoomed(*this, level);
 }
 
 }  // namespace zorva::shell::gtk
