@@ -209,7 +209,15 @@ TEST_F(WindowTest, SpellCheckingFollowsTheUsersLanguagesOneDictionaryEach) {
   for (const Case& c : {Case{"en_US.UTF-8", true}, Case{"en_US.UTF-8", false}, Case{"C.UTF-8", true},
                         Case{"C.UTF-8", false}}) {
     SCOPED_TRACE(std::string(c.locale) + (c.second_english ? " with a second English dictionary" : ""));
-    server->set_page("report(await zorva.invoke('test_spelling'));");
+    // Dictionaries load once the first page has loaded, off the start-up path.
+    server->set_page(R"(
+      let spelling = await zorva.invoke('test_spelling');
+      for (let i = 0; i < 200 && !spelling.enabled; ++i) {
+        await new Promise((r) => setTimeout(r, 25));
+        spelling = await zorva.invoke('test_spelling');
+      }
+      report(spelling);
+    )");
     app = std::make_unique<AppProcess>(ZORVA_TEST_APP_BINARY, std::vector<std::string>{"LANGUAGE", "LC_MESSAGES"},
                                        [&c] {
                                          ::setenv("LC_ALL", c.locale, 1);
