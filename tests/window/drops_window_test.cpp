@@ -17,20 +17,23 @@ using namespace std::chrono_literals;
 std::string drop_page(const std::string& dir) {
   return std::string(WindowTest::kAwaitMarkers) + "const dir = " + js(dir) + ";\n" + R"(
     const seen = [];
-    let dropped = null;
+    let dropped = null, entered = null;
     for (const name of ['drag-enter', 'drag-over', 'drag-drop', 'drag-leave'])
       await zorva.listen(name, ({ event, payload }) => {
         if (seen[seen.length - 1] !== event) seen.push(event);
         if (event === 'drag-drop') dropped = payload;
+        if (event === 'drag-enter') entered = payload;
       });
     report('listening');
     for (let i = 0; i < 800 && !dropped; ++i) await new Promise((r) => setTimeout(r, 25));
     const admitted = {};
     for (const path of ['notes.txt', 'folder/inner/deep.txt', 'folder/.hidden/x', 'other.txt'])
       admitted[path] = await zorva.invoke('test_in_scope', { path: dir + '/' + path });
-    const position = dropped && dropped.position;
-    report({ seen, paths: dropped && dropped.paths, inside: !!position && position.x > 0 && position.x < innerWidth
-             && position.y > 0 && position.y < innerHeight, admitted });
+    const inside = (position) => !!position && position.x >= 0 && position.x < innerWidth && position.y >= 0
+      && position.y < innerHeight && position.x + position.y > 0;
+    report({ seen, paths: dropped && dropped.paths, inside: inside(dropped && dropped.position),
+             enteredWithThem: JSON.stringify(entered && entered.paths) === JSON.stringify(dropped && dropped.paths),
+             enteredInside: inside(entered && entered.position), admitted });
   )";
 }
 
@@ -101,7 +104,8 @@ TEST_F(WindowTest, DroppedFilesAndFoldersReachThePageAndTheScope) {
   EXPECT_EQ(report(),
             R"({"seen":["drag-enter","drag-over","drag-leave","drag-enter","drag-over","drag-drop"],"paths":[)" +
                 js(dir / "notes.txt") + "," + js(dir / "folder") + "," + js(dir / "x\xEF\xBF\xBDy.txt") +
-                R"(],"inside":true,"admitted":{"notes.txt":true,"folder/inner/deep.txt":true,)"
+                R"(],"inside":true,"enteredWithThem":true,"enteredInside":true,)"
+                R"("admitted":{"notes.txt":true,"folder/inner/deep.txt":true,)"
                 R"("folder/.hidden/x":false,"other.txt":false}})");
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,7 @@ class GtkWebviewWindow final : public WebviewWindow {
   void set_zoom(double level);
   void place_as_remembered();
   void report_drag(DragEvent::Kind kind, double x, double y, const GValue* files);
+  void tell_enter(const GValue* files);
   GdkSurface* surface() const;
   PhysicalSize physical(int width, int height) const;
 
@@ -146,6 +148,13 @@ class GtkWebviewWindow final : public WebviewWindow {
   bool once_installed_ = false;            // it holds a script for the next document only
   CrashRecovery recovery_;
   WindowMemory restored_;  // what the window was made from, where an earlier run left it
+  // A drag that has entered and is not told yet: its paths are still being read.
+  struct Entering {
+    double x = 0, y = 0;
+    int moves = 0;
+  };
+  static constexpr int kMovesBeforeEnter = 5;  // told without its paths after as many moves
+  std::optional<Entering> entering_;
   double zoom_ = 1.0;  // the page's zoom, as the user set it (the engine forgets it once the page closes)
   std::optional<PhysicalPosition> last_place_;  // the frame's, when last asked to close (or as restored)
 };

@@ -1,38 +1,73 @@
 #include "shell/gtk/webview_window.h"
 #include "shell/linux/glib_ptr.h"
 
+#include <utility>
+
 namespace zorva::shell::gtk {
 
 using namespace linux;  // the GLib layer this backend builds on
 
 // Files dragged from elsewhere are the shell's to take, before the engine
 // (which would navigate to a dropped file): the page hears of them as events.
+// The toolkit reads the dragged paths as the drag enters (preload); the
+// enter is told with them once they are read, or without them after a few
+// moves, at a leave or at the drop, whichever comes first. Moves until then
+// only move the enter's position.
 void GtkWebviewWindow::take_file_drops() {
   GtkDropTarget* target = gtk_drop_target_new(GDK_TYPE_FILE_LIST, GDK_ACTION_COPY);
   gtk_drop_target_set_preload(target, TRUE);
   gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(target), GTK_PHASE_CAPTURE);
   g_signal_connect(
       target, "enter", G_CALLBACK(+[](GtkDropTarget* target, double x, double y, GtkWebviewWindow* self) {
-        guarded([&] { self->report_drag(DragEvent::Kind::enter, x, y, gtk_drop_target_get_value(target)); });
+        guarded([&] {
+          self->entering_ = Entering{x, y, 0};
+          if (const GValue* files = gtk_drop_target_get_value(target)) self->tell_enter(files);
+        });
         return GDK_ACTION_COPY;
       }),
       this);
+  g_signal_connect(target, "notify::value", G_CALLBACK(+[](GtkDropTarget* target, GParamSpec*, GtkWebviewWindow* self) {
+                     guarded([&] {
+                       if (const GValue* files = gtk_drop_target_get_value(target)) self->tell_enter(files);
+                     });
+                   }),
+                   this);
   g_signal_connect(target, "motion", G_CALLBACK(+[](GtkDropTarget*, double x, double y, GtkWebviewWindow* self) {
-                     guarded([&] { self->report_drag(DragEvent::Kind::over, x, y, nullptr); });
+                     guarded([&] {
+                       if (self->entering_) {
+                         self->entering_->x = x, self->entering_->y = y;
+                         if (++self->entering_->moves < kMovesBeforeEnter) return;
+                         self->tell_enter(nullptr);
+                       }
+                       self->report_drag(DragEvent::Kind::over, x, y, nullptr);
+                     });
                      return GDK_ACTION_COPY;
                    }),
                    this);
   g_signal_connect(target, "leave", G_CALLBACK(+[](GtkDropTarget*, GtkWebviewWindow* self) {
-                     guarded([&] { self->report_drag(DragEvent::Kind::leave, 0, 0, nullptr); });
+                     guarded([&] {
+                       self->tell_enter(nullptr);
+                       self->report_drag(DragEvent::Kind::leave, 0, 0, nullptr);
+                     });
                    }),
                    this);
   g_signal_connect(target, "drop",
                    G_CALLBACK(+[](GtkDropTarget*, const GValue* value, double x, double y, GtkWebviewWindow* self) {
-                     guarded([&] { self->report_drag(DragEvent::Kind::drop, x, y, value); });
+                     guarded([&] {
+                       self->tell_enter(value);
+                       self->report_drag(DragEvent::Kind::drop, x, y, value);
+                     });
                      return TRUE;
                    }),
                    this);
   gtk_widget_add_controller(GTK_WIDGET(view_), GTK_EVENT_CONTROLLER(target));
+}
+
+// The enter that is being held, once, with `files` when the toolkit has them.
+void GtkWebviewWindow::tell_enter(const GValue* files) {
+  if (!entering_) return;
+  const Entering entering = *std::exchange(entering_, std::nullopt);
+  report_drag(DragEvent::Kind::enter, entering.x, entering.y, files);
 }
 
 void GtkWebviewWindow::report_drag(DragEvent::Kind kind, double x, double y, const GValue* files) {
