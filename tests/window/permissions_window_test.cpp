@@ -55,6 +55,39 @@ TEST_F(WindowTest, OwnPagesMayNotifyAndReadTheClipboardAndNothingElse) {
   EXPECT_EQ(shown, std::vector<std::string>{"Saved | notes.txt is on disk"});
 }
 
+// A notification goes to the desktop in the app's name, icon and desktop
+// entry; a click on it brings the window forward and reaches the page as the
+// notification's click.
+TEST_F(WindowTest, ANotificationIsTheAppsAndAClickOnItComesBackToThePage) {
+  TrayHost bus(/*with_watcher=*/false);
+  bus.serve_notifications();
+  start(R"(
+    document.body.style.height = '100vh';
+    document.body.addEventListener('click', async () => {
+      if ((await Notification.requestPermission()) !== 'granted') return report('refused');
+      const shown = new Notification('Saved', { body: 'notes.txt is on disk' });
+      shown.onclick = () => report('clicked');
+      report('shown');
+    }, { once: true });
+    report('ready');
+  )");
+  ASSERT_EQ(report(), "\"ready\"");
+  const std::string window = app->window_id();
+  click_into(window);
+  EXPECT_EQ(report(), "\"shown\"");
+  std::vector<std::string> senders;
+  for (int i = 0; i < 100 && senders.empty(); ++i, std::this_thread::sleep_for(50ms)) senders = bus.notification_senders();
+  EXPECT_EQ(senders, std::vector<std::string>{"ZORVA Workspace | com.zorva.workspace | com.zorva.workspace"});
+
+  const auto state = [&window] { return run_command("xprop -id " + window + " WM_STATE"); };
+  run_command("xdotool windowminimize --sync " + window);
+  ASSERT_NE(state().find("Iconic"), std::string::npos) << state();
+  bus.activate_notification(1);
+  EXPECT_EQ(report(), "\"clicked\"");
+  for (int i = 0; i < 100 && state().find("Normal") == std::string::npos; ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_NE(state().find("Normal"), std::string::npos) << "the window came forward";
+}
+
 TEST_F(WindowTest, APageThatIsNotTheApplicationsOwnGetsNoPermission) {
   TrayHost bus(/*with_watcher=*/false);
   bus.serve_notifications();

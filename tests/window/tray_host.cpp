@@ -223,11 +223,17 @@ void TrayHost::serve_notifications() {
          GDBusMethodInvocation* invocation, gpointer self) {
         auto* host = static_cast<TrayHost*>(self);
         if (std::strcmp(method, "Notify") == 0) {
-          const gchar *summary = nullptr, *body = nullptr;
+          const gchar *app = nullptr, *icon = nullptr, *summary = nullptr, *body = nullptr, *entry = nullptr;
+          g_variant_get_child(parameters, 0, "&s", &app);
+          g_variant_get_child(parameters, 2, "&s", &icon);
           g_variant_get_child(parameters, 3, "&s", &summary);
           g_variant_get_child(parameters, 4, "&s", &body);
+          GVariant* hints = g_variant_get_child_value(parameters, 6);
+          g_variant_lookup(hints, "desktop-entry", "&s", &entry);
           std::lock_guard lock(host->mutex_);
           host->notifications_.push_back(std::string(summary) + " | " + body);
+          host->senders_.push_back(std::string(app) + " | " + icon + " | " + (entry ? entry : ""));
+          g_variant_unref(hints);
           g_dbus_method_invocation_return_value(
               invocation, g_variant_new("(u)", static_cast<guint32>(host->notifications_.size())));
         } else if (std::strcmp(method, "GetCapabilities") == 0) {
@@ -255,6 +261,18 @@ void TrayHost::serve_notifications() {
 std::vector<std::string> TrayHost::notifications() {
   std::lock_guard lock(mutex_);
   return notifications_;
+}
+
+std::vector<std::string> TrayHost::notification_senders() {
+  std::lock_guard lock(mutex_);
+  return senders_;
+}
+
+void TrayHost::activate_notification(std::uint32_t id) {
+  g_dbus_connection_emit_signal(connection_, nullptr, "/org/freedesktop/Notifications",
+                                "org.freedesktop.Notifications", "ActionInvoked",
+                                g_variant_new("(us)", id, "default"), nullptr);
+  g_dbus_connection_flush_sync(connection_, nullptr, nullptr);
 }
 
 std::optional<TrayItem> TrayHost::registered(std::size_t count, std::chrono::milliseconds deadline) {

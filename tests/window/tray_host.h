@@ -50,8 +50,12 @@ class TrayHost {
 
   // Owns org.freedesktop.Notifications from now on.
   void serve_notifications();
-  // The notifications received so far, one "summary | body" each.
+  // The notifications received so far, one "summary | body" each, and each
+  // one's sender as it names itself: "app name | icon | desktop-entry hint".
   std::vector<std::string> notifications();
+  std::vector<std::string> notification_senders();
+  // The user activates notification `id` (numbered from 1 as they came).
+  void activate_notification(std::uint32_t id);
 
  private:
   void own_watcher();
@@ -68,7 +72,7 @@ class TrayHost {
   guint owner_ = 0, registration_ = 0;
   std::mutex mutex_;
   std::vector<TrayItem> items_;
-  std::vector<std::string> notifications_;
+  std::vector<std::string> notifications_, senders_;
   guint notifications_registration_ = 0;
 };
 

@@ -243,6 +243,9 @@ class GtkApp final : public App {
           },
       .record = state_file("downloads-in-progress"),
   }};
+  linux::DesktopNotifications notifications_{{.app_name = context_.identity.product_name,
+                                              .icon = context_.identity.identifier,
+                                              .desktop_entry = context_.identity.identifier}};
   std::vector<std::unique_ptr<gtk::GtkWebviewWindow>> windows_;
   linux::StatusNotifierTray tray_;  // after the windows, which its standard menu items act on
   int open_windows_ = 0;
@@ -306,7 +309,8 @@ Result<void> GtkApp::start(Builder builder) {
                    .development = context_.development,
                    .icon = &icon_,
                    .dialogs = &dialogs_,
-                   .automation = context_.automation};
+                   .automation = context_.automation,
+                   .notifications = &notifications_};
   window_events_ = {
       // Each document is a page session: what it held ends with it.
       .committed = [this](gtk::GtkWebviewWindow& window) { (void)sessions_.begin(window.label()); },

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "ipc/json_writer.h"
+#include "shell/gtk/page_notifications.h"
 #include "shell/linux/open_outside.h"
 #include "shell/navigation.h"
 #include "shell/page_script.h"
@@ -133,6 +134,7 @@ GtkWebviewWindow::GtkWebviewWindow(const WindowConfig& config, const WebviewSetu
                            }),
                            this);
   if (config.drag_drop_enabled) take_file_drops();
+  if (setup.notifications) notify_in_app_name(view_, window, *setup.notifications);
   if (setup.icon) setup.icon->apply_to(window);
 
   webkit_web_view_load_uri(view_, address.c_str());

@@ -19,6 +19,7 @@
 #include "shell/dialogs.h"
 #include "shell/drops.h"
 #include "shell/gtk/find_bar.h"
+#include "shell/linux/desktop_notifications.h"
 #include "shell/gtk/window_icon.h"
 #include "shell/window_keys.h"
 #include "shell/window_memory.h"
@@ -32,6 +33,7 @@ struct WebviewSetup {
   const WindowIcon* icon = nullptr;
   Dialogs* dialogs = nullptr;  // asks before leaving a page that wants to be asked
   bool automation = false;     // the view is a WebDriver session's
+  linux::DesktopNotifications* notifications = nullptr;  // the page's notifications, in the app's name
 };
 
 class GtkWebviewWindow final : public WebviewWindow {
