@@ -213,26 +213,32 @@ void GtkWebviewWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gp
   });
 }
 
-// A page of the start address's own origin that does not load (its server
-// not started yet, or gone) gets the window's own page in its place, which
-// says so and loads it again every second; any other address keeps the
-// engine's page.
+// A page of the start address's own origin, served over HTTP, that does not
+// load (its server not started yet, or gone) gets the window's own page in
+// its place, which says so and loads it again every second; any other
+// address (packaged pages included) keeps the engine's page.
 gboolean GtkWebviewWindow::on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError* error,
                                           gpointer data) {
   auto& self = *static_cast<GtkWebviewWindow*>(data);
   if (!uri || !error || g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
       error->domain == WEBKIT_POLICY_ERROR || error->domain == WEBKIT_DOWNLOAD_ERROR)
     return FALSE;
-  const auto failed = parse_absolute_url(uri);
-  const auto home = parse_absolute_url(self.home_address_);
-  if (!failed || !home || failed->origin() != home->origin()) return FALSE;
-  if (!self.told_unreachable_) {
-    std::fprintf(stderr, "the start address %s does not answer (%s); trying again every second\n", uri,
-                 error->message);
-    self.told_unreachable_ = true;
-  }
-  webkit_web_view_load_alternate_html(view, unreachable_page(uri, error->message).c_str(), uri, nullptr);
-  return TRUE;
+  gboolean replaced = FALSE;
+  guarded([&] {
+    const auto failed = parse_absolute_url(uri);
+    const auto home = parse_absolute_url(self.home_address_);
+    if (!failed || !home || failed->origin() != home->origin() ||
+        (failed->scheme != "http" && failed->scheme != "https"))
+      return;
+    if (!self.told_unreachable_) {
+      std::fprintf(stderr, "the start address %s does not answer (%s); trying again every second\n", uri,
+                   error->message);
+      self.told_unreachable_ = true;
+    }
+    webkit_web_view_load_alternate_html(view, unreachable_page(uri, error->message).c_str(), uri, nullptr);
+    replaced = TRUE;
+  });
+  return replaced;
 }
 
 void GtkWebviewWindow::on_destroyed(GtkWidget*, gpointer data) {
