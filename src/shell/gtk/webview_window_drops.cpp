@@ -9,44 +9,45 @@ using namespace linux;  // the GLib layer this backend builds on
 
 // Files dragged from elsewhere are the shell's to take, before the engine
 // (which would navigate to a dropped file): the page hears of them as events.
-// The toolkit reads the dragged paths as the drag enters (preload); the
-// enter is told with them once they are read, or without them after a few
-// moves, at a leave or at the drop, whichever comes first. Moves until then
-// only move the enter's position.
+// The toolkit reads the dragged paths as the drag enters (preload), and
+// the pointer's place comes with the first move: the enter is told once it
+// has both, or without the paths after a few moves, at a leave or at the
+// drop, whichever comes first. Moves until then only move its position.
 void GtkWebviewWindow::take_file_drops() {
   GtkDropTarget* target = gtk_drop_target_new(GDK_TYPE_FILE_LIST, GDK_ACTION_COPY);
   gtk_drop_target_set_preload(target, TRUE);
   gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(target), GTK_PHASE_CAPTURE);
   g_signal_connect(
-      target, "enter", G_CALLBACK(+[](GtkDropTarget* target, double x, double y, GtkWebviewWindow* self) {
-        guarded([&] {
-          self->entering_ = Entering{x, y, 0};
-          if (const GValue* files = gtk_drop_target_get_value(target)) self->tell_enter(files);
-        });
+      target, "enter", G_CALLBACK(+[](GtkDropTarget*, double x, double y, GtkWebviewWindow* self) {
+        // X11 says where the pointer is only with the first move after the enter.
+        guarded([&] { self->entering_ = Entering{x, y, 0}; });
         return GDK_ACTION_COPY;
       }),
       this);
   g_signal_connect(target, "notify::value", G_CALLBACK(+[](GtkDropTarget* target, GParamSpec*, GtkWebviewWindow* self) {
                      guarded([&] {
-                       if (const GValue* files = gtk_drop_target_get_value(target)) self->tell_enter(files);
+                       const GValue* files = gtk_drop_target_get_value(target);
+                       if (files && self->entering_ && self->entering_->moves > 0) self->tell_enter(files);
                      });
                    }),
                    this);
-  g_signal_connect(target, "motion", G_CALLBACK(+[](GtkDropTarget*, double x, double y, GtkWebviewWindow* self) {
+  g_signal_connect(target, "motion", G_CALLBACK(+[](GtkDropTarget* target, double x, double y, GtkWebviewWindow* self) {
                      guarded([&] {
                        if (self->entering_) {
                          self->entering_->x = x, self->entering_->y = y;
-                         if (++self->entering_->moves < kMovesBeforeEnter) return;
-                         self->tell_enter(nullptr);
+                         ++self->entering_->moves;
+                         const GValue* files = gtk_drop_target_get_value(target);
+                         if (!files && self->entering_->moves < kMovesBeforeEnter) return;
+                         self->tell_enter(files);
                        }
                        self->report_drag(DragEvent::Kind::over, x, y, nullptr);
                      });
                      return GDK_ACTION_COPY;
                    }),
                    this);
-  g_signal_connect(target, "leave", G_CALLBACK(+[](GtkDropTarget*, GtkWebviewWindow* self) {
+  g_signal_connect(target, "leave", G_CALLBACK(+[](GtkDropTarget* target, GtkWebviewWindow* self) {
                      guarded([&] {
-                       self->tell_enter(nullptr);
+                       self->tell_enter(gtk_drop_target_get_value(target));
                        self->report_drag(DragEvent::Kind::leave, 0, 0, nullptr);
                      });
                    }),
