@@ -60,6 +60,25 @@ TEST_F(WindowTest, ACommandThatThrowsIsAnsweredAndTheAppGoesOn) {
   EXPECT_EQ(::kill(app->pid(), 0), 0) << "the app is still running";
 }
 
+// An answer that comes after its document has gone (a dialog closed with
+// it, file work finishing late) reaches no one: the next document numbers
+// its calls from the start again, and its first call must get its own answer.
+TEST_F(WindowTest, AnAnswerForADocumentThatEndedNeverReachesTheNextOne) {
+  start(std::string(kAwaitMarkers) + R"(
+    if (!sessionStorage.getItem('reloaded')) {
+      sessionStorage.setItem('reloaded', '1');
+      zorva.invoke('test_answer_later', { ms: 1500, text: 'for the old page' });
+      await report({ old: 'calling' });
+      location.reload();
+      return;
+    }
+    const first = zorva.invoke('test_answer_later', { ms: 3000, text: 'for this page' });
+    report({ first: await first });
+  )");
+  EXPECT_EQ(report(), R"({"old":"calling"})");
+  EXPECT_EQ(report(), R"({"first":"for this page"})");
+}
+
 TEST_F(WindowTest, ForeignFramesCannotCallCommands) {
   // A frame of another origin (localhost is not the start address's host) calls the bridge directly.
   server->set_file("/frame.html", R"(<script>

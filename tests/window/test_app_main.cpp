@@ -13,12 +13,16 @@
 // - "test_spelling" answers whether the engine checks spelling, and in which
 //   languages (nothing a page can see);
 // - "test_find_bar" answers whether the find bar is open and what its count
-//   says, as a user would read it.
+//   says, as a user would read it;
+// - "test_answer_later" answers `text` after `ms` milliseconds, as a dialog
+//   or a slow file command would.
 // The product reads no environment; only this test build does.
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
 #include <cstdlib>
+#include <memory>
+#include <utility>
 #include <new>
 #include <stdexcept>
 
@@ -26,7 +30,6 @@
 #include "app/run.h"
 #include "common/try.h"
 #include "ipc/json_writer.h"
-#include "permissions/file_scope.h"
 
 namespace {
 
@@ -105,7 +108,7 @@ int main(int argc, char** argv) {
         return context;
       },
       [](zorva::shell::Builder& builder) {
-        auto scope = std::dynamic_pointer_cast<zorva::permissions::FileScope>(builder.chosen_paths);
+        auto scope = builder.chosen_paths;
         builder.commands({
             {"test_throw", Answer::Form::json,
              [](Request&) -> Reply { throw std::runtime_error("the command broke"); }},
@@ -125,6 +128,18 @@ int main(int argc, char** argv) {
                       ",\"languages\":" + languages + "]}";
              }},
             {"test_find_bar", Answer::Form::json, describe_find_bar},
+            {"test_answer_later", Answer::Form::json,
+             [](Request& request) -> Reply {
+               ZORVA_TRY(const std::int64_t ms, request.args.integer("ms"));
+               ZORVA_TRY(const std::string text, request.args.text("text"));
+               auto* later = new std::pair(request.answer_later(), zorva::json::quoted(text));
+               g_timeout_add_once(static_cast<guint>(ms), [](gpointer data) {
+                 std::unique_ptr<std::pair<zorva::ipc::Deferred, std::string>> owned(
+                     static_cast<std::pair<zorva::ipc::Deferred, std::string>*>(data));
+                 owned->first.finish(std::move(owned->second));
+               }, later);
+               return Reply::later();
+             }},
             {"test_in_scope", Answer::Form::json,
              [scope](Request& request) -> Reply {
                ZORVA_TRY(const std::string path, request.args.text("path"));

@@ -33,7 +33,15 @@
   // A document's origin never changes; a new document gets this script anew.
   const documentOrigin = self.origin;
   const origin = documentOrigin + '\n';
-  const answer = (id, text) => window.dispatchEvent(new CustomEvent('zorva:answer', { detail: id + '\n' + text }));
+  // An answer can come after its document has gone (a dialog closed with it,
+  // file work that finished late). `window` here stands for whatever document
+  // the frame shows now, whose calls are numbered from 1 again: an answer for
+  // an earlier document would settle one of its calls, so it is dropped.
+  const ownDocument = window.document;
+  const current = () => window.document === ownDocument;
+  const answer = (id, text) => {
+    if (current()) window.dispatchEvent(new CustomEvent('zorva:answer', { detail: id + '\n' + text }));
+  };
   const fail = (error) => 'e' + JSON.stringify(String(error && error.message ? error.message : error));
   // The id and the rest of a call event's detail ("<id>\n<rest>"), the event
   // marked as taken; null for an event that carries no call.
@@ -58,7 +66,7 @@
       answer(id, text);
       const lines = text.split('\n');
       for (let i = 0; i < lines.length; ++i) {
-        if (lines[i][0] !== 'w') continue;
+        if (lines[i][0] !== 'w' || !current()) continue;
         handler.postMessage(origin + '*await\n' + lines[i].slice(1)).then(
           (late) => answer(id + '.' + i, late), (error) => answer(id + '.' + i, fail(error)));
       }
