@@ -2,7 +2,8 @@
 
 #include "bridge/commands.h"
 #include "ipc/json_writer.h"
-#include "permissions/file_scope.h"
+#include "common/state_file.h"
+#include "permissions/remembering_scope.h"
 #include "services/core_services.h"
 #include "services/dialog_service.h"
 #include "services/fs_service.h"
@@ -15,7 +16,19 @@
 namespace zorva {
 namespace {
 
-Result<void> setup(shell::App& app) {
+// The file at which the paths the user chose are kept for the next runs;
+// none under WebDriver, whose sessions start afresh.
+std::string remembered_paths_store(shell::App& app) {
+  if (app.context().automation) return {};
+  const shell::Environment& environment = app.environment();
+  const std::string folder = environment.folders.state + "/" + environment.identifier;
+  if (environment.folders.state.empty() || !make_private_folders(folder)) return {};
+  return folder + "/chosen-paths.json";
+}
+
+Result<void> setup(shell::App& app, permissions::RememberingScope& chosen) {
+  // Before the page can call: what the user chose in earlier runs is there at once.
+  if (std::string store = remembered_paths_store(app); !store.empty()) chosen.keep_in(std::move(store));
   shell::WebviewWindow* main = app.get_webview_window("main");
   if (!main) return fail("no window labelled `main` exists");
   // Every document of the window, before the page's own scripts: a reload or
@@ -37,20 +50,20 @@ std::string desktop_marker_script(std::string_view platform) {
 shell::Builder assemble() {
   shell::Builder builder;
   // The paths the user hands over (dialogs, drops), which the file-system
-  // service will admit; lives for the whole run.
-  builder.chosen_paths = std::make_shared<permissions::FileScope>();
+  // service will admit; lives for the whole run and is kept for the next.
+  const auto chosen = std::make_shared<permissions::RememberingScope>();
+  builder.chosen_paths = chosen;
   services::add_core_services(builder);
   const auto menu_changes = std::make_shared<services::MenuChanges>();
   builder
-      .service(
-          [scope = builder.chosen_paths](shell::App& app) { return services::fs_service(app.environment(), scope); })
+      .service([chosen](shell::App& app) { return services::fs_service(app.environment(), chosen, chosen); })
       .service(services::image_service(builder.chosen_paths))
       .service([menu_changes](shell::App& app) { return services::menu_service(app, menu_changes); })
       .service([menu_changes, scope = builder.chosen_paths](shell::App& app) {
         return services::tray_service(app, menu_changes, scope);
       })
-      .service([chosen = builder.chosen_paths](shell::App& app) { return services::dialog_service(app, chosen); });
-  builder.commands(bridge::own_commands()).setup_hook(setup);
+      .service([chosen](shell::App& app) { return services::dialog_service(app, chosen); });
+  builder.commands(bridge::own_commands()).setup_hook([chosen](shell::App& app) { return setup(app, *chosen); });
   // A page that falls behind a burst of changes gets one "Other" change with
   // no paths in place of what it missed, as the kernel reports its own
   // overflow: rescan what you watch.

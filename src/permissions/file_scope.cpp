@@ -104,6 +104,14 @@ void FileScope::add(std::string_view path, Reach reach) {
 
 void FileScope::allow_file(std::string_view path) { add(path, Reach::itself); }
 
+void FileScope::forget(std::string_view path) {
+  std::vector<std::string> forms{key(lexically_clean(path))};
+  if (auto canonical = prepare_path(path)) forms.push_back(key(std::move(*canonical)));
+  std::lock_guard lock(mutex_);
+  for (const std::string& form : forms)
+    for (PathSet* set : {&itself_, &entries_, &trees_}) set->erase(form);
+}
+
 void FileScope::allow_folder(std::string_view path, bool recursive) {
   add(path, Reach::itself);
   add(path, recursive ? Reach::tree : Reach::entries);

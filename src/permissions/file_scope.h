@@ -50,6 +50,10 @@ class FileScope final : public shell::ChosenPaths {
   // direct entries only.
   void allow_folder(std::string_view path, bool recursive) override;
 
+  // Takes back the choices of `path`, in whatever reach: it, and what it
+  // reached, are refused from now on unless another choice covers them.
+  void forget(std::string_view path);
+
   // The prepared path, split at the folder that admits it (the chosen folder
   // for what lies below it, the parent for a path chosen itself), when the
   // scope holds it, else "forbidden path: <path>". A path ending in "/" or

@@ -123,6 +123,9 @@ constexpr std::string_view kFsAllowRemove[] = {"fs|remove"};
 constexpr std::string_view kFsAllowRename[] = {"fs|rename"};
 constexpr std::string_view kFsAllowExists[] = {"fs|exists"};
 constexpr std::string_view kFsAllowStat[] = {"fs|stat"};
+// The user's choices kept for the next runs: listed and taken back by the
+// app's own pages only, as every command here.
+constexpr std::string_view kFsRemembered[] = {"fs|remembered", "fs|forget", "fs|forget_all"};
 
 struct Permission {
   std::string_view name;
@@ -143,6 +146,7 @@ constexpr Permission kPermissions[] = {
     {"fs:allow-rename", kFsAllowRename},
     {"fs:allow-exists", kFsAllowExists},
     {"fs:allow-stat", kFsAllowStat},
+    {"fs:remembered", kFsRemembered},
 };
 
 // The one capability: the `main` window, local pages only.

@@ -23,6 +23,7 @@ using ipc::Reply, ipc::Request;
 struct Fs {
   shell::Environment environment;
   std::shared_ptr<const shell::ChosenPaths> scope;
+  std::shared_ptr<shell::RememberedChoices> memory;  // may be null: nothing is kept
 };
 
 Result<std::optional<BaseDirectory>> base_of(Request& request, const JsonOptions& options, std::string_view member) {
@@ -208,15 +209,40 @@ Reply next_line(Fs&, Request& request) {
   return Reply::later();
 }
 
+// What is kept of the user's choices for the next runs, newest first.
+Reply remembered(Fs& fs, Request&) {
+  std::string out = "[";
+  if (fs.memory)
+    for (const shell::RememberedChoice& choice : fs.memory->remembered()) {
+      if (out.size() > 1) out += ',';
+      out += "{\"path\":" + json::quoted(choice.path) + ",\"isDirectory\":" + (choice.folder ? "true" : "false") +
+             ",\"recursive\":" + (choice.recursive ? "true" : "false") + "}";
+    }
+  return out + "]";
+}
+
+// Takes a kept choice back: the path is refused from now on, in this run and
+// the next ones, until the user chooses it again. Whether it was kept.
+Reply forget(Fs& fs, Request& request) {
+  ZORVA_TRY(const std::string path, request.args.text("path"));
+  return std::string(fs.memory && fs.memory->forget(path) ? "true" : "false");
+}
+
+Reply forget_all(Fs& fs, Request&) {
+  if (fs.memory) fs.memory->forget_all();
+  return std::string("null");
+}
+
 }  // namespace
 
-ipc::Service fs_service(shell::Environment environment, std::shared_ptr<const shell::ChosenPaths> scope) {
+ipc::Service fs_service(shell::Environment environment, std::shared_ptr<const shell::ChosenPaths> scope,
+                        std::shared_ptr<shell::RememberedChoices> memory) {
   using Form = ipc::Answer::Form;
   // Each touches the disk: they run on the page's file worker, one call at a
   // time in the order the page made them.
   constexpr auto worker = ipc::Command::Runs::file_worker;
   constexpr auto itself = shell::LastName::itself;
-  auto fs = std::make_shared<Fs>(Fs{std::move(environment), std::move(scope)});
+  auto fs = std::make_shared<Fs>(Fs{std::move(environment), std::move(scope), std::move(memory)});
   return {"fs",
           {
               stateful(fs, "exists", on_path<exists>, Form::json, worker),
@@ -233,6 +259,10 @@ ipc::Service fs_service(shell::Environment environment, std::shared_ptr<const sh
               stateful(fs, "mkdir", on_path<mkdir, itself>, Form::json, worker),
               stateful(fs, "remove", on_path<remove, itself>, Form::json, worker),
               stateful(fs, "rename", rename, Form::json, worker),
+              // In order with the file calls: a read made after a forget is refused.
+              stateful(fs, "remembered", remembered, Form::json, worker),
+              stateful(fs, "forget", forget, Form::json, worker),
+              stateful(fs, "forget_all", forget_all, Form::json, worker),
           }};
 }
 

@@ -1,16 +1,20 @@
 #pragma once
 // The file-system service: thirteen commands on paths the user handed to the
 // application (chosen in a dialog or dropped), each path checked against the
-// run-time file scope first. Its commands run on the page's file worker.
+// run-time file scope first, and three on what is kept of those choices for
+// the next runs (`memory`, which may be null). Its commands run on the page's
+// file worker.
 
 #include <memory>
 
 #include "ipc/command.h"
 #include "shell/app.h"
 #include "shell/chosen_paths.h"
+#include "shell/remembered_choices.h"
 
 namespace zorva::services {
 
-ipc::Service fs_service(shell::Environment environment, std::shared_ptr<const shell::ChosenPaths> scope);
+ipc::Service fs_service(shell::Environment environment, std::shared_ptr<const shell::ChosenPaths> scope,
+                        std::shared_ptr<shell::RememberedChoices> memory = nullptr);
 
 }  // namespace zorva::services

@@ -1,17 +1,13 @@
 #include "shell/window_memory.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <simdjson.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 
+#include "common/state_file.h"
 #include "common/try.h"
 #include "shell/window_keys.h"
 
@@ -19,17 +15,6 @@ namespace zorva::shell {
 namespace {
 
 constexpr std::int64_t kLargestSide = 100000;
-
-// The whole text to `fd`, however the system takes it in pieces.
-bool write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t wrote = ::write(fd, text.data(), text.size());
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) return false;
-    text.remove_prefix(static_cast<std::size_t>(wrote));
-  }
-  return true;
-}
 
 std::int64_t distance_outside(std::int64_t value, std::int64_t start, std::int64_t length) {
   if (value < start) return start - value;
@@ -70,30 +55,14 @@ Result<WindowMemory> parse_window_memory(std::string_view text) {
 }
 
 Result<std::optional<WindowMemory>> load_window_memory(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (errno == ENOENT) return std::optional<WindowMemory>{};
-    return fail_errno(errno);
-  }
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (text.size() > 4096) return fail("larger than a window's state can be");
-  ZORVA_TRY(WindowMemory memory, parse_window_memory(text));
+  ZORVA_TRY(const std::optional<std::string> text, read_state_file(path, 4096));
+  if (!text) return std::optional<WindowMemory>{};
+  ZORVA_TRY(WindowMemory memory, parse_window_memory(*text));
   return std::optional<WindowMemory>(memory);
 }
 
 Result<void> store_window_memory(const std::string& path, const WindowMemory& memory) {
-  const std::string temporary = path + ".new";
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return fail_errno(errno);
-  const bool written = write_all(fd, window_memory_json(memory)) && ::fchmod(fd, 0600) == 0 && ::fdatasync(fd) == 0;
-  const int error = errno;
-  ::close(fd);
-  if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
-    const int failure = written ? errno : error;
-    ::unlink(temporary.c_str());
-    return fail_errno(failure);
-  }
-  return {};
+  return replace_state_file(path, window_memory_json(memory));
 }
 
 std::optional<WindowMemory> recall_window_memory(const std::string& path) {

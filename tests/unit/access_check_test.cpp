@@ -87,7 +87,7 @@ TEST(Grant, ResolvedFromTheCapabilitysPermissions) {
   EXPECT_EQ(keys_by_service, (std::map<std::string, int>{{"app", 7},
                                                          {"dialog", 5},
                                                          {"event", 4},
-                                                         {"fs", 13},
+                                                         {"fs", 16},
                                                          {"image", 5},
                                                          {"menu", 22},
                                                          {"path", 8},
@@ -107,7 +107,7 @@ TEST(Grant, ResolvedFromTheCapabilitysPermissions) {
 TEST(Grant, EveryGrantedKeyAdmitsTheMainWindowOnALocalPageOnly) {
   const shell::Context context = build_context(compiled_config_source()).value();
   const ResolvedGrant grant = resolved_grant();
-  ASSERT_EQ(grant.allowed.size(), 106u);
+  ASSERT_EQ(grant.allowed.size(), 109u);
   for (const auto& [key, entries] : grant.allowed) {
     EXPECT_TRUE(context.access->check(key, {"main", "main", "", true})) << key;
     EXPECT_FALSE(context.access->check(key, {"main", "main", "", false})) << key;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -71,6 +72,16 @@ TEST(WindowMemory, StoredPrivatelyReplacedWholeAndMissingMeansTheFirstStart) {
   EXPECT_EQ(corrupt.error().text, "not a JSON object");
   std::ofstream(path) << std::string(10000, ' ') << R"({"width":800,"height":600})";
   EXPECT_FALSE(load_window_memory(path)) << "a file far larger than any state is not read";
+
+  // Put there by another program: a FIFO would hold the start until someone
+  // writes to it, a link would read whatever it points to. Both are refused.
+  const std::string fifo = dir / "fifo.json", link = dir / "link.json";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(::symlink(path.c_str(), link.c_str()), 0);
+  const auto from_fifo = load_window_memory(fifo);
+  ASSERT_FALSE(from_fifo);
+  EXPECT_EQ(from_fifo.error().text, "not a regular file");
+  EXPECT_FALSE(load_window_memory(link));
 }
 
 // A full disk while the state is replaced: the old file stays whole, the

@@ -64,3 +64,20 @@ export function remove(path: string, options?: BaseOptions & { recursive?: boole
 /** Both paths must be inside the scope; the old path's refusal is reported first. */
 export function rename(oldPath: string, newPath: string,
   options?: { oldPathBaseDir?: BaseDirectory; newPathBaseDir?: BaseDirectory }): Promise<null>;
+
+/** A path the user chose or dropped, kept for the next starts. */
+export interface RememberedPath {
+  path: string;
+  isDirectory: boolean;
+  /** A folder chosen with everything below it, not only its entries. */
+  recursive: boolean;
+}
+/**
+ * What the user chose or dropped, newest first (at most 64): admitted again at
+ * the next start while the same path still names the same folder or file (one
+ * replaced, or swapped for a link, is forgotten). The app's own pages only.
+ */
+export function remembered(): Promise<RememberedPath[]>;
+/** Takes a remembered path back: refused from now on, until chosen again. Whether it was remembered. */
+export function forget(path: string): Promise<boolean>;
+export function forgetAll(): Promise<null>;

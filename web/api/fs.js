@@ -73,3 +73,10 @@ export async function open(path, options = {}) {
     close: () => invoke('plugin:resources|close', { rid }),
   };
 }
+
+// What the user chose or dropped is kept for the next starts (at most 64
+// paths, newest first) and admitted again while the same path still names the
+// same folder or file; `forget` takes one back, now and for the next starts.
+export const remembered = () => call('remembered', {});
+export const forget = (path) => call('forget', { path });
+export const forgetAll = () => call('forget_all', {});

@@ -175,6 +175,32 @@ async function openFolder() {
   if (!chosen) return;
   files = fileService;
   list(chosen, { opened: true });
+  showRecent();
+}
+
+// The folders and files the user opened before, this run or an earlier one:
+// the shell admits them again without a dialog until they are forgotten.
+async function showRecent() {
+  const recent = (await attempt(() => fs.remembered())) ?? [];
+  $('recent').replaceChildren(...recent.map(({ path, isDirectory }) => {
+    const item = document.createElement('li');
+    const go = document.createElement('button');
+    go.textContent = path + (isDirectory ? '/' : '');
+    go.addEventListener('click', () => {
+      files = fileService;
+      isDirectory ? list(path, { opened: true }) : open(path);
+    });
+    const forget = document.createElement('button');
+    forget.textContent = 'Forget';
+    forget.title = 'The app asks again before it opens this';
+    forget.addEventListener('click', async () => {
+      if ((await attempt(() => fs.forget(path))) !== undefined) status(`Forgot ${path}`);
+      showRecent();
+    });
+    item.append(go, forget);
+    return item;
+  }));
+  $('recent-folders').hidden = recent.length === 0;
 }
 
 // A dropped folder is listed, a dropped file opened.
@@ -184,6 +210,7 @@ async function dropped({ paths }) {
   files = fileService;
   if ((await attempt(() => fs.stat(first)))?.isDirectory) list(first, { opened: true }); else open(first);
   status(`Dropped ${paths.length} item${paths.length === 1 ? '' : 's'}`);
+  showRecent();
 }
 
 function updateButtons() {
@@ -333,6 +360,7 @@ async function start() {
   $('delete').addEventListener('click', remove);
   await attempt(showApp);
   await attempt(setUpMenus);
+  showRecent();
   const initial = new URLSearchParams(location.search).get('path') || (await attempt(paths.homeDir)) || '/';
   list(initial);
 }

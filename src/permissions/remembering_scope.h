@@ -1,0 +1,50 @@
+#pragma once
+// The file scope with a memory: what the user hands over joins the scope and
+// is kept in a file of the app's state folder; at the next start what is kept
+// joins the scope again while it still names what it named (see
+// remembered_paths.h), and the rest is forgotten. Any thread.
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "permissions/file_scope.h"
+#include "permissions/remembered_paths.h"
+#include "shell/chosen_paths.h"
+#include "shell/remembered_choices.h"
+
+namespace zorva::permissions {
+
+class RememberingScope final : public shell::ChosenPaths, public shell::RememberedChoices {
+ public:
+  // Until it is kept somewhere (keep_in), it remembers only for this run.
+  RememberingScope() = default;
+
+  // Admits again what the file at `store` keeps and still stands, forgets
+  // the rest, and keeps every later choice there. A file that cannot be read
+  // is said in one line on standard error and replaced at the next choice.
+  void keep_in(std::string store);
+
+  void allow_file(std::string_view path) override;
+  void allow_folder(std::string_view path, bool recursive) override;
+  Result<RootedPath> check(std::string_view path, shell::LastName last) const override {
+    return scope_.check(path, last);
+  }
+  bool admits(std::string_view canonical) const override { return scope_.admits(canonical); }
+
+  std::vector<shell::RememberedChoice> remembered() const override;
+  bool forget(std::string_view path) override;
+  void forget_all() override;
+
+ private:
+  void remember(std::string_view path, bool recursive);
+  // Writes the list to the store, saying on standard error when it cannot. Under mutex_.
+  void store_locked() const;
+
+  FileScope scope_;
+  mutable std::mutex mutex_;
+  std::string store_;                  // guarded by mutex_
+  std::vector<RememberedPath> paths_;  // newest first; guarded by mutex_
+};
+
+}  // namespace zorva::permissions
