@@ -1,5 +1,10 @@
 #include "app/config.h"
 
+#include <limits.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -94,6 +99,7 @@ Result<shell::Context> build_context(const ConfigSource& source) {
   // the user asks.
   context.development = (!source.production && !source.offline) || source.inspector;
   context.automation = source.automation;
+  context.launch = source.launch;
   context.start_url = source.production ? *production : *development;
   context.content_folder = source.content_folder;
   if (source.offline) context.start_url = offline_start_url();
@@ -107,6 +113,15 @@ Result<shell::Context> build_context(const ConfigSource& source) {
 bool inspector_requested() {
   const char* value = std::getenv("ZORVA_INSPECTOR");
   return value && std::string_view(value) == "1";
+}
+
+std::vector<shell::LaunchArgument> launch_requested(int argc, char** argv) {
+  if (automation_requested(argc, argv)) return {};
+  char cwd[PATH_MAX];
+  const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
+  auto read = shell::read_launch_arguments(arguments, ::getcwd(cwd, sizeof cwd) ? cwd : "/");
+  for (const std::string& refused : read.refused) std::fprintf(stderr, "%s\n", refused.c_str());
+  return std::move(read.arguments);
 }
 
 bool automation_requested(int argc, char** argv) {

@@ -24,6 +24,8 @@ struct ConfigSource {
   // has the page's whole native access, so only development builds offer it
   // unasked.
   bool inspector = false;
+  // What the launch asked to open (see launch_requested).
+  std::vector<shell::LaunchArgument> launch;
 };
 
 // Whether the environment asks for the web inspector ("ZORVA_INSPECTOR=1").
@@ -32,6 +34,10 @@ bool inspector_requested();
 // Whether the command line asks for WebDriver automation ("--automation", as
 // WebKit's driver starts a browser).
 bool automation_requested(int argc, char** argv);
+
+// The files, folders and app URLs the command line names (none under
+// WebDriver); what it leaves out is said on standard error, a line each.
+std::vector<shell::LaunchArgument> launch_requested(int argc, char** argv);
 
 // This build's values.
 ConfigSource compiled_config_source();

@@ -51,6 +51,7 @@ void* build_context_on_thread(void* data) {
 int run(int argc, char** argv) {
   ConfigSource source = compiled_config_source();
   source.automation = automation_requested(argc, argv);
+  source.launch = launch_requested(argc, argv);
   source.inspector = inspector_requested();
   return run_with([source] { return build_context(source); });
 }

@@ -102,6 +102,8 @@ constexpr std::string_view kCoreDefault[] = {
     "window|theme",
     "window|title",
 };
+// What launches asked the app to open, taken by the app's own pages only.
+constexpr std::string_view kAppLaunchRequests[] = {"app|launch_requests"};
 constexpr std::string_view kDialogDefault[] = {"dialog|ask", "dialog|confirm", "dialog|message", "dialog|open",
                                                "dialog|save"};
 constexpr std::string_view kDialogAllowOpen[] = {"dialog|open"};
@@ -134,6 +136,7 @@ struct Permission {
 
 constexpr Permission kPermissions[] = {
     {"core:default", kCoreDefault},
+    {"app:launch-requests", kAppLaunchRequests},
     {"dialog:default", kDialogDefault},
     {"dialog:allow-open", kDialogAllowOpen},
     {"dialog:allow-save", kDialogAllowSave},

@@ -15,12 +15,13 @@ using ipc::Reply, ipc::Request;
 Result<std::string> app_event(Request& request) {
   ZORVA_TRY(const std::string event, request.args.text("event", ipc::kWantedString));
   if (event == "theme-changed") return std::string(shell::kThemeChangedEvent);
-  return fail("unknown app event `" + event + "`; the app emits: theme-changed");
+  if (event == "launch-requested") return std::string(shell::kLaunchRequestedEvent);
+  return fail("unknown app event `" + event + "`; the app emits: theme-changed, launch-requested");
 }
 
 }  // namespace
 
-ipc::Service app_service(const shell::App& app, shell::EventHub& hub) {
+ipc::Service app_service(const shell::App& app, shell::EventHub& hub, std::shared_ptr<shell::LaunchRequests> launches) {
   const auto from_context = [&app](std::string_view name, std::function<std::string(const shell::Context&)> field) {
     return ipc::Command{name, ipc::Answer::Form::json,
                         [&app, field](Request&) -> Reply { return field(app.context()); }};
@@ -34,6 +35,9 @@ ipc::Service app_service(const shell::App& app, shell::EventHub& hub) {
           from_context("shell_version", [](const shell::Context& c) { return json::quoted(c.shell_version); }),
           from_context("bundle_type",
                        [](const shell::Context& c) { return c.bundle_type ? json::quoted(*c.bundle_type) : "null"; }),
+          // Taken: each request reaches the page once, whichever document asks first.
+          {"launch_requests", ipc::Answer::Form::json,
+           [launches](Request&) -> Reply { return shell::launch_requests_json(launches->take()); }},
           {"register_listener", ipc::Answer::Form::json,
            [&hub](Request& request) -> Reply {
              ZORVA_TRY(const std::string event, app_event(request));

@@ -1,16 +1,19 @@
 #pragma once
 // The core app service: the application's identity from its configuration,
-// the shell's version, how the binary was installed, and listeners for the
-// app's own events (today "theme-changed", the system's light/dark switch).
+// the shell's version, how the binary was installed, what launches asked
+// the app to open (taken by the page), and listeners for the app's own events
+// ("theme-changed", the system's light/dark switch; "launch-requested", a
+// later launch's files and URLs waiting).
 
 #include <memory>
 
 #include "ipc/command.h"
 #include "shell/app.h"
 #include "shell/event_hub.h"
+#include "shell/launch_requests.h"
 
 namespace zorva::services {
 
-ipc::Service app_service(const shell::App& app, shell::EventHub& hub);
+ipc::Service app_service(const shell::App& app, shell::EventHub& hub, std::shared_ptr<shell::LaunchRequests> launches);
 
 }  // namespace zorva::services

@@ -11,7 +11,10 @@ namespace zorva::services {
 
 void add_core_services(shell::Builder& builder) {
   // The running application keeps the event hub for as long as it runs.
-  builder.service([events = builder.events](shell::App& app) { return app_service(app, *events); })
+  builder
+      .service([events = builder.events, launches = builder.launches](shell::App& app) {
+        return app_service(app, *events, launches);
+      })
       .service(event_service(*builder.events))
       .service([](shell::App& app) { return path_service(app.environment()); })
       .service(resources_service())

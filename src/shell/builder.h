@@ -12,6 +12,7 @@
 #include "shell/app.h"
 #include "shell/chosen_paths.h"
 #include "shell/event_hub.h"
+#include "shell/launch_requests.h"
 
 namespace zorva::shell {
 
@@ -31,6 +32,8 @@ struct Builder {
   // The file-system scope that dialogs and drops add the user's paths to
   // (set by the application, which owns the scope).
   std::shared_ptr<ChosenPaths> chosen_paths;
+  // What launches asked to open, until the page takes it.
+  std::shared_ptr<LaunchRequests> launches = std::make_shared<LaunchRequests>();
   std::vector<ipc::Command> own_commands;  // addressed by bare names
   std::vector<ServiceMaker> services;      // addressed as "plugin:<service>|<command>"
   SetupHook setup;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "shell/access_policy.h"
+#include "shell/launch_requests.h"
 #include "shell/url.h"
 
 namespace zorva::shell {
@@ -79,6 +80,8 @@ struct Context {
   // A WebDriver session drives the app: the `main` window is made when the
   // session asks for a browsing context, controlled by automation.
   bool automation = false;
+  // What the launch asked to open: files, folders, app URLs.
+  std::vector<LaunchArgument> launch;
   Icon icon;
   // The permission grant, as the router asks it; fixed for the run.
   std::shared_ptr<const AccessPolicy> access;

@@ -47,9 +47,9 @@ UniqueFd connect_to(const std::string& path) {
 }
 
 // A second launch as a real process: 0 when it found the app and handed over.
-pid_t launch(const std::vector<std::string>& folders, const std::string& token) {
+pid_t launch(const std::vector<std::string>& folders, const std::string& token, const std::string& lines = "") {
   const pid_t child = ::fork();
-  if (child == 0) std::_Exit(claim_single_instance(folders, "test.app", token) ? 1 : 0);
+  if (child == 0) std::_Exit(claim_single_instance(folders, "test.app", {token, lines}) ? 1 : 0);
   return child;
 }
 
@@ -59,17 +59,21 @@ pid_t launch(const std::vector<std::string>& folders, const std::string& token) 
 TEST(SingleInstance, SilentAndTricklingConnectionsHoldNothingUp) {
   test::TempDir folder;
   ::chmod(folder.path().c_str(), 0700);
-  auto first = claim_single_instance({folder.path()}, "test.app", "");
+  auto first = claim_single_instance({folder.path()}, "test.app", {});
   ASSERT_TRUE(first);
-  std::vector<std::string> tokens;
-  first->listen([&](const std::string& token) { tokens.push_back(token); });
+  std::vector<std::string> tokens, launches;
+  first->listen([&](const Handover& handover) {
+    tokens.push_back(handover.token);
+    launches.push_back(handover.launch);
+  });
   const std::string channel = folder / "test.app.instance";
   std::vector<UniqueFd> silent;
   for (int i = 0; i < 40; ++i) silent.push_back(connect_to(channel));
   // (Only the last few are still held by the app: the rest were let go.)
   UniqueFd trickle = connect_to(channel);
   ASSERT_TRUE(trickle);
-  const pid_t second = launch({folder.path()}, "second-token");
+  const std::string lines = "p/home/u/notes%0Aand%20more\nuzorva-workspace:open\n";
+  const pid_t second = launch({folder.path()}, "second-token", lines);
   const auto start = std::chrono::steady_clock::now();
   auto longest = std::chrono::steady_clock::duration::zero();
   int status = -1;
@@ -83,6 +87,7 @@ TEST(SingleInstance, SilentAndTricklingConnectionsHoldNothingUp) {
     std::this_thread::sleep_for(20ms);
   }
   EXPECT_EQ(tokens, std::vector<std::string>{"second-token"});
+  EXPECT_EQ(launches, std::vector<std::string>{lines}) << "what it was asked to open came with it";
   ASSERT_NE(status, -1) << "the second launch never ended";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the second launch did not hand over";
   EXPECT_LT(longest, 1s) << "a connection held the loop";
@@ -112,13 +117,13 @@ TEST(SingleInstance, AListenerOfAnotherUserIsHandedNothing) {
   }
   char byte;
   ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-  auto claimed = claim_single_instance({folder.path()}, "test.app", "token");
+  auto claimed = claim_single_instance({folder.path()}, "test.app", {"token", ""});
   ::kill(listener, SIGKILL);
   ::waitpid(listener, nullptr, 0);
   EXPECT_TRUE(claimed) << "handed over to another user's program";
   // And the channel is this app's now: a launch of the same user finds it.
   std::vector<std::string> tokens;
-  claimed->listen([&](const std::string& token) { tokens.push_back(token); });
+  claimed->listen([&](const Handover& handover) { tokens.push_back(handover.token); });
   const pid_t second = launch({folder.path()}, "mine");
   int status = -1;
   for (int i = 0; i < 250 && (tokens.empty() || status == -1); ++i) {
@@ -135,7 +140,7 @@ TEST(SingleInstance, OnlyAPrivateFolderHoldsTheChannelAndNothingElseIsRemoved) {
   test::TempDir open, own;
   ::chmod(open.path().c_str(), 01777);
   ::rmdir(own.path().c_str());  // made by the claim, 0700
-  auto claimed = claim_single_instance({open.path(), own.path()}, "test.app", "");
+  auto claimed = claim_single_instance({open.path(), own.path()}, "test.app", {});
   ASSERT_TRUE(claimed);
   struct stat info {};
   EXPECT_EQ(::lstat((open / "test.app.instance").c_str(), &info), -1) << "the channel went into a folder open to all";
@@ -148,7 +153,7 @@ TEST(SingleInstance, OnlyAPrivateFolderHoldsTheChannelAndNothingElseIsRemoved) {
   test::TempDir folder;
   ::chmod(folder.path().c_str(), 0700);
   test::write_text(folder / "test.app.instance", "someone's notes");
-  EXPECT_TRUE(claim_single_instance({folder.path()}, "test.app", ""));
+  EXPECT_TRUE(claim_single_instance({folder.path()}, "test.app", {}));
   EXPECT_EQ(test::read_text(folder / "test.app.instance"), "someone's notes");
 }
 

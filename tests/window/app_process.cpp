@@ -22,7 +22,7 @@ using namespace std::chrono_literals;
 
 AppProcess::AppProcess(std::string binary, std::vector<std::string> unset_env, std::function<void()> before_exec,
                        std::vector<std::string> arguments) {
-  if (arguments.empty()) arguments.push_back("--ignored-argument");
+  if (arguments.empty()) arguments.push_back("--");  // an argument that names nothing to open
   std::vector<char*> argv{binary.data()};
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);

@@ -97,10 +97,12 @@ Reply describe_find_bar(Request&) {
 
 int main(int argc, char** argv) {
   const bool automation = zorva::automation_requested(argc, argv);
+  auto launch = zorva::launch_requested(argc, argv);
   const int status = zorva::run_with(
-      [automation] {
+      [automation, launch] {
         zorva::ConfigSource source = zorva::compiled_config_source();
         source.automation = automation;
+        source.launch = launch;
         if (const char* url = std::getenv("ZORVA_TEST_START_URL")) source.development_start_url = url;
         if (const char* folder = std::getenv("ZORVA_TEST_CONTENT_FOLDER")) source.content_folder = folder;
         auto context = zorva::build_context(source);

@@ -1,4 +1,5 @@
-// The application: its identity, the shell it runs on, and the system theme.
+// The application: its identity, the shell it runs on, the system theme,
+// and what the user opened it with (files, folders, zorva-workspace: URLs).
 //
 //   import { getName, getVersion, onThemeChanged } from './app.js';
 //   document.title = `${await getName()} ${await getVersion()}`;
@@ -19,4 +20,29 @@ export function onThemeChanged(handler) {
     remove: 'plugin:app|remove_listener',
     args: { event: 'theme-changed' },
   });
+}
+
+/**
+ * Takes what launches of the app asked it to open and the page has not taken
+ * yet: the files and folders named on the command line or by "Open With"
+ * (they join the file scope, as a drop does) and zorva-workspace: URLs.
+ */
+export const launchRequests = () => invoke('plugin:app|launch_requests');
+
+/**
+ * Calls `handler(requests)` with what the app was started with, and again
+ * whenever a later launch hands the running app more.
+ */
+export async function onLaunchRequests(handler) {
+  const take = async () => {
+    const requests = await launchRequests();
+    if (requests.length) handler(requests);
+  };
+  const stop = await listen('zorva://launch-requested', () => take(), {
+    register: 'plugin:app|register_listener',
+    remove: 'plugin:app|remove_listener',
+    args: { event: 'launch-requested' },
+  });
+  await take();
+  return stop;
 }

@@ -213,6 +213,23 @@ async function dropped({ paths }) {
   showRecent();
 }
 
+// What the app was opened with: a folder is listed, a file opened, a path
+// that does not exist yet made empty on the first save.
+async function opened(requests) {
+  const [first] = requests;
+  if (first.kind === 'url') {
+    status(`Opened with ${first.url}`);
+    return;
+  }
+  files = fileService;
+  // A name that is not UTF-8 shows as U+FFFD in the path; its URL names it exactly.
+  const path = first.path.includes('\uFFFD') ? first.url : first.path;
+  if (first.kind === 'folder') list(path, { opened: true });
+  else if (first.kind === 'file') open(path);
+  else status(`${first.path} does not exist yet`);
+  showRecent();
+}
+
 function updateButtons() {
   $('rename').disabled = $('delete').disabled = !selected;
 }
@@ -362,7 +379,9 @@ async function start() {
   await attempt(setUpMenus);
   showRecent();
   const initial = new URLSearchParams(location.search).get('path') || (await attempt(paths.homeDir)) || '/';
-  list(initial);
+  await list(initial);
+  // Opened from the desktop or a terminal with files, folders or an app URL.
+  await attempt(() => app.onLaunchRequests(opened));
 }
 
 // The markers are set as the page starts loading; read them once it has.

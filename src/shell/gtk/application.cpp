@@ -106,6 +106,13 @@ class GtkApp final : public App {
   Result<void> start(Builder builder);
   // A later launch of the app: its window comes forward (with the launch's
   // activation token, so the desktop lets it take the focus).
+  // Files, folders and URLs a launch asked to open: the paths join the scope,
+  // and all wait for the page, which hears of them.
+  void launched(std::span<const LaunchArgument> arguments) {
+    if (arguments.empty() || !chosen_paths_) return;
+    launches_->add(admit_launch(arguments, *chosen_paths_));
+    (void)events_->emit(kLaunchRequestedEvent, "null");
+  }
   void bring_forward(const std::string& token) {
     gtk::GtkWebviewWindow* main = window_of("main");
     if (!main || !main->window()) return;
@@ -131,14 +138,7 @@ class GtkApp final : public App {
       if (window->label() == label && window->view()) return window.get();
     return nullptr;
   }
-  // A file in the app's state folder (made, private, when missing); empty
-  // when there is no such folder.
-  std::string state_file(std::string_view name) const {
-    const std::string folder = linux::system_folders().state + "/" + context_.identity.identifier;
-    if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) return {};
-    return folder + "/" + std::string(name);
-  }
-  // The main window as the last run left it (none under WebDriver).
+  // The main window as the last run left it, and kept for the next (not under WebDriver).
   std::optional<WindowMemory> recall_window() const {
     return context_.automation ? std::nullopt : recall_window_memory(state_file(kWindowMemoryFile));
   }
@@ -146,6 +146,7 @@ class GtkApp final : public App {
     if (window.label() == "main" && !context_.automation)
       keep_window_memory(state_file(kWindowMemoryFile), window.remembered());
   }
+  std::string state_file(std::string_view name) const { return linux::app_state_file(context_.identity.identifier, name); }
   const std::string* label_of(WebKitWebView* view) const {
     for (const auto& window : windows_)
       if (window->view() == view) return &window->label();
@@ -209,6 +210,7 @@ class GtkApp final : public App {
   ipc::PageSessions sessions_;
   DialogQueue dialog_queue_{sessions_};
   std::shared_ptr<ChosenPaths> chosen_paths_;
+  std::shared_ptr<LaunchRequests> launches_;
   gtk::Downloads downloads_{{
       .dialogs = &dialogs_,
       .queue = &dialog_queue_,
@@ -301,6 +303,7 @@ Result<void> GtkApp::start(Builder builder) {
     content_ = std::make_unique<gtk::ContentScheme>(webkit_web_context_get_default(), context_.content_folder);
 
   chosen_paths_ = builder.chosen_paths;
+  launches_ = builder.launches;
   gtk::keep_cookies(webkit_network_session_get_default());
   downloads_.watch(webkit_network_session_get_default());
   if (context_.automation)
@@ -366,6 +369,7 @@ Result<void> GtkApp::open_windows() {
   if (setup_hook_) {
     if (auto ok = setup_hook_(*this); !ok) return fail("setup hook failed: " + ok.error().text);
   }
+  launched(context_.launch);
   return {};
 }
 
@@ -411,37 +415,30 @@ Result<int> run(Builder builder, Context context) {
   if (!context.program_name.empty()) g_set_prgname(context.program_name.c_str());
   g_set_application_name(context.identity.product_name.c_str());
   // One app per user: a second launch brings this one's window forward and ends.
+  // What this launch was asked to open goes with it.
   std::unique_ptr<linux::SingleInstance> instance;
   if (!context.automation) {
-    const char* token = std::getenv("XDG_ACTIVATION_TOKEN");
-    if (!token) token = std::getenv("DESKTOP_STARTUP_ID");
-    // The runtime folder, else a folder of the app's own in it or in the
-    // user's cache, where the runtime folder is open to others.
-    const std::string runtime = g_get_user_runtime_dir(), id = context.identity.identifier;
-    instance = linux::claim_single_instance(
-        {runtime, runtime + "/" + id, std::string(g_get_user_cache_dir()) + "/" + id}, id, token ? token : "");
+    instance = linux::claim_app_instance(context.identity.identifier, encode_launch(context.launch));
     if (!instance) return 0;
   }
   if (!gtk_init_check()) {
     const char* display = std::getenv("DISPLAY");
     return fail(std::string("cannot open display: ") + (display ? display : ""));
   }
-  // The engine's folders follow the name; before it had one they were the
-  // engine's folders for nameless programs. Only the launch that holds the
-  // claim copies (a second launch would remove the first one's copy under
-  // way), and before any view of the engine uses the new folders.
-  if (instance && !context.program_name.empty()) {
-    const std::string data = g_get_user_data_dir(), cache = g_get_user_cache_dir();
-    gtk::carry_over_showing_progress(
-        {{data + "/webkitgtk", data + "/" + context.program_name},
-         {cache + "/webkitgtk/CacheStorage", cache + "/" + context.program_name + "/CacheStorage"}},
-        context.identity.product_name);
-  }
+  // Only the launch that holds the claim carries the engine's folders over (a
+  // second launch would remove the first one's copy under way), and before
+  // any view of the engine uses the new folders.
+  if (instance && !context.program_name.empty())
+    gtk::carry_over_engine_folders(context.program_name, context.identity.product_name);
   // Lives until the process ends, never destroyed: watcher threads may still
   // hold its event hub, and the process ends without running destructors.
   GtkApp* app = std::make_unique<GtkApp>(std::move(context)).release();
   if (auto started = app->start(std::move(builder)); !started) return std::unexpected(started.error());
-  if (instance) instance->listen([app](const std::string& token) { app->bring_forward(token); });
+  if (instance)
+    instance->listen([app](const linux::Handover& handover) {
+      app->bring_forward(handover.token);
+      if (auto launch = decode_launch(handover.launch)) app->launched(*launch);
+    });
   app->run_loop();
   return 0;
 }

@@ -68,4 +68,11 @@ void carry_over_showing_progress(const std::vector<std::pair<std::string, std::s
   for (const std::string& failed : failures) std::fprintf(stderr, "%s\n", failed.c_str());
 }
 
+void carry_over_engine_folders(const std::string& program_name, const std::string& title) {
+  const std::string data = g_get_user_data_dir(), cache = g_get_user_cache_dir();
+  carry_over_showing_progress({{data + "/webkitgtk", data + "/" + program_name},
+                               {cache + "/webkitgtk/CacheStorage", cache + "/" + program_name + "/CacheStorage"}},
+                              title);
+}
+
 }  // namespace zorva::shell::gtk

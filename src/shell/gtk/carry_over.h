@@ -15,4 +15,9 @@ namespace zorva::shell::gtk {
 void carry_over_showing_progress(const std::vector<std::pair<std::string, std::string>>& earlier_to_now,
                                  const std::string& title);
 
+// The engine's folders follow the program's name; before it had one they
+// were the engine's folders for nameless programs: their site data and
+// caches are carried over to the named ones, once.
+void carry_over_engine_folders(const std::string& program_name, const std::string& title);
+
 }  // namespace zorva::shell::gtk

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -21,6 +22,9 @@ namespace {
 
 // Activation tokens are short; a line longer than this is not one.
 constexpr std::size_t kMaxToken = 4096;
+// A launch's whole message: its token, a line for each path or URL it hands
+// over and an empty line. Thousands of paths fit; past this nothing is taken.
+constexpr std::size_t kMaxHandover = 1024 * 1024;
 // How long a launch may take to say its line, read as it arrives: a program
 // that connects and trickles or says nothing is dropped then, and never holds
 // the window's main thread.
@@ -47,16 +51,28 @@ bool same_user(int fd) {
   return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 && credentials.uid == ::getuid();
 }
 
-// Hands `token` to the app listening at `address`. An app that takes the
-// connection runs, even one too busy to answer in time. A listener of
-// another user is handed nothing: this launch then runs on its own.
-Found hand_over(const sockaddr_un& address, const std::string& token) {
+// Hands `handover` to the app listening at `address`: its token, its launch
+// lines, an empty line. An app that takes the connection runs, even one too
+// busy to answer in time. A listener of another user is handed nothing: this
+// launch then runs on its own.
+Found hand_over(const sockaddr_un& address, const Handover& handover) {
   UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!fd || ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return Found::none;
   if (!same_user(fd.get())) return Found::foreign;
-  const std::string line = token + "\n";
-  if (::send(fd.get(), line.data(), line.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(line.size())) {
-    // The running app answers once it has the token, so it is not lost when this process ends.
+  std::string message = handover.token + "\n" + handover.launch + "\n";
+  if (message.size() > kMaxHandover) {
+    std::fprintf(stderr, "too much to hand to the running app at once: only its window comes forward\n");
+    message = handover.token + "\n\n";
+  }
+  std::string_view rest = message;
+  while (!rest.empty()) {
+    const ssize_t sent = ::send(fd.get(), rest.data(), rest.size(), MSG_NOSIGNAL);
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent <= 0) break;
+    rest.remove_prefix(static_cast<std::size_t>(sent));
+  }
+  if (rest.empty()) {
+    // The running app answers once it has the message, so it is not lost when this process ends.
     pollfd answer{fd.get(), POLLIN, 0};
     ::poll(&answer, 1, kAnswerWaitMs);
   }
@@ -73,7 +89,7 @@ bool private_folder(const std::string& path) {
 }
 
 std::unique_ptr<SingleInstance> claim_single_instance(const std::vector<std::string>& folders,
-                                                      const std::string& identifier, const std::string& token) {
+                                                      const std::string& identifier, const Handover& handover) {
   auto claimed = std::unique_ptr<SingleInstance>(new SingleInstance);
   // Only a folder that is the user's own and closed to others: in any other
   // another user could listen in the app's place, or take its socket.
@@ -91,7 +107,7 @@ std::unique_ptr<SingleInstance> claim_single_instance(const std::vector<std::str
   // Two launches at once: one claims, the other then finds it.
   const UniqueFd lock(::open((path + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (lock) ::flock(lock.get(), LOCK_EX);
-  if (hand_over(*address, token) == Found::running) return nullptr;
+  if (hand_over(*address, handover) == Found::running) return nullptr;
   // A socket no app of this user answers on was left by a run that ended
   // without removing it. Anything else in its place is not ours to remove.
   struct stat info;
@@ -110,6 +126,14 @@ std::unique_ptr<SingleInstance> claim_single_instance(const std::vector<std::str
   }
   claimed->fd_ = fd.release();
   return claimed;
+}
+
+std::unique_ptr<SingleInstance> claim_app_instance(const std::string& identifier, const std::string& launch) {
+  const char* token = std::getenv("XDG_ACTIVATION_TOKEN");
+  if (!token) token = std::getenv("DESKTOP_STARTUP_ID");
+  const std::string runtime = g_get_user_runtime_dir();
+  return claim_single_instance({runtime, runtime + "/" + identifier, std::string(g_get_user_cache_dir()) + "/" + identifier},
+                               identifier, Handover{token ? token : "", launch});
 }
 
 void SingleInstance::listen(Activated activated) {
@@ -150,23 +174,25 @@ int SingleInstance::on_connection(int fd, unsigned, void* self) {
 
 int SingleInstance::on_readable(int fd, unsigned, void* data) {
   auto* connection = static_cast<Connection*>(data);
-  char buffer[512];
+  char buffer[4096];
   for (;;) {
     const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
     if (got < 0 && (errno == EAGAIN || errno == EINTR)) return G_SOURCE_CONTINUE;
-    if (got <= 0) break;  // ended before a whole line: nothing to take
+    if (got <= 0) break;  // ended before the whole message: nothing to take
     connection->line.append(buffer, static_cast<std::size_t>(got));
-    const auto end = connection->line.find('\n');
+    const std::string& message = connection->line;
+    const auto token_end = message.find('\n');
+    if (token_end == std::string::npos ? message.size() > kMaxToken : token_end > kMaxToken) break;
+    const auto end = token_end == std::string::npos ? token_end : message.find("\n\n", token_end);
     if (end == std::string::npos) {
-      if (connection->line.size() > kMaxToken) break;
+      if (message.size() > kMaxHandover) break;
       continue;
     }
-    if (end > kMaxToken) break;
     (void)::send(fd, "ok", 2, MSG_NOSIGNAL);
     SingleInstance& instance = *connection->owner;
-    const std::string token = connection->line.substr(0, end);
+    Handover handover{message.substr(0, token_end), message.substr(token_end + 1, end - token_end)};
     instance.drop(connection, /*from_reading=*/true);
-    if (instance.activated_) instance.activated_(token);
+    if (instance.activated_) instance.activated_(handover);
     return G_SOURCE_REMOVE;
   }
   connection->owner->drop(connection, /*from_reading=*/true);

@@ -19,6 +19,12 @@ std::optional<std::string> from_environment(const char* name) {
 
 }  // namespace
 
+std::string app_state_file(const std::string& identifier, std::string_view name) {
+  const std::string folder = std::string(g_get_user_state_dir()) + "/" + identifier;
+  if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) return {};
+  return folder + "/" + std::string(name);
+}
+
 SystemFolders system_folders() {
   SystemFolders folders;
   folders.home = g_get_home_dir();

@@ -1,0 +1,150 @@
+#include "shell/launch_requests.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <utility>
+
+#include "common/text.h"
+#include "ipc/json_writer.h"
+
+namespace zorva::shell {
+namespace {
+
+std::string lower_scheme(std::string_view text) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos || colon == 0) return {};
+  for (const char c : text.substr(0, colon))
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return {};
+  return ascii_lower(text.substr(0, colon));
+}
+
+// The path a file URL of this machine names ("file:///p", "file://localhost/p").
+std::optional<std::string> file_url_path(std::string_view url) {
+  std::string_view rest = url.substr(url.find(':') + 1);
+  if (!rest.starts_with("//")) return std::nullopt;
+  rest.remove_prefix(2);
+  const std::size_t slash = rest.find('/');
+  if (slash == std::string_view::npos) return std::nullopt;
+  if (const std::string host = ascii_lower(rest.substr(0, slash)); !host.empty() && host != "localhost")
+    return std::nullopt;
+  auto path = percent_decode(rest.substr(slash, rest.find_first_of("?#") - slash));
+  if (!path || path->find('\0') != std::string::npos) return std::nullopt;
+  return path;
+}
+
+}  // namespace
+
+ReadArguments read_launch_arguments(std::span<const std::string> arguments, std::string_view cwd) {
+  ReadArguments read;
+  bool options_end = false;
+  for (const std::string& argument : arguments) {
+    if (!options_end && argument == "--") {
+      options_end = true;
+      continue;
+    }
+    if (!options_end && argument == "--automation") continue;
+    if (!options_end && argument.starts_with('-')) {
+      read.refused.push_back("unknown option " + repair_utf8(argument) + ", left out");
+      continue;
+    }
+    if (argument.empty() || argument.find('\0') != std::string::npos) continue;
+    const std::string scheme = options_end ? "" : lower_scheme(argument);
+    if (scheme == kAppUrlScheme) {
+      read.arguments.push_back({LaunchArgument::Kind::url, argument});
+    } else if (scheme == "file") {
+      if (auto path = file_url_path(argument)) {
+        read.arguments.push_back({LaunchArgument::Kind::path, std::move(*path)});
+      } else {
+        read.refused.push_back(repair_utf8(argument) + " names no file on this computer, left out");
+      }
+    } else if (!scheme.empty() && argument.substr(scheme.size()).starts_with("://")) {
+      // An address of another kind; a name with a colon in it ("notes:1.md") is a file's.
+      read.refused.push_back(repair_utf8(argument) + " is not a file or a " + std::string(kAppUrlScheme) +
+                             ": address, left out");
+    } else {
+      std::string path = argument.starts_with('/') ? argument
+                                                   : std::string(cwd) + (cwd.ends_with('/') ? "" : "/") + argument;
+      read.arguments.push_back({LaunchArgument::Kind::path, std::move(path)});
+    }
+  }
+  return read;
+}
+
+std::string encode_launch(std::span<const LaunchArgument> arguments) {
+  std::string lines;
+  for (const LaunchArgument& argument : arguments) {
+    lines += argument.kind == LaunchArgument::Kind::path ? 'p' : 'u';
+    lines += percent_encode_path(argument.text);
+    lines += '\n';
+  }
+  return lines;
+}
+
+std::optional<std::vector<LaunchArgument>> decode_launch(std::string_view lines) {
+  std::vector<LaunchArgument> arguments;
+  while (!lines.empty()) {
+    const std::size_t end = lines.find('\n');
+    if (end == std::string_view::npos || end < 2 || (lines[0] != 'p' && lines[0] != 'u')) return std::nullopt;
+    auto text = percent_decode(lines.substr(1, end - 1));
+    const auto kind = lines[0] == 'p' ? LaunchArgument::Kind::path : LaunchArgument::Kind::url;
+    if (!text || text->find('\0') != std::string::npos || (kind == LaunchArgument::Kind::path && !text->starts_with('/')))
+      return std::nullopt;
+    arguments.push_back({kind, std::move(*text)});
+    lines.remove_prefix(end + 1);
+  }
+  return arguments;
+}
+
+std::vector<LaunchRequest> admit_launch(std::span<const LaunchArgument> arguments, ChosenPaths& chosen) {
+  std::vector<LaunchRequest> requests;
+  for (const LaunchArgument& argument : arguments) {
+    if (argument.kind == LaunchArgument::Kind::url) {
+      requests.push_back({LaunchRequest::Kind::url, argument.text});
+      continue;
+    }
+    struct stat info {};
+    if (::stat(argument.text.c_str(), &info) != 0) {
+      chosen.allow_file(argument.text);
+      requests.push_back({LaunchRequest::Kind::missing, argument.text});
+    } else if (S_ISDIR(info.st_mode)) {
+      chosen.allow_folder(argument.text, true);
+      requests.push_back({LaunchRequest::Kind::folder, argument.text});
+    } else {
+      chosen.allow_file(argument.text);
+      requests.push_back({LaunchRequest::Kind::file, argument.text});
+    }
+  }
+  return requests;
+}
+
+std::string launch_requests_json(std::span<const LaunchRequest> requests) {
+  std::string out = "[";
+  for (const LaunchRequest& request : requests) {
+    if (out.size() > 1) out += ',';
+    if (request.kind == LaunchRequest::Kind::url) {
+      out += "{\"kind\":\"url\",\"url\":" + json::quoted(request.text) + "}";
+      continue;
+    }
+    const char* kind = request.kind == LaunchRequest::Kind::folder  ? "folder"
+                       : request.kind == LaunchRequest::Kind::file ? "file"
+                                                                   : "missing";
+    out += std::string("{\"kind\":\"") + kind + "\",\"path\":" + json::quoted(request.text) +
+           ",\"url\":" + json::quoted("file://" + percent_encode_path(request.text)) + "}";
+  }
+  return out + "]";
+}
+
+void LaunchRequests::add(std::vector<LaunchRequest> requests) {
+  std::lock_guard lock(mutex_);
+  waiting_.insert(waiting_.end(), std::make_move_iterator(requests.begin()), std::make_move_iterator(requests.end()));
+  if (waiting_.size() > kMostWaitingLaunchRequests)
+    waiting_.erase(waiting_.begin(), waiting_.end() - kMostWaitingLaunchRequests);
+}
+
+std::vector<LaunchRequest> LaunchRequests::take() {
+  std::lock_guard lock(mutex_);
+  return std::exchange(waiting_, {});
+}
+
+}  // namespace zorva::shell
