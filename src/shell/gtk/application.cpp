@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "shell/gtk/accessible_name.h"
 #include "shell/gtk/carry_over.h"
 #include "shell/gtk/content_scheme.h"
 #include "shell/gtk/cookies.h"
@@ -370,6 +371,7 @@ Result<void> GtkApp::open_windows() {
     if (auto ok = setup_hook_(*this); !ok) return fail("setup hook failed: " + ok.error().text);
   }
   launched(context_.launch);
+  gtk::name_for_assistive_technologies(gdk_display_get_default(), context_.program_name, context_.identity.product_name);
   return {};
 }
 

@@ -56,7 +56,9 @@ GtkWebviewWindow::GtkWebviewWindow(const WindowConfig& config, const WebviewSetu
   gtk_window_set_resizable(window, config.resizable);
   gtk_window_set_decorated(window, config.decorations);
   gtk_window_set_deletable(window, config.closable);
-  gtk_widget_set_focusable(GTK_WIDGET(window), config.focusable);
+  // `focusable` stays the toolkit's: GTK 4 has no window that refuses the
+  // focus, and a window made focusable as a widget is shown to assistive
+  // technologies as a filler rather than the application's frame.
   content_ = GTK_BOX(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
   find_bar_ = std::make_unique<FindBar>(view_);
   gtk_box_append(content_, find_bar_->widget());
