@@ -4,6 +4,7 @@
 // service benchmarks. `window_bench <name>` runs one of them.
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -50,6 +51,49 @@ void startup(TestServer& server, const char* what, const std::string& floor_url)
   }
   std::printf("startup, %s (median of 7): ours %.0f ms, minimal window %.0f ms, ratio %.2f\n", what, median(ours),
               median(theirs), median(ours) / median(theirs));
+}
+
+// Exec until the page sees the markers: a start with the window's state
+// and 64 remembered folders to admit again, against a first start (an empty
+// state folder each time), median of nine, alternating. The remembered
+// folders must all still be there afterwards, or the runs measured nothing.
+void startup_restored(TestServer& server, const std::string& dir) {
+  const std::string state = dir + "/restored-state", folders = dir + "/remembered";
+  std::filesystem::create_directories(state + "/com.zorva.workspace");
+  std::string kept = "{\"paths\":[";
+  for (int i = 0; i < 64; ++i) {
+    const std::string folder = folders + "/project" + std::to_string(i);
+    std::filesystem::create_directories(folder);
+    struct stat info {};
+    ::stat(folder.c_str(), &info);
+    kept += std::string(i ? "," : "") + "\n{\"url\":\"file://" + folder + "\",\"folder\":true,\"recursive\":true," +
+            "\"device\":" + std::to_string(info.st_dev) + ",\"inode\":" + std::to_string(info.st_ino) + "}";
+  }
+  std::ofstream(state + "/com.zorva.workspace/chosen-paths.json") << kept << "\n]}\n";
+  std::ofstream(state + "/com.zorva.workspace/window.json")
+      << R"({"width":1200,"height":800,"x":40,"y":30,"maximized":false,"fullscreen":false,"zoom":1.1})" << "\n";
+  server.set_page(kStartupPage);
+  const auto run = [&server](const std::string& state_home) -> std::optional<double> {
+    server.clear_reports();
+    const auto start = Clock::now();
+    AppProcess app(ZORVA_PRODUCT_BINARY, {}, [state_home] { ::setenv("XDG_STATE_HOME", state_home.c_str(), 1); });
+    if (!server.next_report(30s)) return std::nullopt;
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  };
+  std::vector<double> first, restored;
+  for (int i = 0; i < 9; ++i) {
+    const std::string empty = dir + "/first-state" + std::to_string(i);
+    std::filesystem::create_directories(empty);
+    const auto a = run(empty), b = run(state);
+    if (!a || !b) return std::puts("startup restored: a page never reported"), void();
+    first.push_back(*a);
+    restored.push_back(*b);
+  }
+  const std::string after = read_file_text(state + "/com.zorva.workspace/chosen-paths.json");
+  const auto entries = std::count(after.begin(), after.end(), '{') - 1;
+  std::printf("startup with the window's state and %ld remembered folders restored (median of 9): %.0f ms, first "
+              "start %.0f ms, ratio %.3f\n",
+              static_cast<long>(entries), median(restored), median(first), median(restored) / median(first));
 }
 
 void startup_and_memory(TestServer& server) {
@@ -202,6 +246,7 @@ int main(int argc, char** argv) {
   if (!::mkdtemp(dir.data())) return 1;
   const std::string only = argc > 1 ? argv[1] : "";
   if (only.empty() || only == "startup") startup_and_memory(server);
+  if (only.empty() || only == "restored") startup_restored(server, dir);
   if (only.empty() || only == "calls") small_calls(server);
   if (only.empty() || only == "page") page_benchmarks(server, dir);
   if (only.empty() || only == "events") page_event_latency(server, dir);
