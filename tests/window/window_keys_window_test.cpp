@@ -84,6 +84,16 @@ TEST_F(WindowKeysTest, FindInPageCountsAndStepsThroughTheMatches) {
     const bar = () => zorva.invoke('test_find_bar');
     report('ready');
     let last = null;
+    // Once the test has typed the whole word, and the count has stopped
+    // changing (each letter starts a search of its own, which a loaded
+    // machine may answer late).
+    while ((await fetch('/typed')).status !== 200) await new Promise((r) => setTimeout(r, 25));
+    for (let before = '', i = 0; i < 40; ++i) {
+      const now = JSON.stringify(await bar());
+      if (now === before) break;
+      before = now;
+      await new Promise((r) => setTimeout(r, 300));
+    }
     for (const step of ['typed', 'enter', 'shift+enter', 'F3']) {
       await until(() => at() !== last);
       await settle();
@@ -101,6 +111,7 @@ TEST_F(WindowKeysTest, FindInPageCountsAndStepsThroughTheMatches) {
   EXPECT_EQ(report(), "\"ready\"");
   keys("ctrl+f");
   run_command("xdotool type --delay 30 apple");
+  server->set_file("/typed", "");
   EXPECT_EQ(report(), R"({"step":"typed","at":"a","bar":{"open":true,"count":"3 matches"}})");
   keys("Return");
   EXPECT_EQ(report(), R"({"step":"enter","at":"b","bar":{"open":true,"count":"3 matches"}})");
