@@ -264,16 +264,20 @@ void demo_flow(TestServer& server, const std::string& dir) {
     const check = (list, bytes) => { if (list.length !== 10001 || bytes.length !== 1000000) throw 'size'; };
     if (window.__ZORVA_DESKTOP__) {
       const fs = await import('/api/fs.js');
-      // As the demo lists a folder the user opened.
-      const list = async () => Promise.all((await fs.readDir(folder)).map(async (entry) => {
+      // As the demo lists a folder the user opened: one call with the entries'
+      // metadata; and as it did before, a stat for each file.
+      const listed = async () => (await fs.readDir(folder, { metadata: true }))
+        .map((entry) => ({ name: entry.name, size: entry.isFile && entry.metadata ? entry.metadata.size : 0 }));
+      const statted = async () => Promise.all((await fs.readDir(folder)).map(async (entry) => {
         const info = entry.isFile ? await fs.stat(folder + '/' + entry.name) : null;
         return { name: entry.name, size: info ? info.size : 0 };
       }));
       let changed = null;
-      await fs.watch(folder, (change) => { if (changed && change.paths.some((p) => p.endsWith('/one.bin'))) changed(); });
+      const { watchDirectory } = await import('/api/workspace.js');
+      await watchDirectory(folder, (change) => { if (changed && change.paths.some((p) => p.endsWith('/one.bin'))) changed(); });
       const steps = {};
       const step = async (name, body) => { const t0 = performance.now(); const v = await body(); steps[name] = Math.min(steps[name] ?? Infinity, performance.now() - t0); return v; };
-      const flowMs = await best(5, async () => {
+      const flow = (list) => best(5, async () => {
         const entries = await step('list', list);
         const bytes = await step('open', () => fs.readFile(folder + '/one.bin'));
         const seen = new Promise((resolve) => { changed = resolve; });
@@ -283,9 +287,14 @@ void demo_flow(TestServer& server, const std::string& dir) {
         check(await step('relist', list), new Uint8Array(bytes));
         check(entries, new Uint8Array(bytes));
       });
+      const flowMs = await flow(listed);
+      const listedSteps = { ...steps };
+      for (const name in steps) delete steps[name];
+      const flowStatsMs = await flow(statted);
       const readDirMs = await best(5, () => fs.readDir(folder));
       const statsMs = await best(5, () => Promise.all(Array.from({ length: 10000 }, (_, i) => fs.stat(folder + '/f' + i + '.txt'))));
-      report({ flowMs, steps, readDirMs, statsMs });
+      const metadataMs = await best(5, () => fs.readDir(folder, { metadata: true }));
+      report({ flowMs, flowStatsMs, steps: listedSteps, statSteps: steps, readDirMs, metadataMs, statsMs });
     } else {
       const flowMs = await best(5, async () => {
         const entries = await (await fetch('/flow/list.json')).json();
@@ -316,6 +325,8 @@ void demo_flow(TestServer& server, const std::string& dir) {
       "%.0f ms, ratio %.2f (raw reports: %s %s)\n",
       number_after(*ours, "flowMs"), number_after(*theirs, "floorMs"),
       number_after(*ours, "flowMs") / number_after(*theirs, "floorMs"), ours->c_str(), theirs->c_str());
+  std::printf("  listing with a stat for each file instead, as before: %.0f ms, ratio %.2f\n",
+              number_after(*ours, "flowStatsMs"), number_after(*ours, "flowStatsMs") / number_after(*theirs, "floorMs"));
 }
 
 }  // namespace zorva::bench

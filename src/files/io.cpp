@@ -29,6 +29,9 @@ int Io::openat(int at, const char* path, int flags) { return ::openat(at, path, 
 int Io::fstat(int fd, struct stat* info) { return ::fstat(fd, info); }
 
 int Io::fstatat(int at, const char* path, struct stat* info, int flags) { return ::fstatat(at, path, info, flags); }
+int Io::statx(int at, const char* path, int flags, unsigned mask, struct statx* info) {
+  return ::statx(at, path, flags, mask, info);
+}
 
 int Io::mkdirat(int at, const char* path, mode_t mode) { return ::mkdirat(at, path, mode); }
 

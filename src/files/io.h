@@ -24,6 +24,7 @@ class Io {
   virtual int openat(int at, const char* path, int flags);
   virtual int fstat(int fd, struct stat* info);
   virtual int fstatat(int at, const char* path, struct stat* info, int flags);
+  virtual int statx(int at, const char* path, int flags, unsigned mask, struct statx* info);
   virtual int mkdirat(int at, const char* path, mode_t mode);
   virtual int unlinkat(int at, const char* path, int flags);
   virtual int renameat(int from_at, const char* from, int to_at, const char* to);

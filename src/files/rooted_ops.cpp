@@ -33,7 +33,8 @@ Result<struct statx> status(const RootedPath& path) {
   auto opened = open_rooted(path, O_PATH);
   if (!opened) return fail_errno(opened.error());
   struct statx info {};
-  if (::statx(opened->get(), "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &info) != 0) return fail_errno(errno);
+  if (io().statx(opened->get(), "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &info) != 0)
+    return fail_errno(errno);
   return info;
 }
 
@@ -47,6 +48,26 @@ Result<void> list_folder(const RootedPath& path, const std::function<void(std::s
     if (!entry) return fail_errno(entry.error());
     if (!*entry) return {};
     each((*entry)->name, (*entry)->type);
+  }
+}
+
+Result<void> list_folder_with_status(
+    const RootedPath& path, const std::function<void(std::string_view, unsigned char, const struct statx*)>& each) {
+  auto opened = open_rooted(path, O_RDONLY | O_DIRECTORY);
+  if (!opened) return fail_errno(opened.error());
+  auto stream = DirStream::open(std::move(*opened));
+  if (!stream) return fail_errno(stream.error());
+  for (;;) {
+    auto entry = stream->next();
+    if (!entry) return fail_errno(entry.error());
+    if (!*entry) return {};
+    // Relative to the folder's descriptor, the entry itself: a link's own
+    // status, never its target's, which may lie outside the folder.
+    struct statx info {};
+    const std::string name((*entry)->name);
+    const bool looked = io().statx(stream->fd(), name.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                                   STATX_BASIC_STATS | STATX_BTIME, &info) == 0;
+    each(name, (*entry)->type, looked ? &info : nullptr);
   }
 }
 

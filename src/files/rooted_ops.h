@@ -30,6 +30,12 @@ Result<struct statx> status(const RootedPath& path);
 Result<void> list_folder(const RootedPath& path,
                          const std::function<void(std::string_view name, unsigned char type)>& each);
 
+// As list_folder, with each entry's status as statx(2) gives it for the
+// entry itself (a link's own), looked up from the folder's descriptor; null
+// for an entry that went between the listing and the look.
+Result<void> list_folder_with_status(
+    const RootedPath& path, const std::function<void(std::string_view name, unsigned char type, const struct statx*)>& each);
+
 // Opens a regular file (or a folder, which then fails at its first read)
 // with `flags`, and tells what it is. O_CLOEXEC and O_NONBLOCK are added: a
 // FIFO cannot hold the open, and a regular file ignores the latter. "not a

@@ -49,9 +49,9 @@ Result<std::string> fs_stat(const FsPath& path) {
          ",\"blksize\":" + number(info.stx_blksize) + ",\"blocks\":" + number(info.stx_blocks) + "}";
 }
 
-Result<std::string> fs_read_dir(const FsPath& path) {
+Result<std::string> fs_read_dir(const FsPath& path, const shell::ChosenPaths* metadata_scope) {
   std::string out = "[";
-  auto listed = files::list_folder(path.rooted, [&out](std::string_view name, unsigned char type) {
+  const auto entry = [&out](std::string_view name, unsigned char type) {
     if (out.size() > 1) out += ',';
     out += "{\"name\":";
     json::append_string(out, name);  // bad UTF-8 becomes U+FFFD there
@@ -61,8 +61,43 @@ Result<std::string> fs_read_dir(const FsPath& path) {
     out += type == DT_REG ? "true" : "false";
     out += ",\"isSymlink\":";
     out += type == DT_LNK ? "true" : "false";
-    out += '}';
-  });
+  };
+  if (!metadata_scope) {
+    auto listed = files::list_folder(path.rooted, [&](std::string_view name, unsigned char type) {
+      entry(name, type);
+      out += '}';
+    });
+    if (!listed) return failed("failed to read directory at path: ", path, listed.error());
+    return out + "]";
+  }
+  std::string folder = path.rooted.whole();
+  if (folder != "/") folder += '/';
+  const std::size_t folder_size = folder.size();
+  // One check for the folder stands for every name in it that does not start
+  // with "." (a choice that reaches one such name reaches them all); a hidden
+  // name, or any name where the folder's entries are not admitted as a
+  // whole, is checked on its own.
+  const bool entries_admitted = metadata_scope->admits(folder + "entry");
+  auto listed = files::list_folder_with_status(
+      path.rooted, [&](std::string_view name, unsigned char type, const struct statx* info) {
+        entry(name, type);
+        // What the scope would not let stat read (a hidden name below a
+        // folder chosen with its tree), the listing does not tell either.
+        const auto admitted = [&] {
+          if (entries_admitted && !name.starts_with('.')) return true;
+          folder.resize(folder_size);
+          folder += name;
+          return metadata_scope->admits(folder);
+        };
+        if (!info || !admitted()) {
+          out += ",\"metadata\":null}";
+          return;
+        }
+        out += ",\"metadata\":{\"size\":" + std::to_string(info->stx_size) + ",\"mtime\":" + millis(info->stx_mtime) +
+               ",\"atime\":" + millis(info->stx_atime) +
+               ",\"birthtime\":" + ((info->stx_mask & STATX_BTIME) ? millis(info->stx_btime) : "null") +
+               ",\"readonly\":" + ((info->stx_mode & 0222) == 0 ? "true" : "false") + "}}";
+      });
   if (!listed) return failed("failed to read directory at path: ", path, listed.error());
   return out + "]";
 }

@@ -11,6 +11,7 @@
 
 #include "common/error.h"
 #include "common/rooted_path.h"
+#include "shell/chosen_paths.h"
 #include "files/line_reader.h"
 #include "files/open_flags.h"
 #include "files/tree.h"
@@ -32,8 +33,12 @@ bool fs_exists(const FsPath& path);
 Result<std::string> fs_stat(const FsPath& path);
 // [{name, isDirectory, isFile, isSymlink}] in the directory's order; a link
 // is reported as a link, not as what it points to. Names that are not UTF-8
-// come with U+FFFD in place of their bad bytes.
-Result<std::string> fs_read_dir(const FsPath& path);
+// come with U+FFFD in place of their bad bytes. With `metadata_scope`, each
+// entry also has "metadata": {size, mtime, atime, birthtime, readonly} of the
+// entry itself (a link's own: its target may lie outside what the user
+// chose), read from the folder's descriptor in the same pass, or null for an
+// entry that scope does not admit (a hidden name) or that went meanwhile.
+Result<std::string> fs_read_dir(const FsPath& path, const shell::ChosenPaths* metadata_scope = nullptr);
 Result<std::string> fs_read_file(const FsPath& path);
 
 // A line reader held for the page (see files::LineReader).

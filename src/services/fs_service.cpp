@@ -74,7 +74,12 @@ Result<std::string> exists(Fs&, Request&, const FsPath& path, const JsonOptions&
 
 Result<std::string> stat(Fs&, Request&, const FsPath& path, const JsonOptions&) { return fs_stat(path); }
 
-Result<std::string> read_dir(Fs&, Request&, const FsPath& path, const JsonOptions&) { return fs_read_dir(path); }
+// With `metadata`, each entry's too, in the same pass and under the one
+// scope check the folder had: a listing with sizes and times is one call.
+Result<std::string> read_dir(Fs& fs, Request& request, const FsPath& path, const JsonOptions& options) {
+  ZORVA_TRY(const bool metadata, flag(request, options, "metadata", false));
+  return fs_read_dir(path, metadata ? fs.scope.get() : nullptr);
+}
 
 Result<std::string> read_file(Fs&, Request&, const FsPath& path, const JsonOptions&) { return fs_read_file(path); }
 

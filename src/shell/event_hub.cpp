@@ -73,17 +73,18 @@ void EventHub::set_overflow_record(std::string event, std::string payload_json) 
 
 void EventHub::enqueue(Page& page, const Pending& item, const std::string* record) {
   const std::string* payload = &item.payload_json;
-  if (record && page.batch.size() + payload->size() > kMaxQueuedBytes) {
+  if (record && page.batch_bytes + payload->size() > kMaxQueuedBytes) {
     if (std::exchange(page.overflowed[item.event], true)) return;  // its record is queued already
     payload = record;
   }
-  if (!record) page.kept_bytes += payload->size();
-  if (!page.batch.empty()) page.batch += ',';
-  page.batch += '[';
-  json::append_string(page.batch, item.event);
-  page.batch += ',';
-  page.batch += *payload;
-  page.batch += ']';
+  Queued queued{"[", record ? 0 : payload->size()};
+  json::append_string(queued.member, item.event);
+  queued.member += ',';
+  queued.member += *payload;
+  queued.member += ']';
+  page.kept_bytes += queued.kept;
+  page.batch_bytes += queued.member.size();
+  page.batch.push_back(std::move(queued));
 }
 
 std::vector<std::pair<ipc::PageRef, std::string>> EventHub::drain() {
@@ -113,15 +114,28 @@ std::vector<std::pair<ipc::PageRef, std::string>> EventHub::drain() {
     }
     queued_kept += page.kept_bytes - before;
     if (page.in_flight || page.batch.empty()) continue;
-    // The batch goes in as one JSON string that the page parses: payloads
+    std::string list = "[";
+    std::size_t kept = 0;
+    while (!page.batch.empty() &&
+           (list.size() == 1 || list.size() + page.batch.front().member.size() < kMaxDeliveryBytes)) {
+      Queued& next = page.batch.front();
+      if (list.size() > 1) list += ',';
+      list += next.member;
+      kept += next.kept;
+      page.batch_bytes -= next.member.size();
+      page.batch.pop_front();
+    }
+    list += ']';
+    // The list goes in as one JSON string that the page parses: payloads
     // reach listeners exactly as JSON.parse gives them. Pasted in as an
     // object literal, a "__proto__" member would set the prototype instead.
     std::string script = std::string(kPageHook) + ".deliver(";
-    json::append_string(script, "[" + page.batch + "]");
+    json::append_string(script, list);
     script += ");";
-    page.batch.clear();
-    page.overflowed.clear();
-    page.kept_bytes_in_flight = std::exchange(page.kept_bytes, 0);
+    // Once all that waited is on its way, an overflow may queue its record again.
+    if (page.batch.empty()) page.overflowed.clear();
+    page.kept_bytes -= kept;
+    page.kept_bytes_in_flight = kept;
     page.in_flight = true;
     scripts.emplace_back(ref, std::move(script));
   }

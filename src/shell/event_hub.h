@@ -5,7 +5,7 @@
 //
 // Flow control: a page has at most one delivery in flight; what comes
 // meanwhile waits in the page's queue and goes as the next script once the
-// page has run the last one. A queue holds at most kMaxQueuedBytes of
+// page has run the last one, at most kMaxDeliveryBytes a script. A queue holds at most kMaxQueuedBytes of
 // payloads: past that, an event with an overflow record (fs-change: an
 // "Other" change, as the kernel reports its own overflow) is not queued, and
 // the queue gets that record once instead, so a page that cannot keep up
@@ -14,6 +14,7 @@
 // them wait (queued, or in a delivery the page has not run yet), emitting
 // another fails with a clear error, so the emitter learns it.
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -52,6 +53,9 @@ class EventHub final : public ipc::EventSink {
   void delivered(const ipc::PageRef& page);
 
   static constexpr std::size_t kMaxQueuedBytes = 16u << 20;
+  // One delivery holds at most this much (one event at least): a backlog goes
+  // in several scripts, each a short stop for the main thread and the page.
+  static constexpr std::size_t kMaxDeliveryBytes = 1u << 20;
   // Main thread only: `event` may be dropped from a full queue, which then
   // gets `payload_json` once in its place.
   void set_overflow_record(std::string event, std::string payload_json);
@@ -62,9 +66,14 @@ class EventHub final : public ipc::EventSink {
     std::string event;
     std::string payload_json;
   };
+  struct Queued {
+    std::string member;    // "[<event>,<payload>]", a member of the delivered list
+    std::size_t kept = 0;  // its payload's bytes, unless it has an overflow record
+  };
   struct Page {
     std::map<std::string, int, std::less<>> listeners;
-    std::string batch;  // the queued events, as the JSON list's members
+    std::deque<Queued> batch;  // the queued events, in order
+    std::size_t batch_bytes = 0;
     bool in_flight = false;
     std::map<std::string, bool, std::less<>> overflowed;  // an overflow record is queued
     std::size_t kept_bytes = 0;                           // of events without a record, in `batch`

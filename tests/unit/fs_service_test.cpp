@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <simdjson.h>
 #include <unistd.h>
+
+#include <map>
 
 #include "services/fs_path.h"
 #include "services/fs_operations.h"
@@ -261,6 +264,54 @@ TEST_F(FsServiceTest, NamesThatAreNotUtf8ComeWithReplacementCharacters) {
   const std::string listing = fs("read_dir", R"({"path":)" + js(A) + "}").body;
   EXPECT_NE(listing.find("\"x\xef\xbf\xbdy\""), std::string::npos) << listing;
   EXPECT_NE(listing.find("\"ok\""), std::string::npos) << listing;
+}
+
+// A listing with its entries' metadata is one call: each entry's own status
+// (a link's own, so what it points to outside the scope stays untold), and
+// none for a hidden name, which the scope would not let stat read either.
+TEST_F(FsServiceTest, AListingWithMetadataTellsEachAdmittedEntrysOwnStatus) {
+  write_text(A + "/a.txt", "hello");
+  ::chmod((A + "/a.txt").c_str(), 0444);
+  make_dirs(A + "/sub");
+  write_text(A + "/.hidden", "hidden!");
+  const std::string target = dir / "outside/secret.txt";
+  ASSERT_EQ(::symlink(target.c_str(), (A + "/link").c_str()), 0);
+  struct stat info {};
+  ASSERT_EQ(::stat((A + "/a.txt").c_str(), &info), 0);
+  const std::int64_t mtime = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
+
+  const std::string listing = fs("read_dir", R"({"path":)" + js(A) + R"(,"options":{"metadata":true}})").body;
+  simdjson::dom::parser parser;
+  simdjson::dom::array entries;
+  ASSERT_FALSE(parser.parse(simdjson::padded_string(listing)).get(entries)) << listing;
+  std::map<std::string, std::string> metadata;  // by name, as JSON
+  for (const simdjson::dom::element entry : entries)
+    metadata[std::string(entry["name"].get_string().value())] = simdjson::minify(entry["metadata"]);
+  EXPECT_EQ(metadata["a.txt"].substr(0, metadata["a.txt"].find(",\"atime\"")),
+            "{\"size\":5,\"mtime\":" + std::to_string(mtime));
+  EXPECT_NE(metadata["a.txt"].find("\"readonly\":true}"), std::string::npos) << metadata["a.txt"];
+  EXPECT_NE(metadata["sub"].find("\"readonly\":false}"), std::string::npos) << metadata["sub"];
+  EXPECT_EQ(metadata["link"].substr(0, metadata["link"].find(',')), "{\"size\":" + std::to_string(target.size()))
+      << "the link's own size, not its target's";
+  EXPECT_EQ(metadata[".hidden"], "null");
+
+  // A folder chosen as itself, with one file in it chosen too: that file's metadata only.
+  const std::string B = dir / "B";
+  make_dirs(B);
+  write_text(B + "/chosen.txt", "c");
+  write_text(B + "/other.txt", "o");
+  scope->allow_file(B);
+  scope->allow_file(B + "/chosen.txt");
+  const std::string in_b = fs("read_dir", R"({"path":)" + js(B) + R"(,"options":{"metadata":true}})").body;
+  EXPECT_NE(in_b.find(R"("name":"chosen.txt","isDirectory":false,"isFile":true,"isSymlink":false,"metadata":{"size":1,)"),
+            std::string::npos) << in_b;
+  EXPECT_NE(in_b.find(R"("name":"other.txt","isDirectory":false,"isFile":true,"isSymlink":false,"metadata":null})"),
+            std::string::npos) << in_b;
+
+  EXPECT_EQ(fs("read_dir", R"({"path":)" + js(A) + "}").body.find("metadata"), std::string::npos)
+      << "without the option, the entries as they always were";
+  EXPECT_EQ(fs("read_dir", R"({"path":)" + js(A) + R"(,"options":{"metadata":1}})").body,
+            error("invalid args `options` for command `read_dir`: `metadata` must be a boolean"));
 }
 
 }  // namespace

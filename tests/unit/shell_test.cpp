@@ -235,10 +235,18 @@ TEST(EventHub, APageThatFallsBehindGetsAnOverflowRecordAndTheQueueStaysBounded) 
   ASSERT_TRUE(hub.emit("ping", "\"kept\""));
   EXPECT_TRUE(hub.drain().empty());
   hub.delivered({"main", 0});
-  const auto scripts = hub.drain();
-  ASSERT_EQ(scripts.size(), 1u);
-  const std::string& script = scripts[0].second;
-  EXPECT_LT(script.size(), EventHub::kMaxQueuedBytes * 2 + 4096) << "bounded, not the whole burst";
+  // What waited goes in deliveries of at most kMaxDeliveryBytes each, one after the other.
+  std::string script;
+  std::size_t deliveries = 0;
+  for (auto next = hub.drain(); !next.empty(); next = hub.drain()) {
+    ASSERT_EQ(next.size(), 1u);
+    EXPECT_LT(next[0].second.size(), EventHub::kMaxDeliveryBytes * 2 + 4096) << "one delivery is bounded";
+    script += next[0].second;
+    ++deliveries;
+    hub.delivered({"main", 0});
+  }
+  EXPECT_GT(deliveries, 1u);
+  EXPECT_LT(script.size(), EventHub::kMaxQueuedBytes * 2 + 4096 * deliveries) << "bounded, not the whole burst";
   const std::string record = json::quoted(R"(["fs-change",{"kind":"Other","paths":[]}])");
   const std::string quoted_record = record.substr(1, record.size() - 2);
   EXPECT_EQ(script.find(quoted_record), script.rfind(quoted_record)) << "one overflow record";
@@ -269,11 +277,13 @@ TEST(EventHub, EmittingToAPageThatDoesNotTakeEventsFailsPastTheBound) {
   EXPECT_EQ(emitted.error().text,
             "the page is not taking events: 16 MiB of them already wait for it, the most that may; "
             "`big` was not sent");
-  // The page runs the first delivery: everything kept goes next, and there is room again.
+  // The page runs the first delivery: what was kept goes next, a delivery of
+  // at most kMaxDeliveryBytes (one event at least) at a time, and there is room again.
   hub.delivered({"main", 0});
   const auto next = hub.drain();
   ASSERT_EQ(next.size(), 1u);
-  EXPECT_GT(next[0].second.size(), (sent - 2) * payload.size());
+  EXPECT_GT(next[0].second.size(), payload.size());
+  EXPECT_LT(next[0].second.size(), 2 * payload.size() + 4096) << "one event of 1 MiB a delivery";
   EXPECT_TRUE(hub.emit("big", payload)) << "room for what the page has run";
   EXPECT_FALSE(hub.emit("big", payload)) << "the rest still waits: the page has not run that delivery";
   hub.delivered({"main", 0});

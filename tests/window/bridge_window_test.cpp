@@ -79,6 +79,20 @@ TEST_F(WindowTest, AnAnswerForADocumentThatEndedNeverReachesTheNextOne) {
   EXPECT_EQ(report(), R"({"first":"for this page"})");
 }
 
+// Calls of one turn travel together up to a byte bound, and a large one
+// alone by the other path: each still gets its own answer, whatever its size.
+TEST_F(WindowTest, LargeAndSmallCallsOfOneTurnEachGetTheirOwnAnswer) {
+  start(std::string(kAwaitMarkers) + R"(
+    const sizes = [10, 70000, 20, 300000, 30, 500000, 40];
+    const calls = [];
+    for (let round = 0; round < 20; ++round)
+      for (const size of sizes) calls.push(['/d/' + 'x'.repeat(size) + round, 'x'.repeat(size) + round]);
+    const answers = await Promise.all(calls.map(([path]) => zorva.invoke('plugin:path|basename', { path })));
+    report({ calls: calls.length, right: answers.filter((a, i) => a === calls[i][1]).length });
+  )");
+  EXPECT_EQ(report(), R"({"calls":140,"right":140})");
+}
+
 TEST_F(WindowTest, ForeignFramesCannotCallCommands) {
   // A frame of another origin (localhost is not the start address's host) calls the bridge directly.
   server->set_file("/frame.html", R"(<script>

@@ -322,7 +322,7 @@ TEST_F(WindowTest, ThemeFollowsTheSystemAndAppEventsRegisterByName) {
     ]);
   )",
              [] { ::setenv("GTK_THEME", "Adwaita:dark", 1); });
-  EXPECT_EQ(report(), R"(["dark",4,null,{"failed":"unknown app event `quit`; the app emits: theme-changed"},)"
+  EXPECT_EQ(report(), R"(["dark",4,null,{"failed":"unknown app event `quit`; the app emits: theme-changed, launch-requested"},)"
                       R"({"failed":"resource id 7 is not open in this page"},)"
                       R"({"failed":"resource id -1 is not open in this page"}])");
 }

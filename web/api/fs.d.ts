@@ -22,10 +22,19 @@ export interface FileInfo {
 }
 /** A link is reported as a link, not as what it points to. */
 export interface DirEntry { name: string; isDirectory: boolean; isFile: boolean; isSymlink: boolean; }
+/** An entry's own status (a link's own, not its target's), as `stat` tells it. */
+export interface EntryMetadata { size: number; mtime: number; atime: number; birthtime: number | null; readonly: boolean; }
+/**
+ * With `metadata: true`, each entry comes with its metadata, read in the same
+ * call: null for a hidden name below a folder chosen with everything in it
+ * (which the scope does not admit) or an entry that went meanwhile.
+ */
+export interface DirEntryWithMetadata extends DirEntry { metadata: EntryMetadata | null; }
 
 export function exists(path: string, options?: BaseOptions): Promise<boolean>;
 export function stat(path: string, options?: BaseOptions): Promise<FileInfo>;
-export function readDir(path: string, options?: BaseOptions): Promise<DirEntry[]>;
+export function readDir(path: string, options: BaseOptions & { metadata: true }): Promise<DirEntryWithMetadata[]>;
+export function readDir(path: string, options?: BaseOptions & { metadata?: boolean }): Promise<DirEntry[]>;
 export function readFile(path: string, options?: BaseOptions): Promise<Uint8Array>;
 export function readTextFile(path: string, options?: BaseOptions): Promise<string>;
 /** One call per line; the file is released at the end or when the loop stops early. */

@@ -15,7 +15,9 @@ const withBase = (options) => (options && options.baseDir !== undefined ? { base
 
 export const exists = (path, options) => call('exists', { path, options: withBase(options) });
 export const stat = (path, options) => call('stat', { path, options: withBase(options) });
-export const readDir = (path, options) => call('read_dir', { path, options: withBase(options) });
+/** `{ metadata: true }` adds each entry's own status, read in the same call. */
+export const readDir = (path, options) =>
+  call('read_dir', { path, options: { ...withBase(options), ...(options && options.metadata ? { metadata: true } : {}) } });
 export const mkdir = (path, options = {}) => call('mkdir', { path, options });
 export const remove = (path, options = {}) => call('remove', { path, options });
 export const rename = (oldPath, newPath, options = {}) => call('rename', { oldPath, newPath, options });

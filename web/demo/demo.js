@@ -45,13 +45,14 @@ const ownCommands = {
 };
 /** @type {Files} */
 const fileService = {
-  list: async (path) => Promise.all((await fs.readDir(path)).map(async (entry) => {
+  // One call for the whole listing, sizes included.
+  list: async (path) => (await fs.readDir(path, { metadata: true })).map((entry) => {
     const full = (path.endsWith('/') ? path : path + '/') + entry.name;
-    const info = entry.isFile ? await fs.stat(full).catch(() => null) : null;
     const dot = entry.name.lastIndexOf('.');
-    return { name: entry.name, path: full, is_dir: entry.isDirectory, size: info ? info.size : 0,
+    return { name: entry.name, path: full, is_dir: entry.isDirectory,
+             size: entry.isFile && entry.metadata ? entry.metadata.size : 0,
              extension: entry.isFile && dot > 0 ? entry.name.slice(dot + 1) : '' };
-  })),
+  }),
   read: (path) => fs.readFile(path),
   write: (path, bytes) => fs.writeFile(path, bytes),
   makeFolder: (path) => fs.mkdir(path),

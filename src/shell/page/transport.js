@@ -106,9 +106,18 @@
   // together, up to kBatchMost in one message (see call_world.js), each with
   // its own answer, in call order.
   const kBatchMost = 256;
+  // A batch closes at this many bytes too: a page that makes hundreds of
+  // large calls in one turn never builds one message of hundreds of MiB.
+  const kBatchBytes = 1024 * 1024;
+  // A call larger than this travels alone over the fetch path, whose body
+  // the engine hands to the shell as bytes, with no string made of it on
+  // either side and none held by a batch.
+  const kLargeCall = 64 * 1024;
   let queued = null;
+  let queuedBytes = 0;
   let turnStarted = false;
   function sendMessage(command, json) {
+    if (json.length > kLargeCall) return null;
     if (!turnStarted) {
       turnStarted = true;
       queueMicrotask(() => {
@@ -122,13 +131,15 @@
     return new Promise((resolve) => {
       if (!queued) queued = [];
       queued.push({ command, json, resolve });
-      if (queued.length === kBatchMost) flush();
+      queuedBytes += command.length + json.length + 2;
+      if (queued.length === kBatchMost || queuedBytes >= kBatchBytes) flush();
     });
   }
 
   function flush() {
     const calls = queued;
     queued = null;
+    queuedBytes = 0;
     if (!calls || calls.length === 0) return;
     if (calls.length === 1) return calls[0].resolve(sendOne(calls[0].command, calls[0].json));
     const id = String(nextCall++);
