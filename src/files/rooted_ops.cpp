@@ -38,7 +38,11 @@ Result<struct statx> status(const RootedPath& path) {
   return info;
 }
 
-Result<void> list_folder(const RootedPath& path, const std::function<void(std::string_view, unsigned char)>& each) {
+namespace {
+
+// The folder's entries, each with the stream it came from (whose descriptor
+// a caller may look the entry up from).
+Result<void> each_entry(const RootedPath& path, const std::function<void(DirStream&, const DirStream::Entry&)>& each) {
   auto opened = open_rooted(path, O_RDONLY | O_DIRECTORY);
   if (!opened) return fail_errno(opened.error());
   auto stream = DirStream::open(std::move(*opened));
@@ -47,28 +51,27 @@ Result<void> list_folder(const RootedPath& path, const std::function<void(std::s
     auto entry = stream->next();
     if (!entry) return fail_errno(entry.error());
     if (!*entry) return {};
-    each((*entry)->name, (*entry)->type);
+    each(*stream, **entry);
   }
+}
+
+}  // namespace
+
+Result<void> list_folder(const RootedPath& path, const std::function<void(std::string_view, unsigned char)>& each) {
+  return each_entry(path, [&each](DirStream&, const DirStream::Entry& entry) { each(entry.name, entry.type); });
 }
 
 Result<void> list_folder_with_status(
     const RootedPath& path, const std::function<void(std::string_view, unsigned char, const struct statx*)>& each) {
-  auto opened = open_rooted(path, O_RDONLY | O_DIRECTORY);
-  if (!opened) return fail_errno(opened.error());
-  auto stream = DirStream::open(std::move(*opened));
-  if (!stream) return fail_errno(stream.error());
-  for (;;) {
-    auto entry = stream->next();
-    if (!entry) return fail_errno(entry.error());
-    if (!*entry) return {};
+  return each_entry(path, [&each](DirStream& stream, const DirStream::Entry& entry) {
     // Relative to the folder's descriptor, the entry itself: a link's own
-    // status, never its target's, which may lie outside the folder.
+    // status, never its target's, which may lie outside the folder. (The
+    // entry's name ends where readdir's does: it can be passed as it is.)
     struct statx info {};
-    const std::string name((*entry)->name);
-    const bool looked = io().statx(stream->fd(), name.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+    const bool looked = io().statx(stream.fd(), entry.name.data(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
                                    STATX_BASIC_STATS | STATX_BTIME, &info) == 0;
-    each(name, (*entry)->type, looked ? &info : nullptr);
-  }
+    each(entry.name, entry.type, looked ? &info : nullptr);
+  });
 }
 
 Result<OpenedFile> open_file(const RootedPath& path, int flags, mode_t mode) {

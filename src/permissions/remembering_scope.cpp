@@ -46,19 +46,30 @@ void RememberingScope::keep_in(std::string store) {
 
 void RememberingScope::allow_file(std::string_view path) {
   scope_.allow_file(path);
-  remember(path, false);
+  const shell::Choice choice{std::string(path)};
+  remember({&choice, 1});
 }
 
 void RememberingScope::allow_folder(std::string_view path, bool recursive) {
   scope_.allow_folder(path, recursive);
-  remember(path, recursive);
+  const shell::Choice choice{std::string(path), true, recursive};
+  remember({&choice, 1});
 }
 
-void RememberingScope::remember(std::string_view path, bool recursive) {
-  auto entry = identify(path, recursive);
-  if (!entry) return;  // gone already: nothing to come back to
+void RememberingScope::allow_all(std::span<const shell::Choice> choices) {
+  scope_.allow_all(choices);
+  remember(choices);
+}
+
+void RememberingScope::remember(std::span<const shell::Choice> choices) {
+  // Only the newest can be kept; what is gone already has nothing to come back to.
+  if (choices.size() > kMostRememberedPaths) choices = choices.last(kMostRememberedPaths);
+  std::vector<RememberedPath> entries;
+  for (const shell::Choice& choice : choices)
+    if (auto entry = identify(choice.path, choice.recursive)) entries.push_back(std::move(*entry));
+  if (entries.empty()) return;
   std::lock_guard lock(mutex_);
-  put_first(paths_, std::move(*entry));
+  for (RememberedPath& entry : entries) put_first(paths_, std::move(entry));
   store_locked();
 }
 

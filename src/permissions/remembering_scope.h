@@ -27,6 +27,8 @@ class RememberingScope final : public shell::ChosenPaths, public shell::Remember
 
   void allow_file(std::string_view path) override;
   void allow_folder(std::string_view path, bool recursive) override;
+  // Kept with one write of the store, however many there are.
+  void allow_all(std::span<const shell::Choice> choices) override;
   Result<RootedPath> check(std::string_view path, shell::LastName last) const override {
     return scope_.check(path, last);
   }
@@ -37,7 +39,8 @@ class RememberingScope final : public shell::ChosenPaths, public shell::Remember
   void forget_all() override;
 
  private:
-  void remember(std::string_view path, bool recursive);
+  // Keeps `choices` (already in the scope), newest last, in one write.
+  void remember(std::span<const shell::Choice> choices);
   // Writes the list to the store, saying on standard error when it cannot. Under mutex_.
   void store_locked() const;
 

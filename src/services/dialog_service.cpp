@@ -80,13 +80,10 @@ Reply show_chooser(Dialogs& dialogs, Request& request, shell::FileDialog dialog,
                 deferred->finish(std::string("null"));
                 return closed();
               }
-              for (const std::string& path : *paths) {
-                if (mode == shell::FileDialog::Mode::open_folders) {
-                  dialogs.chosen->allow_folder(path, recursive);
-                } else {
-                  dialogs.chosen->allow_file(path);
-                }
-              }
+              const bool folders = mode == shell::FileDialog::Mode::open_folders;
+              std::vector<shell::Choice> choices;
+              for (const std::string& path : *paths) choices.push_back({path, folders, folders && recursive});
+              dialogs.chosen->allow_all(choices);
               std::string out = list ? "[" : "";
               for (const std::string& path : *paths) out += (out.size() > 1 ? "," : "") + json::quoted(path);
               deferred->finish(list ? out + "]" : json::quoted(paths->front()));

@@ -4,6 +4,7 @@
 // dialogs and drops add to it, the file-system service checks against it.
 // Any thread.
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -17,12 +18,31 @@ namespace zorva::shell {
 // removing, renaming or making it, which must never reach through a link.
 enum class LastName { follow, itself };
 
+// One path the user handed over: a file, or a folder (with everything below
+// it when `recursive`, else its direct entries).
+struct Choice {
+  std::string path;
+  bool folder = false;
+  bool recursive = false;
+};
+
 class ChosenPaths {
  public:
   virtual ~ChosenPaths() = default;
   virtual void allow_file(std::string_view path) = 0;
   // The folder and, with `recursive`, everything below it; else its direct entries.
   virtual void allow_folder(std::string_view path, bool recursive) = 0;
+  // What one act of the user handed over (a dialog's files, a drop), as
+  // each in turn; a scope that keeps its choices keeps them once for all.
+  virtual void allow_all(std::span<const Choice> choices) {
+    for (const Choice& choice : choices) {
+      if (choice.folder) {
+        allow_folder(choice.path, choice.recursive);
+      } else {
+        allow_file(choice.path);
+      }
+    }
+  }
   // The path with its links resolved (see LastName) and split at the folder
   // it is to be opened from, when admitted; else "forbidden path: <path>".
   virtual Result<RootedPath> check(std::string_view path, LastName last = LastName::follow) const = 0;

@@ -29,14 +29,13 @@ std::string drag_payload(const DragEvent& event) {
 }
 
 void admit_dropped_paths(ChosenPaths& chosen, const std::vector<std::string>& paths) {
+  std::vector<Choice> choices;
   for (const std::string& path : paths) {
     struct stat info {};
-    if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-      chosen.allow_folder(path, true);
-    } else {
-      chosen.allow_file(path);
-    }
+    const bool folder = ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    choices.push_back({path, folder, folder});
   }
+  chosen.allow_all(choices);
 }
 
 }  // namespace zorva::shell

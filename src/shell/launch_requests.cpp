@@ -98,23 +98,21 @@ std::optional<std::vector<LaunchArgument>> decode_launch(std::string_view lines)
 
 std::vector<LaunchRequest> admit_launch(std::span<const LaunchArgument> arguments, ChosenPaths& chosen) {
   std::vector<LaunchRequest> requests;
+  std::vector<Choice> choices;
   for (const LaunchArgument& argument : arguments) {
     if (argument.kind == LaunchArgument::Kind::url) {
       requests.push_back({LaunchRequest::Kind::url, argument.text});
       continue;
     }
     struct stat info {};
-    if (::stat(argument.text.c_str(), &info) != 0) {
-      chosen.allow_file(argument.text);
-      requests.push_back({LaunchRequest::Kind::missing, argument.text});
-    } else if (S_ISDIR(info.st_mode)) {
-      chosen.allow_folder(argument.text, true);
-      requests.push_back({LaunchRequest::Kind::folder, argument.text});
-    } else {
-      chosen.allow_file(argument.text);
-      requests.push_back({LaunchRequest::Kind::file, argument.text});
-    }
+    const bool found = ::stat(argument.text.c_str(), &info) == 0, folder = found && S_ISDIR(info.st_mode);
+    choices.push_back({argument.text, folder, folder});
+    requests.push_back({!found   ? LaunchRequest::Kind::missing
+                        : folder ? LaunchRequest::Kind::folder
+                                 : LaunchRequest::Kind::file,
+                        argument.text});
   }
+  chosen.allow_all(choices);
   return requests;
 }
 

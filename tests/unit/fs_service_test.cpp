@@ -276,6 +276,8 @@ TEST_F(FsServiceTest, AListingWithMetadataTellsEachAdmittedEntrysOwnStatus) {
   write_text(A + "/.hidden", "hidden!");
   const std::string target = dir / "outside/secret.txt";
   ASSERT_EQ(::symlink(target.c_str(), (A + "/link").c_str()), 0);
+  ASSERT_EQ(::symlink((A + "/gone").c_str(), (A + "/dangling").c_str()), 0);
+  ASSERT_EQ(::mkfifo((A + "/fifo").c_str(), 0600), 0);
   struct stat info {};
   ASSERT_EQ(::stat((A + "/a.txt").c_str(), &info), 0);
   const std::int64_t mtime = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
@@ -294,6 +296,10 @@ TEST_F(FsServiceTest, AListingWithMetadataTellsEachAdmittedEntrysOwnStatus) {
   EXPECT_EQ(metadata["link"].substr(0, metadata["link"].find(',')), "{\"size\":" + std::to_string(target.size()))
       << "the link's own size, not its target's";
   EXPECT_EQ(metadata[".hidden"], "null");
+  // Looked at, never opened: a FIFO holds nothing up, a dangling link has its own status.
+  EXPECT_NE(metadata["fifo"].find("\"size\":0,"), std::string::npos) << metadata["fifo"];
+  EXPECT_EQ(metadata["dangling"].substr(0, metadata["dangling"].find(',')),
+            "{\"size\":" + std::to_string((A + "/gone").size()));
 
   // A folder chosen as itself, with one file in it chosen too: that file's metadata only.
   const std::string B = dir / "B";

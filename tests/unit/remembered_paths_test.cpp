@@ -203,5 +203,51 @@ TEST(RememberingScope, WhatNoLongerStandsIsForgottenAndABadStoreAdmitsNothing) {
   EXPECT_EQ(parse_remembered_paths(test::read_text(store))->size(), 1u);
 }
 
+// One act of the user that hands over many paths (a dialog's 1,000 files, a
+// drop) admits them all and keeps the newest 64, written once.
+TEST(RememberingScope, ManyPathsAtOnceAreAllAdmittedAndTheNewestKept) {
+  test::TempDir dir;
+  const std::string root = *prepare_path(dir.path());
+  std::vector<shell::Choice> choices;
+  for (int i = 0; i < 1000; ++i) {
+    write_text(root + "/f" + std::to_string(i), "");
+    choices.push_back({root + "/f" + std::to_string(i)});
+  }
+  RememberingScope scope;
+  scope.keep_in(root + "/chosen-paths.json");
+  scope.allow_all(choices);
+  EXPECT_TRUE(scope.check(root + "/f0", shell::LastName::follow));
+  EXPECT_TRUE(scope.check(root + "/f999", shell::LastName::follow));
+  const auto kept = scope.remembered();
+  ASSERT_EQ(kept.size(), kMostRememberedPaths);
+  EXPECT_EQ(kept.front().path, root + "/f999");
+  EXPECT_EQ(kept.back().path, root + "/f936");
+  EXPECT_EQ(parse_remembered_paths(test::read_text(root + "/chosen-paths.json"))->size(), kMostRememberedPaths);
+}
+
+// What another program puts where the store goes: a FIFO holds nothing up and
+// a link is never written through; both admit nothing, and the next choice
+// replaces them with the store.
+TEST(RememberingScope, AFifoOrALinkInTheStoresPlaceIsReplacedNeverFollowed) {
+  test::TempDir dir;
+  const std::string root = *prepare_path(dir.path());
+  make_dirs(root + "/kept");
+  const std::string store = root + "/chosen-paths.json", elsewhere = root + "/elsewhere.json";
+  write_text(elsewhere, "someone else's");
+  for (const bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "a FIFO" : "a link");
+    ::unlink(store.c_str());
+    ASSERT_EQ(fifo ? ::mkfifo(store.c_str(), 0600) : ::symlink(elsewhere.c_str(), store.c_str()), 0);
+    RememberingScope scope;
+    scope.keep_in(store);
+    EXPECT_TRUE(scope.remembered().empty());
+    scope.allow_folder(root + "/kept", true);
+    struct stat info {};
+    ASSERT_EQ(::lstat(store.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode)) << "the store is a file of its own now";
+    EXPECT_EQ(test::read_text(elsewhere), "someone else's");
+  }
+}
+
 }  // namespace
 }  // namespace zorva::permissions
