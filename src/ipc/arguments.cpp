@@ -300,6 +300,13 @@ Result<std::optional<std::string>> Arguments::json_value(std::string_view key) {
   return simdjson::minify(tree->root);
 }
 
+Result<std::optional<std::size_t>> Arguments::sent_size(std::string_view key) {
+  auto raw = raw_member(key);
+  if (!raw) return std::unexpected(invalid(key, raw.error()));
+  if (!*raw) return std::nullopt;
+  return (*raw)->size();
+}
+
 Result<std::optional<JsonTree>> Arguments::tree(std::string_view key) {
   ZORVA_TRY(auto tree, parsed(key));
   if (tree && tree->root.is_null()) return std::nullopt;

@@ -70,6 +70,9 @@ class Arguments {
   // caller's text as it came, so it is safe to hand on as data); nullopt
   // when the member is missing.
   Result<std::optional<std::string>> json_value(std::string_view key);
+  // The length of the member's JSON text as the caller sent it, found
+  // without reading the value itself; nullopt when the member is missing.
+  Result<std::optional<std::size_t>> sent_size(std::string_view key);
   // Any JSON value, parsed once in place from the payload; nullopt when the
   // member is missing or null.
   Result<std::optional<JsonTree>> tree(std::string_view key);

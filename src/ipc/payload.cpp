@@ -3,6 +3,7 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "common/huge_pages.h"
 #include "ipc/byte_list_scan.h"
@@ -45,14 +46,18 @@ const char* skip_space(const char* at, const char* end) {
   return at;
 }
 
-// Past the JSON string at `at` ('"'); null when it does not end.
+// Past the JSON string at `at` ('"'); null when it does not end. A quote
+// ends the string unless an odd run of backslashes stands before it; memchr
+// finds the quotes, so a megabyte of text is crossed in microseconds.
 const char* skip_string(const char* at, const char* end) {
-  for (++at; at < end; ++at) {
-    if (*at == '\\') {
-      ++at;
-    } else if (*at == '"') {
-      return at + 1;
-    }
+  const char* const first = at + 1;
+  for (const char* from = first; from < end;) {
+    const auto* quote = static_cast<const char*>(std::memchr(from, '"', static_cast<std::size_t>(end - from)));
+    if (!quote) return nullptr;
+    const char* run = quote;
+    while (run > first && run[-1] == '\\') --run;
+    if ((quote - run) % 2 == 0) return quote + 1;
+    from = quote + 1;
   }
   return nullptr;
 }

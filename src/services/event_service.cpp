@@ -13,7 +13,12 @@ Result<std::string> event_name(ipc::Arguments& args) {
 }
 
 // The payload member as JSON of our own writing; null when there is none.
-Result<std::string> payload(ipc::Arguments& args) {
+// A payload the page would not take is refused as it was sent, before it is
+// parsed and written out again: a flood of large emits past the page's bound
+// then costs the window next to nothing.
+Result<std::string> payload(ipc::Arguments& args, const shell::EventHub& hub, std::string_view event) {
+  ZORVA_TRY(const auto sent, args.sent_size("payload"));
+  ZORVA_TRY_VOID(hub.has_room(event, sent.value_or(4)));
   ZORVA_TRY(const auto value, args.json_value("payload"));
   return value.value_or("null");
 }
@@ -41,14 +46,14 @@ ipc::Service event_service(shell::EventHub& hub) {
               {"emit", ipc::Answer::Form::json,
                [&hub](Request& request) -> Reply {
                  ZORVA_TRY(const std::string event, event_name(request.args));
-                 ZORVA_TRY(std::string json, payload(request.args));
+                 ZORVA_TRY(std::string json, payload(request.args, hub, event));
                  return ipc::json_null(hub.emit(event, std::move(json)));
                }},
               {"emit_to", ipc::Answer::Form::json,
                [&hub](Request& request) -> Reply {
                  ZORVA_TRY(const std::string event, event_name(request.args));
                  ZORVA_TRY(const std::string target, request.args.text("target", ipc::kWantedString));
-                 ZORVA_TRY(std::string json, payload(request.args));
+                 ZORVA_TRY(std::string json, payload(request.args, hub, event));
                  return ipc::json_null(hub.emit_to(target, event, std::move(json)));
                }},
           }};

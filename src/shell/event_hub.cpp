@@ -13,6 +13,21 @@ bool is_valid_event_name(std::string_view name) {
   });
 }
 
+namespace {
+
+Error not_taking(std::string_view event) {
+  return Error{"the page is not taking events: " + std::to_string(EventHub::kMaxQueuedBytes >> 20) +
+               " MiB of them already wait for it, the most that may; `" + std::string(event) + "` was not sent"};
+}
+
+}  // namespace
+
+Result<void> EventHub::has_room(std::string_view event, std::size_t bytes) const {
+  std::lock_guard lock(mutex_);
+  if (overflow_records_.contains(event) || kept_bytes_ + bytes <= kMaxQueuedBytes) return {};
+  return std::unexpected(not_taking(event));
+}
+
 Result<void> EventHub::emit(std::string_view event, std::string payload_json) {
   return emit_to({}, event, std::move(payload_json));
 }
@@ -23,9 +38,7 @@ Result<void> EventHub::emit_to(std::string_view target, std::string_view event, 
   {
     std::lock_guard lock(mutex_);
     if (!overflow_records_.contains(event)) {
-      if (kept_bytes_ + payload_json.size() > kMaxQueuedBytes)
-        return fail("the page is not taking events: " + std::to_string(kMaxQueuedBytes >> 20) +
-                    " MiB of them already wait for it, the most that may; `" + std::string(event) + "` was not sent");
+      if (kept_bytes_ + payload_json.size() > kMaxQueuedBytes) return std::unexpected(not_taking(event));
       kept_bytes_ += payload_json.size();
     }
     if (pending_.empty()) wake = wake_;

@@ -36,6 +36,9 @@ class EventHub final : public ipc::EventSink {
 
   Result<void> emit(std::string_view event, std::string payload_json) override;
   Result<void> emit_to(std::string_view target, std::string_view event, std::string payload_json) override;
+  // Whether a payload of `bytes` would still be taken now: the same refusal
+  // as emit's, for a caller that can weigh a payload before it makes it.
+  Result<void> has_room(std::string_view event, std::size_t bytes) const;
 
   // Main thread only: the listeners each page session has registered. An
   // event emitted to a window reaches the listeners of its sessions.
@@ -83,7 +86,7 @@ class EventHub final : public ipc::EventSink {
   // `record`: the event's overflow record, if it has one.
   void enqueue(Page& page, const Pending& item, const std::string* record);
 
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::function<void()> wake_;    // guarded by mutex_
   std::vector<Pending> pending_;  // guarded by mutex_
   std::map<ipc::PageRef, Page> pages_;

@@ -120,6 +120,7 @@ TEST(Arguments, LargeByteListsAreCarvedOutAndReadTheSame) {
   const std::vector<Case> cases = {
       {R"({"path":"/x","content":)" + list + R"(,"options":{"a":[1,"]"]}})", true},
       {"{ \"content\" : " + list + " , \"path\" : \"/x\" }", true},
+      {R"({"note":"a\"],b\\","path":"/x","content":)" + list + "}", true},  // an escaped quote; a closing one after two backslashes
       {R"({"path":"/x","cont\u0065nt":)" + list + "}", false},                             // an escaped name
       {R"({"path":"/x","content":)" + list + R"(,"content":[1]})", false},                 // a repeated name
       {R"({"path":"/x","content":)" + list + "} trailing", false},                         // not one value

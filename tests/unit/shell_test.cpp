@@ -277,6 +277,9 @@ TEST(EventHub, EmittingToAPageThatDoesNotTakeEventsFailsPastTheBound) {
   EXPECT_EQ(emitted.error().text,
             "the page is not taking events: 16 MiB of them already wait for it, the most that may; "
             "`big` was not sent");
+  // Weighed before it is made, a payload meets the same refusal.
+  EXPECT_EQ(hub.has_room("big", payload.size()).error().text, emitted.error().text);
+  EXPECT_TRUE(hub.has_room("big", 4)) << "a small one still fits";
   // The page runs the first delivery: what was kept goes next, a delivery of
   // at most kMaxDeliveryBytes (one event at least) at a time, and there is room again.
   hub.delivered({"main", 0});
