@@ -85,6 +85,8 @@ int main() {
   const std::string root = dir / "project/src/module";  // a few names deep, as real files are
   test::make_dirs(root + "/listing");
   for (int i = 0; i < 1000; ++i) test::write_text(root + "/listing/entry" + std::to_string(i) + ".txt", "");
+  test::make_dirs(root + "/many");
+  for (int i = 0; i < 10000; ++i) test::write_text(root + "/many/entry" + std::to_string(i) + ".txt", "");
   const std::string small(4096, 's'), large(1 << 20, 'l');
   test::write_text(root + "/small.bin", small);
   test::write_text(root + "/large.bin", large);
@@ -108,6 +110,10 @@ int main() {
        [&] { write_by_name(scope, root + "/written.bin", small); }},
       {"list 1,000 entries", 500, [&] { (void)services::fs_read_dir(at(root + "/listing")); },
        [&] { (void)list_by_name(scope, root + "/listing"); }},
+      // What the entries' metadata adds to a listing, the same call without it as the baseline.
+      {"list 10,000 entries with metadata", 50,
+       [&] { (void)services::fs_read_dir(at(root + "/many"), &scope); },
+       [&] { (void)services::fs_read_dir(at(root + "/many")); }},
   };
   for (const Row& row : rows) {
     const auto [layer, by_name] = best_of(row.calls, row.layer, row.by_name);

@@ -7,7 +7,9 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,11 +32,24 @@ Result<struct statx> status(const RootedPath& path);
 Result<void> list_folder(const RootedPath& path,
                          const std::function<void(std::string_view name, unsigned char type)>& each);
 
+// What a listing tells of each entry beside its name: the times in
+// milliseconds since 1970.
+struct EntryStatus {
+  std::uint64_t size = 0;
+  std::int64_t modified_ms = 0;
+  std::int64_t accessed_ms = 0;
+  std::optional<std::int64_t> born_ms;  // none where the file system keeps no birth time
+  mode_t mode = 0;
+};
+
 // As list_folder, with each entry's status as statx(2) gives it for the
 // entry itself (a link's own), looked up from the folder's descriptor; null
-// for an entry that went between the listing and the look.
+// for an entry that went between the listing and the look. A folder of at
+// least kShareListingFrom entries is looked at from two threads.
+inline constexpr std::size_t kShareListingFrom = 2048;
 Result<void> list_folder_with_status(
-    const RootedPath& path, const std::function<void(std::string_view name, unsigned char type, const struct statx*)>& each);
+    const RootedPath& path,
+    const std::function<void(std::string_view name, unsigned char type, const EntryStatus*)>& each);
 
 // Opens a regular file (or a folder, which then fails at its first read)
 // with `flags`, and tells what it is. O_CLOEXEC and O_NONBLOCK are added: a

@@ -1,6 +1,7 @@
 #include "services/fs_operations.h"
 
 #include <dirent.h>
+#include <charconv>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -22,6 +23,12 @@ std::unexpected<Error> failed(std::string_view action, const FsPath& path, const
 
 std::string millis(const struct statx_timestamp& t) {
   return std::to_string(static_cast<std::int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000);
+}
+
+// A listing writes three for each of its entries, in place.
+void append_millis(std::string& out, std::int64_t millis) {
+  char digits[24];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, millis).ptr);
 }
 
 }  // namespace
@@ -79,7 +86,7 @@ Result<std::string> fs_read_dir(const FsPath& path, const shell::ChosenPaths* me
   // whole, is checked on its own.
   const bool entries_admitted = metadata_scope->admits(folder + "entry");
   auto listed = files::list_folder_with_status(
-      path.rooted, [&](std::string_view name, unsigned char type, const struct statx* info) {
+      path.rooted, [&](std::string_view name, unsigned char type, const files::EntryStatus* info) {
         entry(name, type);
         // What the scope would not let stat read (a hidden name below a
         // folder chosen with its tree), the listing does not tell either.
@@ -93,10 +100,21 @@ Result<std::string> fs_read_dir(const FsPath& path, const shell::ChosenPaths* me
           out += ",\"metadata\":null}";
           return;
         }
-        out += ",\"metadata\":{\"size\":" + std::to_string(info->stx_size) + ",\"mtime\":" + millis(info->stx_mtime) +
-               ",\"atime\":" + millis(info->stx_atime) +
-               ",\"birthtime\":" + ((info->stx_mask & STATX_BTIME) ? millis(info->stx_btime) : "null") +
-               ",\"readonly\":" + ((info->stx_mode & 0222) == 0 ? "true" : "false") + "}}";
+        out += ",\"metadata\":{\"size\":";
+        json::append_uint(out, info->size);
+        out += ",\"mtime\":";
+        append_millis(out, info->modified_ms);
+        out += ",\"atime\":";
+        append_millis(out, info->accessed_ms);
+        out += ",\"birthtime\":";
+        if (info->born_ms) {
+          append_millis(out, *info->born_ms);
+        } else {
+          out += "null";
+        }
+        out += ",\"readonly\":";
+        json::append_bool(out, (info->mode & 0222) == 0);
+        out += "}}";
       });
   if (!listed) return failed("failed to read directory at path: ", path, listed.error());
   return out + "]";

@@ -13,6 +13,7 @@
 
 #include <map>
 
+#include "files/rooted_ops.h"
 #include "services/fs_path.h"
 #include "services/fs_operations.h"
 #include "unit/fs_service_fixture.h"
@@ -318,6 +319,26 @@ TEST_F(FsServiceTest, AListingWithMetadataTellsEachAdmittedEntrysOwnStatus) {
       << "without the option, the entries as they always were";
   EXPECT_EQ(fs("read_dir", R"({"path":)" + js(A) + R"(,"options":{"metadata":1}})").body,
             error("invalid args `options` for command `read_dir`: `metadata` must be a boolean"));
+}
+
+// A folder large enough to be looked at from two threads: every entry still
+// gets its own status, whichever thread looked.
+TEST_F(FsServiceTest, ALargeFoldersListingGivesEachEntryItsOwnSize) {
+  const std::string C = dir / "A/large";
+  make_dirs(C);
+  const std::size_t count = files::kShareListingFrom + 101;
+  for (std::size_t i = 0; i < count; ++i) write_text(C + "/" + std::to_string(i), std::string(i % 13, 'x'));
+  const std::string listing = fs("read_dir", R"({"path":)" + js(C) + R"(,"options":{"metadata":true}})").body;
+  simdjson::dom::parser parser;
+  simdjson::dom::array entries;
+  ASSERT_FALSE(parser.parse(simdjson::padded_string(listing)).get(entries)) << listing.substr(0, 200);
+  std::size_t checked = 0;
+  for (const simdjson::dom::element entry : entries) {
+    const std::string name(entry["name"].get_string().value());
+    EXPECT_EQ(entry["metadata"]["size"].get_uint64().value(), std::stoul(name) % 13) << name;
+    ++checked;
+  }
+  EXPECT_EQ(checked, count);
 }
 
 }  // namespace
