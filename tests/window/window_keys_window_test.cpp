@@ -83,6 +83,10 @@ TEST_F(WindowKeysTest, FindInPageCountsAndStepsThroughTheMatches) {
     const at = () => getSelection().anchorNode?.parentElement?.id ?? null;
     const bar = () => zorva.invoke('test_find_bar');
     report('ready');
+    // The shortcut reaches the shell only after the page has passed on it,
+    // so letters typed before the bar is open would go to the page.
+    while (!(await bar()).open) await new Promise((r) => setTimeout(r, 25));
+    report('open');
     let last = null;
     // Once the test has typed the whole word, and the count has stopped
     // changing (each letter starts a search of its own, which a loaded
@@ -110,6 +114,7 @@ TEST_F(WindowKeysTest, FindInPageCountsAndStepsThroughTheMatches) {
   )");
   EXPECT_EQ(report(), "\"ready\"");
   keys("ctrl+f");
+  EXPECT_EQ(report(), "\"open\"");
   run_command("xdotool type --delay 30 apple");
   server->set_file("/typed", "");
   EXPECT_EQ(report(), R"({"step":"typed","at":"a","bar":{"open":true,"count":"3 matches"}})");

@@ -105,8 +105,6 @@ class GtkApp final : public App {
   }
 
   Result<void> start(Builder builder);
-  // A later launch of the app: its window comes forward (with the launch's
-  // activation token, so the desktop lets it take the focus).
   // Files, folders and URLs a launch asked to open: the paths join the scope,
   // and all wait for the page, which hears of them.
   void launched(std::span<const LaunchArgument> arguments) {
@@ -114,6 +112,8 @@ class GtkApp final : public App {
     launches_->add(admit_launch(arguments, *chosen_paths_));
     (void)events_->emit(kLaunchRequestedEvent, "null");
   }
+  // A later launch of the app: its window comes forward (with the launch's
+  // activation token, so the desktop lets it take the focus).
   void bring_forward(const std::string& token) {
     gtk::GtkWebviewWindow* main = window_of("main");
     if (!main || !main->window()) return;
