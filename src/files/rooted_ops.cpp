@@ -46,9 +46,9 @@ Result<struct statx> status(const RootedPath& path) {
 
 namespace {
 
-// The folder's entries, each with the stream it came from (whose descriptor
-// a caller may look the entry up from).
-Result<void> each_entry(const RootedPath& path, const std::function<void(DirStream&, const DirStream::Entry&)>& each) {
+// Walks the folder's entries, then hands back its stream, still open: its
+// descriptor is where a caller looks the entries up from.
+Result<DirStream> each_entry(const RootedPath& path, const std::function<void(const DirStream::Entry&)>& each) {
   auto opened = open_rooted(path, O_RDONLY | O_DIRECTORY);
   if (!opened) return fail_errno(opened.error());
   auto stream = DirStream::open(std::move(*opened));
@@ -56,45 +56,31 @@ Result<void> each_entry(const RootedPath& path, const std::function<void(DirStre
   for (;;) {
     auto entry = stream->next();
     if (!entry) return fail_errno(entry.error());
-    if (!*entry) return {};
-    each(*stream, **entry);
+    if (!*entry) return std::move(*stream);
+    each(**entry);
   }
 }
 
 }  // namespace
 
 Result<void> list_folder(const RootedPath& path, const std::function<void(std::string_view, unsigned char)>& each) {
-  return each_entry(path, [&each](DirStream&, const DirStream::Entry& entry) { each(entry.name, entry.type); });
+  ZORVA_TRY_VOID(each_entry(path, [&each](const DirStream::Entry& entry) { each(entry.name, entry.type); }));
+  return {};
 }
-
-namespace {
-
-std::int64_t millis(const struct statx_timestamp& t) {
-  return static_cast<std::int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-
-}  // namespace
 
 Result<void> list_folder_with_status(
     const RootedPath& path, const std::function<void(std::string_view, unsigned char, const EntryStatus*)>& each) {
-  auto opened = open_rooted(path, O_RDONLY | O_DIRECTORY);
-  if (!opened) return fail_errno(opened.error());
-  auto stream = DirStream::open(std::move(*opened));
-  if (!stream) return fail_errno(stream.error());
   // Names first (one buffer), then the looks: the lists stay small and flat.
   std::string names;
   std::vector<std::pair<std::size_t, unsigned char>> entries;  // where each name starts, its type
-  for (;;) {
-    auto entry = stream->next();
-    if (!entry) return fail_errno(entry.error());
-    if (!*entry) break;
-    entries.emplace_back(names.size(), (*entry)->type);
-    names.append((*entry)->name);
-    names += '\0';
-  }
+  ZORVA_TRY(const DirStream walked, each_entry(path, [&](const DirStream::Entry& entry) {
+              entries.emplace_back(names.size(), entry.type);
+              names.append(entry.name);
+              names += '\0';
+            }));
   // Relative to the folder's descriptor, the entry itself: a link's own
   // status, never its target's, which may lie outside the folder.
-  const int folder = stream->fd();
+  const int folder = walked.fd();
   // Only what the listing tells is kept, a few words an entry: a folder of
   // 10,000 files is not worth megabytes of fresh pages.
   std::vector<EntryStatus> statuses(entries.size());
@@ -105,8 +91,8 @@ Result<void> list_folder_with_status(
       looked[i] = io().statx(folder, names.data() + entries[i].first, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
                              STATX_BASIC_STATS | STATX_BTIME, &info) == 0;
       if (!looked[i]) continue;
-      statuses[i] = {info.stx_size, millis(info.stx_mtime), millis(info.stx_atime),
-                     (info.stx_mask & STATX_BTIME) ? std::optional(millis(info.stx_btime)) : std::nullopt,
+      statuses[i] = {info.stx_size, to_millis(info.stx_mtime), to_millis(info.stx_atime),
+                     (info.stx_mask & STATX_BTIME) ? std::optional(to_millis(info.stx_btime)) : std::nullopt,
                      info.stx_mode};
     }
   };

@@ -32,6 +32,11 @@ Result<struct statx> status(const RootedPath& path);
 Result<void> list_folder(const RootedPath& path,
                          const std::function<void(std::string_view name, unsigned char type)>& each);
 
+// A file time in milliseconds since 1970, as the page's clocks count.
+inline std::int64_t to_millis(const struct statx_timestamp& t) {
+  return static_cast<std::int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
 // What a listing tells of each entry beside its name: the times in
 // milliseconds since 1970.
 struct EntryStatus {

@@ -151,8 +151,7 @@ std::expected<Arguments::Member, std::string> Arguments::scalar_member(std::stri
   return reader_->find(key, command_);
 }
 
-std::expected<Arguments::Member, std::string> Arguments::number_member(std::string_view key,
-                                                                      std::string_view wanted) {
+std::expected<Arguments::Member, std::string> Arguments::number_member(std::string_view key, std::string_view wanted) {
   auto member = scalar_member(key, wanted);
   if (!member) return member;
   auto& [value, type] = *member;
@@ -301,6 +300,10 @@ Result<std::optional<std::string>> Arguments::json_value(std::string_view key) {
 }
 
 Result<std::optional<std::size_t>> Arguments::sent_size(std::string_view key) {
+  // A carved byte list is weighed as the list it stands for, without writing it out.
+  if (const auto* member = payload_.byte_member(key))
+    return json::byte_array_size(
+        {reinterpret_cast<const std::uint8_t*>(payload_.data.data() + member->offset), member->size});
   auto raw = raw_member(key);
   if (!raw) return std::unexpected(invalid(key, raw.error()));
   if (!*raw) return std::nullopt;

@@ -78,6 +78,12 @@ void append_uint(std::string& out, std::uint64_t value) {
   out.append(digits, end);
 }
 
+void append_int(std::string& out, std::int64_t value) {
+  char digits[20];
+  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, end);
+}
+
 void append_byte_array(std::string& out, std::span<const std::uint8_t> bytes) {
   const std::size_t start = out.size();
   // Room for the worst case ("255," per byte) plus the brackets; trimmed after.
@@ -94,6 +100,12 @@ void append_byte_array(std::string& out, std::span<const std::uint8_t> bytes) {
   if (!bytes.empty()) --cursor;  // drop the last comma
   *cursor++ = ']';
   out.resize(static_cast<std::size_t>(cursor - out.data()));
+}
+
+std::size_t byte_array_size(std::span<const std::uint8_t> bytes) {
+  std::size_t size = 2;  // the brackets
+  for (const std::uint8_t byte : bytes) size += kByteTexts[byte].length;
+  return bytes.empty() ? size : size - 1;  // no comma after the last
 }
 
 std::string number(double value) {

@@ -17,10 +17,11 @@ Result<std::string> event_name(ipc::Arguments& args) {
 // parsed and written out again: a flood of large emits past the page's bound
 // then costs the window next to nothing.
 Result<std::string> payload(ipc::Arguments& args, const shell::EventHub& hub, std::string_view event) {
+  constexpr std::string_view kNone = "null";
   ZORVA_TRY(const auto sent, args.sent_size("payload"));
-  ZORVA_TRY_VOID(hub.has_room(event, sent.value_or(4)));
+  ZORVA_TRY_VOID(hub.has_room(event, sent.value_or(kNone.size())));
   ZORVA_TRY(const auto value, args.json_value("payload"));
-  return value.value_or("null");
+  return value.value_or(std::string(kNone));
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "services/fs_operations.h"
 
 #include <dirent.h>
-#include <charconv>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -21,16 +20,6 @@ std::unexpected<Error> failed(std::string_view action, const FsPath& path, const
   return fail(std::string(action) + path.shown + " with error: " + error.text);
 }
 
-std::string millis(const struct statx_timestamp& t) {
-  return std::to_string(static_cast<std::int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000);
-}
-
-// A listing writes three for each of its entries, in place.
-void append_millis(std::string& out, std::int64_t millis) {
-  char digits[24];
-  out.append(digits, std::to_chars(digits, digits + sizeof digits, millis).ptr);
-}
-
 }  // namespace
 
 bool fs_exists(const FsPath& path) {
@@ -44,11 +33,12 @@ Result<std::string> fs_stat(const FsPath& path) {
   const struct statx& info = *status;
   const auto number = [](auto value) { return std::to_string(value); };
   const auto flag = [](bool value) { return std::string(value ? "true" : "false"); };
+  const auto millis = [](const struct statx_timestamp& t) { return std::to_string(files::to_millis(t)); };
   const mode_t mode = info.stx_mode;
   return "{\"isFile\":" + flag(S_ISREG(mode)) + ",\"isDirectory\":" + flag(S_ISDIR(mode)) +
          ",\"isSymlink\":" + flag(S_ISLNK(mode)) + ",\"size\":" + number(info.stx_size) +
          ",\"mtime\":" + millis(info.stx_mtime) + ",\"atime\":" + millis(info.stx_atime) +
-         ",\"birthtime\":" + ((info.stx_mask & STATX_BTIME) ? millis(info.stx_btime) : "null") +
+         ",\"birthtime\":" + ((info.stx_mask & STATX_BTIME) ? millis(info.stx_btime) : std::string("null")) +
          ",\"readonly\":" + flag((mode & 0222) == 0) + ",\"fileAttribues\":null" +
          ",\"dev\":" + number(makedev(info.stx_dev_major, info.stx_dev_minor)) + ",\"ino\":" + number(info.stx_ino) +
          ",\"mode\":" + number(mode) + ",\"nlink\":" + number(info.stx_nlink) + ",\"uid\":" + number(info.stx_uid) +
@@ -103,12 +93,12 @@ Result<std::string> fs_read_dir(const FsPath& path, const shell::ChosenPaths* me
         out += ",\"metadata\":{\"size\":";
         json::append_uint(out, info->size);
         out += ",\"mtime\":";
-        append_millis(out, info->modified_ms);
+        json::append_int(out, info->modified_ms);
         out += ",\"atime\":";
-        append_millis(out, info->accessed_ms);
+        json::append_int(out, info->accessed_ms);
         out += ",\"birthtime\":";
         if (info->born_ms) {
-          append_millis(out, *info->born_ms);
+          json::append_int(out, *info->born_ms);
         } else {
           out += "null";
         }

@@ -144,6 +144,9 @@ TEST(Arguments, LargeByteListsAreCarvedOutAndReadTheSame) {
     }
     EXPECT_EQ(after.text("path").value_or(""), "/x");
     EXPECT_EQ(after.json_value("content").value_or(std::nullopt), before.json_value("content").value_or(std::nullopt));
+    if (carved) {
+      EXPECT_EQ(after.sent_size("content").value(), list.size()) << "weighed as the list it stands for";
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 namespace zorva::json {
@@ -38,6 +39,7 @@ TEST(JsonWriter, ByteArrays) {
     std::string out = "x";
     append_byte_array(out, c.bytes);
     EXPECT_EQ(out, "x" + std::string(c.json));
+    EXPECT_EQ(byte_array_size(c.bytes), c.json.size()) << c.json;
   }
 }
 
@@ -51,6 +53,16 @@ TEST(JsonWriter, EveryByteValue) {
   std::string out;
   append_byte_array(out, bytes);
   EXPECT_EQ(out, expected + "]");
+  EXPECT_EQ(byte_array_size(bytes), out.size());
+}
+
+TEST(JsonWriter, SignedIntegers) {
+  for (const std::int64_t value :
+       {std::int64_t{0}, std::int64_t{-1}, std::int64_t{1734480000123}, std::numeric_limits<std::int64_t>::min()}) {
+    std::string out;
+    append_int(out, value);
+    EXPECT_EQ(out, std::to_string(value));
+  }
 }
 
 }  // namespace
