@@ -9,12 +9,18 @@
 // transport makes (a cancelable event to the script world, an event back),
 // which shows what that hop costs apart from the shell's own work.
 //
-//   minimal_window URL [--echo]
+// With --extension DIR it loads the call-path prototype from DIR
+// (call_extension.cpp) and times, from the page's own world, the same echo,
+// 3,000 at once, and 10 MB of bytes each way through it.
+//
+//   minimal_window URL [--echo | --extension DIR]
 
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
 #include <cstring>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -68,6 +74,45 @@ window.addEventListener('floor:start', async () => {
 });
 )js";
 
+// Runs in the page's own world, which the extension gave __zorvaSend.
+constexpr const char* kExtensionLoop = R"js(
+(async () => {
+  const send = (name, body) => new Promise((resolve) => __zorvaSend(name, body, resolve));
+  const calls = 3000;
+  const time = async (body) => { const t0 = performance.now(); await body(); return performance.now() - t0; };
+  const best = async (n, body) => { let b = Infinity; for (let i = 0; i < n; ++i) b = Math.min(b, await time(body)); return b; };
+  const message = JSON.stringify(['bench_echo', '{"path":"/tmp"}', 0]);
+  const sequentialMs = await best(3, async () => { for (let i = 0; i < calls; ++i) await send('echo', message); });
+  const concurrentMs = await best(3, () => Promise.all(Array.from({ length: calls }, () => send('echo', message))));
+  const up = new Uint8Array(10000000).map((_, i) => (i * 31) & 255);
+  const upMs = await best(5, () => send('sink', up));
+  const downMs = await best(5, async () => { const b = await send('down', ''); if (b.byteLength !== 10000000) throw 'size'; });
+  const fetchMs = await best(5, async () => { const b = await (await fetch('/ten.bin')).arrayBuffer(); if (b.byteLength !== 10000000) throw 'size'; });
+  await fetch('/report', { method: 'POST', body: JSON.stringify({
+    extPerSec: calls / sequentialMs * 1000, extConcurrentPerSec: calls / concurrentMs * 1000, upMs, downMs, fetchMs }) });
+})().catch((error) => fetch('/report', { method: 'POST', body: JSON.stringify({ error: String(error) }) }));
+)js";
+
+// The UI side of the prototype: every message names the frame that sent it
+// (its id and URI, from the extension); "echo" answers its text, "sink"
+// null, "down" 10 MB of bytes.
+gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, GVariant* ten_mb) {
+  GVariant* parameters = webkit_user_message_get_parameters(message);
+  if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(tsv)"))) return FALSE;
+  guint64 frame = 0;
+  const char* uri = nullptr;
+  GVariant* body = nullptr;
+  g_variant_get(parameters, "(t&sv)", &frame, &uri, &body);
+  const std::string_view name = webkit_user_message_get_name(message);
+  GVariant* answer = name == "down"   ? g_variant_ref(ten_mb)
+                     : name == "sink" ? g_variant_ref_sink(g_variant_new_string("null"))
+                                      : g_variant_ref(body);
+  webkit_user_message_send_reply(message, webkit_user_message_new(webkit_user_message_get_name(message), answer));
+  g_variant_unref(answer);
+  g_variant_unref(body);
+  return TRUE;
+}
+
 gboolean on_echo(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer) {
   webkit_script_message_reply_return_value(reply, message);
   return TRUE;
@@ -78,8 +123,22 @@ gboolean on_echo(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessa
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
   const bool echo = argc > 2 && std::strcmp(argv[2], "--echo") == 0;
+  const char* extension = argc > 3 && std::strcmp(argv[2], "--extension") == 0 ? argv[3] : nullptr;
   gtk_init();
   WebKitUserContentManager* scripts = webkit_user_content_manager_new();
+  if (extension) {
+    // The web process is sandboxed: the folder must be in its view of the files.
+    webkit_web_context_add_path_to_sandbox(webkit_web_context_get_default(), extension, TRUE);
+    g_signal_connect(webkit_web_context_get_default(), "initialize-web-process-extensions",
+                     G_CALLBACK(+[](WebKitWebContext* context, const char* folder) {
+                       webkit_web_context_set_web_process_extensions_directory(context, folder);
+                     }),
+                     const_cast<char*>(extension));
+    WebKitUserScript* loop = webkit_user_script_new(kExtensionLoop, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr);
+    webkit_user_content_manager_add_script(scripts, loop);
+    webkit_user_script_unref(loop);
+  }
   if (echo) {
     webkit_user_content_manager_register_script_message_handler_with_reply(scripts, "echo", kWorld);
     g_signal_connect(scripts, "script-message-with-reply-received::echo", G_CALLBACK(on_echo), nullptr);
@@ -94,6 +153,14 @@ int main(int argc, char** argv) {
     webkit_user_script_unref(hop);
   }
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", scripts, nullptr));
+  if (extension) {
+    std::string bytes(10 * 1000 * 1000, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 31);
+    GBytes* content = g_bytes_new(bytes.data(), bytes.size());
+    GVariant* ten_mb = g_variant_ref_sink(g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, content, TRUE));
+    g_bytes_unref(content);
+    g_signal_connect(view, "user-message-received", G_CALLBACK(on_user_message), ten_mb);
+  }
   GtkWidget* window = gtk_window_new();
   gtk_window_set_default_size(GTK_WINDOW(window), 1400, 900);  // as the app's main window
   gtk_window_set_child(GTK_WINDOW(window), GTK_WIDGET(view));

@@ -166,7 +166,7 @@ void small_calls(TestServer& server) {
     }
     server.set_file("/", "<!doctype html><title>floor</title><p>floor");
     server.clear_reports();
-    const pid_t floor = spawn_floor(server.url(), true);
+    const pid_t floor = spawn_floor(server.url(), {"--echo"});
     const auto theirs = server.next_report(120s);
     const auto hopped = server.next_report(120s);
     stop_group(floor);
@@ -236,6 +236,132 @@ void page_benchmarks(TestServer& server, const std::string& dir) {
   std::printf("(raw report: %s)\n", r.c_str());
 }
 
+// The whole-file read into a page Array, the same way on both sides: the
+// fastest of 5 after 200 warm-up calls, the same 10 MB file. The floor is a
+// fetch of it from a ready loopback server into an Array in the minimal
+// window; ours is read_file through the page API, whose answer is the Array.
+// The same floor is also timed inside the app's page, cold (fastest of 5
+// with no warm-up, as page_benchmarks does) and warm, to show what the
+// app's own page adds to the same script.
+void whole_file_pair(TestServer& server, const std::string& dir) {
+  std::string ten_mb(10 * 1000 * 1000, '\0');
+  for (std::size_t i = 0; i < ten_mb.size(); ++i) ten_mb[i] = static_cast<char>(i * 31);
+  {
+    std::ofstream out(dir + "/ten.bin", std::ios::binary);
+    out << ten_mb;
+  }
+  server.set_file("/ten.bin", ten_mb);
+  const std::string common = "const path = '" + dir + "/ten.bin';\n" + R"(
+    const time = async (body) => { const t0 = performance.now(); await body(); return performance.now() - t0; };
+    const best = async (n, body) => { let b = Infinity; for (let i = 0; i < n; ++i) b = Math.min(b, await time(body)); return b; };
+    const warmed = async (body) => { for (let i = 0; i < 200; ++i) await body(); return best(5, body); };
+    const floor = async () => {
+      const b = new Uint8Array(await (await fetch('/ten.bin')).arrayBuffer());
+      const a = new Array(b.length).fill(0);
+      for (let i = 0; i < b.length; ++i) a[i] = b[i];
+      if (a.length !== 10000000) throw 'size';
+    };
+    const ours = async () => { const a = await zorva.invoke('read_file', { path }); if (a.length !== 10000000) throw 'size'; };
+  )";
+  for (int round = 0; round < 3; ++round) {
+    server.set_page(common + "report({ floorMs: await warmed(floor) });");
+    server.clear_reports();
+    const pid_t minimal = spawn_floor(server.url());
+    const auto theirs = server.next_report(600s);
+    stop_group(minimal);
+    server.set_page(common + R"(
+      const coldFloorMs = await best(5, floor);
+      const readMs = await warmed(ours);
+      report({ coldFloorMs, readMs, warmFloorMs: await warmed(floor) });
+    )");
+    server.clear_reports();
+    std::optional<std::string> mine;
+    ::setenv("ZORVA_BENCH_CHOSEN", dir.c_str(), 1);
+    {
+      AppProcess app;
+      mine = server.next_report(600s);
+    }
+    ::unsetenv("ZORVA_BENCH_CHOSEN");
+    if (!theirs || !mine) return std::puts("whole-file pair: no report"), void();
+    const double floor_ms = number_after(*theirs, "floorMs"), read_ms = number_after(*mine, "readMs");
+    std::printf(
+        "whole-file read into an Array, warmed: ours %.0f ms, the floor in the minimal window %.0f ms, ratio %.2f; "
+        "the same floor in the app's page %.0f ms warm, %.0f ms cold\n",
+        read_ms, floor_ms, read_ms / floor_ms, number_after(*mine, "warmFloorMs"), number_after(*mine, "coldFloorMs"));
+  }
+}
+
+// The prototype call path (a web-process extension, call_extension.cpp)
+// against the engine's raw echo and today's path, in one run: small calls
+// one at a time and 3,000 at once, 10 MB of bytes up and down. Rounds
+// alternate the three windows; each figure is the best of its rounds.
+void extension_call_path(TestServer& server, const std::string& dir) {
+  std::string ten_mb(10 * 1000 * 1000, '\0');
+  for (std::size_t i = 0; i < ten_mb.size(); ++i) ten_mb[i] = static_cast<char>(i * 31);
+  {
+    std::ofstream out(dir + "/ten.bin", std::ios::binary);
+    out << ten_mb;
+  }
+  server.set_file("/ten.bin", ten_mb);
+  const std::string today = "const path = '" + dir + "/ten.bin';\n" + R"(
+    const time = async (body) => { const t0 = performance.now(); await body(); return performance.now() - t0; };
+    const best = async (n, body) => { let b = Infinity; for (let i = 0; i < n; ++i) b = Math.min(b, await time(body)); return b; };
+    const calls = 3000;
+    const sequentialMs = await best(3, async () => { for (let i = 0; i < calls; ++i) await zorva.invoke('bench_echo', { path: '/tmp' }); });
+    const concurrentMs = await best(3, () => Promise.all(Array.from({ length: calls }, () => zorva.invoke('bench_echo', { path: '/tmp' }))));
+    const up = new Uint8Array(10000000).map((_, i) => (i * 31) & 255);
+    const upMs = await best(5, () => zorva.invoke('bench_sink', up));
+    const downMs = await best(5, async () => { const b = await zorva.invoke('plugin:fs|read_file', { path }); if (b.byteLength !== 10000000) throw 'size'; });
+    report({ perSec: calls / sequentialMs * 1000, concurrentPerSec: calls / concurrentMs * 1000, upMs, downMs });
+  )";
+  double raw = 0, raw_concurrent = 0, ext = 0, ext_concurrent = 0, ours = 0, ours_concurrent = 0;
+  double ext_up = 1e9, ext_down = 1e9, fetch_down = 1e9, ours_up = 1e9, ours_down = 1e9;
+  for (int round = 0; round < 3; ++round) {
+    server.set_file("/", "<!doctype html><title>floor</title><p>floor");
+    server.clear_reports();
+    pid_t floor = spawn_floor(server.url(), {"--echo"});
+    const auto echoed = server.next_report(120s);
+    server.next_report(120s);  // the hop's figure, which small_calls reports
+    stop_group(floor);
+    server.clear_reports();
+    floor = spawn_floor(server.url(), {"--extension", ZORVA_CALL_EXTENSION_DIR});
+    const auto extended = server.next_report(300s);
+    stop_group(floor);
+    server.set_page(today);
+    server.clear_reports();
+    std::optional<std::string> current;
+    ::setenv("ZORVA_BENCH_CHOSEN", dir.c_str(), 1);
+    {
+      AppProcess app;
+      current = server.next_report(300s);
+    }
+    ::unsetenv("ZORVA_BENCH_CHOSEN");
+    if (!echoed || !extended || !current) return std::puts("extension call path: no report"), void();
+    raw = std::max(raw, number_after(*echoed, "rawPerSec"));
+    raw_concurrent = std::max(raw_concurrent, number_after(*echoed, "rawConcurrentPerSec"));
+    ext = std::max(ext, number_after(*extended, "extPerSec"));
+    ext_concurrent = std::max(ext_concurrent, number_after(*extended, "extConcurrentPerSec"));
+    ext_up = std::min(ext_up, number_after(*extended, "upMs"));
+    ext_down = std::min(ext_down, number_after(*extended, "downMs"));
+    fetch_down = std::min(fetch_down, number_after(*extended, "fetchMs"));
+    ours = std::max(ours, number_after(*current, "perSec"));
+    ours_concurrent = std::max(ours_concurrent, number_after(*current, "concurrentPerSec"));
+    ours_up = std::min(ours_up, number_after(*current, "upMs"));
+    ours_down = std::min(ours_down, number_after(*current, "downMs"));
+  }
+  std::printf("small calls, one at a time: raw echo %.0f/s; extension %.0f/s (%.2f of raw); today %.0f/s (%.2f of raw)\n",
+              raw, ext, ext / raw, ours, ours / raw);
+  std::printf("3000 at once: raw echo %.0f/s; extension %.0f/s (%.2f of raw); today %.0f/s (%.2f of raw)\n",
+              raw_concurrent, ext_concurrent, ext_concurrent / raw_concurrent, ours_concurrent,
+              ours_concurrent / raw_concurrent);
+  std::printf("10 MB up: extension %.0f ms; today (raw body over the scheme) %.0f ms; ratio %.2f\n", ext_up, ours_up,
+              ext_up / ours_up);
+  std::printf(
+      "10 MB down as an ArrayBuffer: extension %.0f ms; fetch from a ready server %.0f ms (%.2f); today "
+      "(plugin:fs|read_file) %.0f ms (%.2f)\n",
+      ext_down, fetch_down, ext_down / fetch_down, ours_down, ours_down / fetch_down);
+}
+
 }  // namespace zorva::bench
 
 int main(int argc, char** argv) {
@@ -249,6 +375,8 @@ int main(int argc, char** argv) {
   if (only.empty() || only == "restored") startup_restored(server, dir);
   if (only.empty() || only == "calls") small_calls(server);
   if (only.empty() || only == "page") page_benchmarks(server, dir);
+  if (only.empty() || only == "bytes") whole_file_pair(server, dir);
+  if (only.empty() || only == "extension") extension_call_path(server, dir);
   if (only.empty() || only == "events") page_event_latency(server, dir);
   if (only.empty() || only == "delivery") event_delivery(server);
   if (only.empty() || only == "access") access_check_cost(server, dir);

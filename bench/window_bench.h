@@ -24,10 +24,10 @@ std::string read_file_text(const std::string& path);
 long tree_pss_kib(pid_t root);
 // A field of /proc/<pid>/status in KiB (-1 when absent), e.g. "VmRSS".
 long status_kib(pid_t pid, const std::string& field);
-// Starts the minimal window on `url` (answering script messages with
-// themselves when `echo`), like the app under test: its own process group
-// and an empty home, so both start equally cold.
-pid_t spawn_floor(const std::string& url, bool echo = false);
+// Starts the minimal window on `url` with `options` (--echo, --extension
+// DIR: see minimal_window.cpp), like the app under test: its own process
+// group and an empty home, so both start equally cold.
+pid_t spawn_floor(const std::string& url, const std::vector<std::string>& options = {});
 // Ends the process group `pid` leads, politely first.
 void stop_group(pid_t pid);
 // Removes the homes the minimal windows were started with.
@@ -42,6 +42,11 @@ void startup_and_memory(test::TestServer& server);
 void small_calls(test::TestServer& server);
 // read_file and write_file of 10 MB against a fetch and a raw upload.
 void page_benchmarks(test::TestServer& server, const std::string& dir);
+// read_file of 10 MB into a page Array against fetch and the same Array
+// build in the minimal window, both warmed.
+void whole_file_pair(test::TestServer& server, const std::string& dir);
+// The web-process extension prototype against the raw echo and today's path.
+void extension_call_path(test::TestServer& server, const std::string& dir);
 // From a file's creation to the page's fs-change listener.
 void page_event_latency(test::TestServer& server, const std::string& dir);
 // What the access and scope checks add to a granted command.

@@ -63,7 +63,7 @@ std::vector<std::string> floor_homes;
 constexpr const char* kFloor = ZORVA_MINIMAL_WINDOW;
 }  // namespace
 
-pid_t spawn_floor(const std::string& url, bool echo) {
+pid_t spawn_floor(const std::string& url, const std::vector<std::string>& options) {
   std::string home = temp_base() + "/zorva-floor-home-XXXXXX";
   if (!::mkdtemp(home.data())) throw std::runtime_error("mkdtemp failed");
   floor_homes.push_back(home);
@@ -77,7 +77,10 @@ pid_t spawn_floor(const std::string& url, bool echo) {
     const int null = ::open("/dev/null", O_WRONLY);
     ::dup2(null, 1);
     ::dup2(null, 2);
-    ::execl(kFloor, kFloor, url.c_str(), echo ? "--echo" : static_cast<char*>(nullptr), static_cast<char*>(nullptr));
+    std::vector<char*> argv{const_cast<char*>(kFloor), const_cast<char*>(url.c_str())};
+    for (const std::string& option : options) argv.push_back(const_cast<char*>(option.c_str()));
+    argv.push_back(nullptr);
+    ::execv(kFloor, argv.data());
     std::_Exit(127);
   }
   return pid;
