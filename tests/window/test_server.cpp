@@ -139,7 +139,13 @@ void TestServer::set_page(const std::string& script) {
   const std::string page = R"(<!doctype html><html><head><meta charset="utf-8"><title>test page</title></head><body>
 <script type="module">
 import * as zorva from '/api/zorva.js';
-const report = (value) => fetch('/report', { method: 'POST', body: JSON.stringify(value) });
+// Reports reach the test in the order they were made, even when the page
+// does not wait for one before the next.
+let reported = Promise.resolve();
+const report = (value) => {
+  const body = JSON.stringify(value);
+  return (reported = reported.catch(() => {}).then(() => fetch('/report', { method: 'POST', body })));
+};
 const settle = (promise) => promise.then((value) => ({ ok: value }), (error) => ({ error }));
 (async () => {
 )" + script + R"(
