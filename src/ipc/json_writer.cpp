@@ -72,17 +72,18 @@ void append_string(std::string& out, std::string_view text) {
   out.push_back('"');
 }
 
-void append_uint(std::string& out, std::uint64_t value) {
-  char digits[20];
-  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
-  out.append(digits, end);
+namespace {
+
+template <typename Integer>
+void append_integer(std::string& out, Integer value) {
+  char digits[20];  // the longest 64-bit integer, "-9223372036854775808"
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
 }
 
-void append_int(std::string& out, std::int64_t value) {
-  char digits[20];
-  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
-  out.append(digits, end);
-}
+}  // namespace
+
+void append_uint(std::string& out, std::uint64_t value) { append_integer(out, value); }
+void append_int(std::string& out, std::int64_t value) { append_integer(out, value); }
 
 void append_byte_array(std::string& out, std::span<const std::uint8_t> bytes) {
   const std::size_t start = out.size();
