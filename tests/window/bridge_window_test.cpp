@@ -80,17 +80,20 @@ TEST_F(WindowTest, AnAnswerForADocumentThatEndedNeverReachesTheNextOne) {
 }
 
 // Calls of one turn travel together up to a byte bound, and a large one
-// alone by the other path: each still gets its own answer, whatever its size.
+// alone by the other path, with a bound on the large bytes in flight: each
+// still gets its own answer, whatever its size. A refused large call frees
+// its share of the bound, and one larger than the bound still goes.
 TEST_F(WindowTest, LargeAndSmallCallsOfOneTurnEachGetTheirOwnAnswer) {
   start(std::string(kAwaitMarkers) + R"(
     const sizes = [10, 70000, 20, 300000, 30, 500000, 40];
-    const calls = [];
+    const calls = [['/d/' + 'y'.repeat(5e6), 'y'.repeat(5e6)]];
+    const refused = zorva.invoke('plugin:path|no_such_command', { path: 'z'.repeat(3e6) }).then(() => 'answered', () => 'refused');
     for (let round = 0; round < 20; ++round)
       for (const size of sizes) calls.push(['/d/' + 'x'.repeat(size) + round, 'x'.repeat(size) + round]);
     const answers = await Promise.all(calls.map(([path]) => zorva.invoke('plugin:path|basename', { path })));
-    report({ calls: calls.length, right: answers.filter((a, i) => a === calls[i][1]).length });
+    report({ calls: calls.length, right: answers.filter((a, i) => a === calls[i][1]).length, refused: await refused });
   )");
-  EXPECT_EQ(report(), R"({"calls":140,"right":140})");
+  EXPECT_EQ(report(), R"({"calls":141,"right":141,"refused":"refused"})");
 }
 
 TEST_F(WindowTest, ForeignFramesCannotCallCommands) {

@@ -29,22 +29,29 @@ void finish(WebKitURISchemeRequest* request, transport::EngineResponse answer) {
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
-// The whole body, read at once (it is in memory already), with room for the
-// JSON reader's padding past its end.
+// The whole body, read at once (it is in memory already) straight into the
+// call's buffer, with room for the JSON reader's padding past its end. The
+// buffer is not cleared first: the stream overwrites what it keeps.
 std::string read_body(WebKitURISchemeRequest* request, SoupMessageHeaders* headers) {
+  constexpr std::size_t kPadding = 64;
   std::string data;
+  const GObjectPtr<GInputStream> body(webkit_uri_scheme_request_get_http_body(request));
+  if (!body) return data;
   const goffset length = headers ? soup_message_headers_get_content_length(headers) : 0;
-  if (length > 0) {
-    data.reserve(static_cast<std::size_t>(length) + 64);
-    prefer_huge_pages(data.data(), data.capacity());
+  std::size_t room = length > 0 ? static_cast<std::size_t>(length) : 64 * 1024;
+  data.reserve(room + kPadding);
+  prefer_huge_pages(data.data(), data.capacity());
+  for (;;) {
+    gsize got = 0;
+    const std::size_t had = data.size();
+    data.resize_and_overwrite(had + room, [&](char* buffer, std::size_t) {
+      g_input_stream_read_all(body.get(), buffer + had, room, &got, nullptr, nullptr);
+      return had + got;
+    });
+    if (got < room) break;
+    room = data.size();  // longer than it said: grow by doubling
   }
-  if (const GObjectPtr<GInputStream> body(webkit_uri_scheme_request_get_http_body(request)); body) {
-    char chunk[64 * 1024];
-    gssize got;
-    while ((got = g_input_stream_read(body.get(), chunk, sizeof chunk, nullptr, nullptr)) > 0)
-      data.append(chunk, static_cast<std::size_t>(got));
-  }
-  data.reserve(data.size() + 64);
+  data.reserve(data.size() + kPadding);
   return data;
 }
 

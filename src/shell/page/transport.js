@@ -202,6 +202,34 @@
     return decoded;
   }
 
+  // Large calls in flight are bounded in bytes: the shell reads each body on
+  // its main thread as it arrives, so hundreds of them sent in one turn
+  // would arrive together, stall the window while they are read, and all
+  // sit in its memory at once. Past the bound they wait here, in call order;
+  // one call always goes, however large.
+  const kLargeInFlight = 4 * 1024 * 1024;
+  let largeInFlight = 0;
+  const waitingLarge = [];
+  function admitLarge(size) {
+    if (size <= kLargeCall) return null;
+    if (waitingLarge.length === 0 && (largeInFlight === 0 || largeInFlight + size <= kLargeInFlight)) {
+      largeInFlight += size;
+      return null;
+    }
+    return new Promise((resolve) => waitingLarge.push({ size, resolve }));
+  }
+  function releaseLarge(size) {
+    if (size <= kLargeCall) return;
+    largeInFlight -= size;
+    while (waitingLarge.length > 0) {
+      const next = waitingLarge[0];
+      if (largeInFlight !== 0 && largeInFlight + next.size > kLargeInFlight) break;
+      waitingLarge.shift();
+      largeInFlight += next.size;
+      next.resolve();
+    }
+  }
+
   // `options.headers`: request headers a command reads beside a raw body
   // (the file-system service's whole-file write takes its path so).
   async function invoke(command, args = {}, options = {}) {
@@ -216,7 +244,15 @@
     }
     const headers = { ...(options.headers || {}), 'Content-Type': call.type };
     const url = endpoint + encodeURIComponent(command) + call.query;
-    const response = await fetch(url, { method: 'POST', body: call.body, headers });
+    const size = typeof call.body === 'string' ? call.body.length : call.body.byteLength;
+    const admitted = admitLarge(size);
+    if (admitted) await admitted;
+    let response;
+    try {
+      response = await fetch(url, { method: 'POST', body: call.body, headers });
+    } finally {
+      releaseLarge(size);
+    }
     const value = await inOrder(() => decodeAnswer(response));
     if (response.ok) return value;
     throw value;
