@@ -21,6 +21,9 @@ inline constexpr const char* kCallHandler = "zorva";
 // Where the same world tells the origin of the frame the user last clicked or
 // typed in.
 inline constexpr const char* kInputHandler = "zorva-input";
+// Where it tells that a text field in the frame took the focus, once per
+// document.
+inline constexpr const char* kEditingHandler = "zorva-editing";
 
 // The transport, then each service's own page script, in service order.
 std::string document_start_script(const std::vector<ipc::Service>& services);

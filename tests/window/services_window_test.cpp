@@ -209,14 +209,18 @@ TEST_F(WindowTest, SpellCheckingFollowsTheUsersLanguagesOneDictionaryEach) {
   for (const Case& c : {Case{"en_US.UTF-8", true}, Case{"en_US.UTF-8", false}, Case{"C.UTF-8", true},
                         Case{"C.UTF-8", false}}) {
     SCOPED_TRACE(std::string(c.locale) + (c.second_english ? " with a second English dictionary" : ""));
-    // Dictionaries load once the first page has loaded, off the start-up path.
+    // Dictionaries load when a text field first takes the focus, not before.
     server->set_page(R"(
+      await new Promise((r) => setTimeout(r, 300));
+      const before = (await zorva.invoke('test_spelling')).enabled;
+      const field = document.body.appendChild(document.createElement('textarea'));
+      field.focus();
       let spelling = await zorva.invoke('test_spelling');
       for (let i = 0; i < 200 && !spelling.enabled; ++i) {
         await new Promise((r) => setTimeout(r, 25));
         spelling = await zorva.invoke('test_spelling');
       }
-      report(spelling);
+      report({ before, ...spelling });
     )");
     app = std::make_unique<AppProcess>(ZORVA_TEST_APP_BINARY, std::vector<std::string>{"LANGUAGE", "LC_MESSAGES"},
                                        [&c] {
@@ -229,7 +233,7 @@ TEST_F(WindowTest, SpellCheckingFollowsTheUsersLanguagesOneDictionaryEach) {
                                            std::filesystem::create_symlink(
                                                std::string("/usr/share/hunspell/en_US") + part, folder + "/en" + part);
                                        });
-    EXPECT_EQ(report(), R"({"enabled":true,"languages":["en_US"]})");
+    EXPECT_EQ(report(), R"({"before":false,"enabled":true,"languages":["en_US"]})");
     app.reset();
   }
 }

@@ -319,9 +319,10 @@ Result<void> GtkApp::start(Builder builder) {
       // Each document is a page session: what it held ends with it.
       .committed = [this](gtk::GtkWebviewWindow& window) { (void)sessions_.begin(window.label()); },
       .page_ended = [this](gtk::GtkWebviewWindow& window) { sessions_.end(window.label()); },
-      // Loading a dictionary takes the main thread a while: after the first
-      // page has loaded, not before its first paint.
-      .loaded =
+      // Dictionaries take the main thread a while and hold megabytes: they
+      // load when the user is first about to type text, not at start-up, and
+      // never in a session with no text to type.
+      .editing =
           [this](gtk::GtkWebviewWindow&) {
             if (!std::exchange(spelling_on_, true)) gtk::check_spelling(webkit_web_context_get_default());
           },

@@ -80,6 +80,12 @@ GtkWebviewWindow::GtkWebviewWindow(const WindowConfig& config, const WebviewSetu
   webkit_user_content_manager_register_script_message_handler(scripts, kInputHandler, kCallWorld);
   g_signal_connect(scripts, (std::string("script-message-received::") + kInputHandler).c_str(),
                    G_CALLBACK(on_input_origin), this);
+  webkit_user_content_manager_register_script_message_handler(scripts, kEditingHandler, kCallWorld);
+  g_signal_connect_swapped(scripts, (std::string("script-message-received::") + kEditingHandler).c_str(),
+                           G_CALLBACK(+[](GtkWebviewWindow* self) {
+                             if (self->events_.editing) guarded([self] { self->events_.editing(*self); });
+                           }),
+                           this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_page_ended), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   // window.open: never a second view (the navigation goes where keep_out says).
@@ -196,11 +202,6 @@ void GtkWebviewWindow::install_document_scripts(const std::string& once) {
 }
 
 void GtkWebviewWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  if (event == WEBKIT_LOAD_FINISHED) {
-    auto& self = *static_cast<GtkWebviewWindow*>(data);
-    if (self.events_.loaded) guarded([&self] { self.events_.loaded(self); });
-    return;
-  }
   if (event != WEBKIT_LOAD_COMMITTED) return;
   guarded([data] {
     auto& self = *static_cast<GtkWebviewWindow*>(data);

@@ -22,6 +22,8 @@
 // typed in: the engine asks for a permission (notifications, the clipboard)
 // without saying which frame wants it, and only input in a frame lets that
 // frame ask, so the grant goes by the frame that last had the user's input.
+// And it tells the shell when a text field first takes the focus, so the
+// spelling dictionaries load only once there is text to check.
 (() => {
   'use strict';
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.zorva;
@@ -72,6 +74,20 @@
       }
     }, (error) => answer(id, fail(error) + '\n'));
   });
+  const editing = window.webkit.messageHandlers['zorva-editing'];
+  if (editing) {
+    // Where the engine checks spelling. The innermost target, so a field
+    // inside a component's open shadow root counts too.
+    const textTypes = new Set(['text', 'search', 'email', 'url']);
+    const isTextField = (element) => element instanceof Element && (element.isContentEditable ||
+      element.localName === 'textarea' || (element.localName === 'input' && textTypes.has(element.type)));
+    const focused = (event) => {
+      if (!isTextField(event.composedPath()[0])) return;
+      window.removeEventListener('focusin', focused, true);
+      editing.postMessage('');
+    };
+    window.addEventListener('focusin', focused, true);
+  }
   const input = window.webkit.messageHandlers['zorva-input'];
   if (input) {
     // Once per stay of the focus in this frame for keys; every click.
