@@ -57,9 +57,11 @@ TEST(FileWorkers, AQuickJobRunsInPlaceOnlyWhenNothingOfItsPageIsPending) {
     order.push_back("slow");
   });
   workers.run_or_post("busy page", [&](bool) {
-    std::lock_guard lock(mutex);
-    order.push_back("quick");
-    done.set_value();
+    {
+      std::lock_guard lock(mutex);
+      order.push_back("quick");
+    }
+    done.set_value();  // once the lock is let go, as above
   });
   {
     std::lock_guard lock(mutex);
