@@ -210,9 +210,10 @@
   const kLargeInFlight = 4 * 1024 * 1024;
   let largeInFlight = 0;
   const waitingLarge = [];
+  const fitsInFlight = (size) => largeInFlight === 0 || largeInFlight + size <= kLargeInFlight;
   function admitLarge(size) {
     if (size <= kLargeCall) return null;
-    if (waitingLarge.length === 0 && (largeInFlight === 0 || largeInFlight + size <= kLargeInFlight)) {
+    if (waitingLarge.length === 0 && fitsInFlight(size)) {
       largeInFlight += size;
       return null;
     }
@@ -223,7 +224,7 @@
     largeInFlight -= size;
     while (waitingLarge.length > 0) {
       const next = waitingLarge[0];
-      if (largeInFlight !== 0 && largeInFlight + next.size > kLargeInFlight) break;
+      if (!fitsInFlight(next.size)) break;
       waitingLarge.shift();
       largeInFlight += next.size;
       next.resolve();
