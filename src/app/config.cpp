@@ -46,6 +46,21 @@ std::string packaged_pages_folder() {
   return ZORVA_SOURCE_WEB_DIR;
 }
 
+// The folder of the call transport's web-process module: `web-process/`
+// beside the running binary (a build tree), else <prefix>/lib/zorva-workspace/
+// web-process beside the installed one. Only folders that go with the binary:
+// the engine runs whatever module it finds there. Empty when neither holds it.
+std::string web_process_folder() {
+  const std::filesystem::path binary = running_binary();
+  if (binary.empty()) return {};
+  std::error_code error;
+  for (const std::filesystem::path& folder :
+       {binary.parent_path() / "web-process", binary.parent_path().parent_path() / "lib/zorva-workspace/web-process"}) {
+    if (std::filesystem::is_regular_file(folder / "libzorva-calls.so", error)) return folder.string();
+  }
+  return {};
+}
+
 shell::Url offline_start_url() {
   return {.scheme = std::string(shell::kContentScheme), .host = std::string(shell::kContentHost), .path_and_rest = "/"};
 }
@@ -64,6 +79,7 @@ ConfigSource compiled_config_source() {
       .offline = true,
 #endif
       .content_folder = packaged_pages_folder(),
+      .web_process_folder = web_process_folder(),
   };
 }
 
@@ -102,6 +118,7 @@ Result<shell::Context> build_context(const ConfigSource& source) {
   context.launch = source.launch;
   context.start_url = source.production ? *production : *development;
   context.content_folder = source.content_folder;
+  context.web_process_folder = source.web_process_folder;
   if (source.offline) context.start_url = offline_start_url();
   context.icon = make_default_icon();
   context.access = std::make_shared<permissions::GrantPolicy>(

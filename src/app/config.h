@@ -18,6 +18,7 @@ struct ConfigSource {
   // page, so the app runs without any server.
   bool offline = false;
   std::string content_folder;  // the packaged pages
+  std::string web_process_folder;  // the call transport's web-process module; empty: none found
   // Started by a WebDriver server (--automation): the window is the driver's.
   bool automation = false;
   // The user asked for the web inspector (ZORVA_INSPECTOR=1): its console

@@ -73,6 +73,9 @@ struct Context {
   Url start_url;  // the build's start address
   // Where the packaged pages served on the content address live (empty: none).
   std::string content_folder;
+  // Where the call transport's web-process module lives (empty: none; small
+  // calls then go by fetch).
+  std::string web_process_folder;
   // Schemes the application registers as custom protocols; their pages count
   // as local. None in this program.
   std::vector<std::string> custom_protocols;

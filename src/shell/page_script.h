@@ -12,12 +12,10 @@ namespace zorva::shell {
 // The page side of the call transport (page/transport.js), compiled in.
 extern const std::string_view kTransportScript;
 
-// The shell's side of small calls in every frame (page/call_world.js), run in
-// the script world kCallWorld, which page scripts cannot reach; it sends calls
-// as script messages to the handler kCallHandler.
-extern const std::string_view kCallWorldScript;
-inline constexpr const char* kCallWorld = "zorva-calls";
-inline constexpr const char* kCallHandler = "zorva";
+// The shell's own script world in every frame (page/shell_world.js), which page
+// scripts cannot reach.
+extern const std::string_view kShellWorldScript;
+inline constexpr const char* kShellWorld = "zorva-shell";
 // Where the same world tells the origin of the frame the user last clicked or
 // typed in.
 inline constexpr const char* kInputHandler = "zorva-input";

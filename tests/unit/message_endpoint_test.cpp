@@ -50,7 +50,7 @@ struct EndpointTest : ::testing::Test {
     sessions.on_end([this](const ipc::PageRef& page) { endpoint.end_page(page); });
     (void)sessions.begin("main");
   }
-  // Sends `text` as window `window`'s call world does; a reply made at once is
+  // Sends `text` as a frame of window `window` does; a reply made at once is
   // kept with those made later.
   void send(const std::string& text, std::string_view window = "main") {
     if (auto now = endpoint.receive(window, text, [this](std::string t) { replies.push_back(std::move(t)); }))

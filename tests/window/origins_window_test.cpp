@@ -62,16 +62,22 @@ TEST_F(WindowTest, PagesOfAnyOtherOriginAreRemote) {
   }
 }
 
-// A frame's probe: the same call on the message path (the shell's call world,
-// reached by the event the page's transport would send) and on the fetch path.
+// A frame's probe: the same call on the message path (the page's transport,
+// which holds the frame's native call function; with fetch taken away, so
+// the call cannot go that way instead) and on the fetch path.
 std::string frame_probe(const std::string& name, const std::string& report_url) {
   return R"(<script type="module">
-const byMessage = () => new Promise((resolve) => {
-  addEventListener('zorva:answer', (event) => resolve(event.detail.slice(event.detail.indexOf('\n') + 1)));
-  const call = new CustomEvent('zorva:call', { detail: '1\nget_file_url\n{"path":"/"}', cancelable: true });
-  dispatchEvent(call);
-  if (!call.defaultPrevented) resolve('not taken');
-});
+const byMessage = async () => {
+  const fetching = window.fetch;
+  window.fetch = () => Promise.reject('went by fetch');
+  try {
+    return 'j' + JSON.stringify(await window[Symbol.for('zorva.ipc')].invoke('get_file_url', { path: '/' }));
+  } catch (e) {
+    return 'e' + JSON.stringify(e);
+  } finally {
+    window.fetch = fetching;
+  }
+};
 const byFetch = () => fetch('zorva://localhost/get_file_url',
     { method: 'POST', body: '{"path":"/"}', headers: { 'Content-Type': 'text/plain' } })
   .then((r) => r.json().then((v) => (r.ok ? 'j' + JSON.stringify(v) : 'e' + JSON.stringify(v))), (e) => String(e));

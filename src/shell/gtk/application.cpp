@@ -300,6 +300,7 @@ Result<void> GtkApp::start(Builder builder) {
                                                         return sessions_.current(*label);
                                                       });
   messages_ = std::make_unique<gtk::MessageTransport>(*router_, sessions_, transport_->bulk());
+  gtk::MessageTransport::load_module(webkit_web_context_get_default(), context_.web_process_folder);
   if (!context_.content_folder.empty())
     content_ = std::make_unique<gtk::ContentScheme>(webkit_web_context_get_default(), context_.content_folder);
 
@@ -352,7 +353,6 @@ Result<void> GtkApp::open_windows() {
     // A content manager per window: a script message names no web view, its manager does.
     const linux::GObjectPtr<WebKitUserContentManager> scripts(webkit_user_content_manager_new());
     webkit_user_content_manager_add_script(scripts.get(), page_script_.get());
-    messages_->attach(scripts.get(), config.label);
     gtk::WebviewSetup setup = window_setup_;
     setup.scripts = scripts.get();
     // The main window comes back as the user left it.
@@ -366,6 +366,7 @@ Result<void> GtkApp::open_windows() {
     }
     windows_.push_back(std::make_unique<gtk::GtkWebviewWindow>(
         made, setup, resolve_page_url(context_.start_url, config.url).text(), window_events_));
+    messages_->attach(windows_.back()->view(), config.label);
     if (memory) windows_.back()->restore(*memory);
   }
   if (setup_hook_) {

@@ -2,7 +2,6 @@
 
 #include "shell/linux/glib_ptr.h"
 #include "shell/linux/main_thread.h"
-#include "shell/page_script.h"
 
 namespace zorva::shell::gtk {
 
@@ -31,15 +30,13 @@ void repeat(std::chrono::milliseconds period, std::function<bool()> tick) {
       hand_over(std::make_unique<Tick>(std::move(tick))), destroy_handed<Tick>);
 }
 
-struct Pending {
-  GLibPtr<WebKitScriptMessageReply, webkit_script_message_reply_unref> reply;
-  GObjectPtr<JSCContext> context;
-};
-
-void send(const Pending& pending, const std::string& text) {
-  const GObjectPtr<JSCValue> value(jsc_value_new_string_from_bytes(
-      pending.context.get(), GLibPtr<GBytes, g_bytes_unref>(g_bytes_new(text.data(), text.size())).get()));
-  webkit_script_message_reply_return_value(pending.reply.get(), value.get());
+// The reply's bytes are the text's own, handed over, not copied.
+void send(WebKitUserMessage* message, std::string text) {
+  auto* held = new std::string(std::move(text));
+  const GLibPtr<GBytes, g_bytes_unref> bytes(g_bytes_new_with_free_func(
+      held->data(), held->size(), [](gpointer data) { delete static_cast<std::string*>(data); }, held));
+  webkit_user_message_send_reply(
+      message, webkit_user_message_new(kCallMessage, g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, bytes.get(), TRUE)));
 }
 
 }  // namespace
@@ -48,41 +45,46 @@ MessageTransport::MessageTransport(Router& router, const ipc::PageSessions& sess
                                    transport::AnswerParking* parking)
     : endpoint_(router, sessions, parking, {.base64 = base64, .repeat = repeat}) {}
 
-void MessageTransport::attach(WebKitUserContentManager* scripts, const std::string& label) {
-  const GLibPtr<WebKitUserScript, webkit_user_script_unref> world(
-      webkit_user_script_new_for_world(std::string(kCallWorldScript).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kCallWorld, nullptr, nullptr));
-  webkit_user_content_manager_add_script(scripts, world.get());
-  webkit_user_content_manager_register_script_message_handler_with_reply(scripts, kCallHandler, kCallWorld);
-  const std::string signal = std::string("script-message-with-reply-received::") + kCallHandler;
-  g_signal_connect_data(scripts, signal.c_str(), G_CALLBACK(on_message),
+void MessageTransport::load_module(WebKitWebContext* context, const std::string& folder) {
+  if (folder.empty()) return;
+  // The web process is sandboxed: a folder outside the system's own must be
+  // in its view of the files.
+  if (!folder.starts_with("/usr/")) webkit_web_context_add_path_to_sandbox(context, folder.c_str(), TRUE);
+  g_signal_connect_data(context, "initialize-web-process-extensions",
+                        G_CALLBACK(+[](WebKitWebContext* context, const std::string* folder) {
+                          webkit_web_context_set_web_process_extensions_directory(context, folder->c_str());
+                        }),
+                        hand_over(std::make_unique<std::string>(folder)), destroy_handed_closure<std::string>,
+                        GConnectFlags(0));
+}
+
+void MessageTransport::attach(WebKitWebView* view, const std::string& label) {
+  g_signal_connect_data(view, "user-message-received", G_CALLBACK(on_message),
                         hand_over(std::make_unique<Window>(Window{this, label})), destroy_handed_closure<Window>,
                         GConnectFlags(0));
 }
 
-gboolean MessageTransport::on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
-                                      gpointer data) {
+gboolean MessageTransport::on_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
+  if (std::string_view(webkit_user_message_get_name(message)) != kCallMessage) return FALSE;
   auto* window = static_cast<Window*>(data);
-  guarded([&] { window->transport->handle(window->label, message, reply); });
+  guarded([&] { window->transport->handle(window->label, message); });
   return TRUE;
 }
 
-void MessageTransport::handle(const std::string& label, JSCValue* message, WebKitScriptMessageReply* reply) {
-  auto pending = std::make_shared<Pending>(Pending{
-      GLibPtr<WebKitScriptMessageReply, webkit_script_message_reply_unref>(webkit_script_message_reply_ref(reply)),
-      retain(jsc_value_get_context(message))});
+void MessageTransport::handle(const std::string& label, WebKitUserMessage* message) {
   std::string text;
-  if (jsc_value_is_string(message)) {
-    const GLibPtr<GBytes, g_bytes_unref> bytes(jsc_value_to_string_as_bytes(message));
+  if (GVariant* body = webkit_user_message_get_parameters(message);
+      body && g_variant_is_of_type(body, G_VARIANT_TYPE_BYTESTRING)) {
     gsize size = 0;
-    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
+    const auto* data = static_cast<const char*>(g_variant_get_fixed_array(body, &size, 1));
     text.assign(data, size);
   }
   // The engine takes replies on the main thread only.
-  auto reply_later = [pending](std::string text) {
-    on_main_thread([pending, text = std::move(text)] { send(*pending, text); });
+  auto reply_later = [message = std::shared_ptr<WebKitUserMessage>(
+                          WEBKIT_USER_MESSAGE(g_object_ref(message)), g_object_unref)](std::string text) {
+    on_main_thread([message, text = std::move(text)]() mutable { send(message.get(), std::move(text)); });
   };
-  if (auto now = endpoint_.receive(label, std::move(text), std::move(reply_later))) send(*pending, *now);
+  if (auto now = endpoint_.receive(label, std::move(text), std::move(reply_later))) send(message, std::move(*now));
 }
 
 }  // namespace zorva::shell::gtk

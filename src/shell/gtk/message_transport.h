@@ -1,11 +1,13 @@
 #pragma once
-// The fast path for small calls: script messages with reply. Each window's
-// content manager gets the shell's call world (page/call_world.js, in every
-// frame) and a handler that only that world can reach; a message carries the
-// frame's origin as that world reads it, the command and its JSON arguments.
-// This file only carries the text between the engine and the platform-free
-// endpoint (transport/message_endpoint.h), which holds the transport's rules.
-// Calls with raw bodies, byte arrays or headers keep the scheme transport.
+// The fast path for small calls: messages of the page. The call transport's
+// web-process module (web_process/calls_extension.cpp) gives each frame's page
+// world a native function; a call made with it reaches the window's view as a
+// user message, "<origin>\n<command>\n<JSON arguments>" in bytes, the origin
+// being the frame's document's as the module read it where page scripts
+// cannot reach. This file only carries the text between the engine and the
+// platform-free endpoint (transport/message_endpoint.h), which holds the
+// transport's rules. Calls with raw bodies, byte arrays or headers keep the
+// scheme transport.
 
 #include <webkit/webkit.h>
 
@@ -15,21 +17,26 @@
 
 namespace zorva::shell::gtk {
 
+// The name of a call's message, as the module sends it.
+inline constexpr const char* kCallMessage = "zorva-call";
+
 class MessageTransport {
  public:
   // `router`, `sessions` and `parking` (which may be null) must live until the process ends.
   MessageTransport(Router& router, const ipc::PageSessions& sessions, transport::AnswerParking* parking);
 
-  // Adds the call world to `scripts`, the content manager of window `label`.
-  void attach(WebKitUserContentManager* scripts, const std::string& label);
+  // Tells the engine where the module is (before its first web process
+  // starts); an empty folder leaves small calls to the scheme transport.
+  static void load_module(WebKitWebContext* context, const std::string& folder);
+  // Serves the calls of `view`, the web view of window `label`.
+  void attach(WebKitWebView* view, const std::string& label);
   // The page session has ended: answers held for it go too.
   void end_page(const ipc::PageRef& page) { endpoint_.end_page(page); }
 
  private:
   struct Window;
-  static gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
-                             gpointer window);
-  void handle(const std::string& label, JSCValue* message, WebKitScriptMessageReply* reply);
+  static gboolean on_message(WebKitWebView*, WebKitUserMessage* message, gpointer window);
+  void handle(const std::string& label, WebKitUserMessage* message);
 
   transport::MessageEndpoint endpoint_;
 };

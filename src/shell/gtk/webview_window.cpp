@@ -77,10 +77,15 @@ GtkWebviewWindow::GtkWebviewWindow(const WindowConfig& config, const WebviewSetu
   g_signal_connect(view_, "script-dialog", G_CALLBACK(on_script_dialog), this);
   g_signal_connect(view_, "permission-request", G_CALLBACK(on_permission_request), this);
   WebKitUserContentManager* scripts = webkit_web_view_get_user_content_manager(view_);
-  webkit_user_content_manager_register_script_message_handler(scripts, kInputHandler, kCallWorld);
+  // The shell's own world in every frame (page/shell_world.js): where the user's input and a text field's focus are seen.
+  const GLibPtr<WebKitUserScript, webkit_user_script_unref> world(
+      webkit_user_script_new_for_world(std::string(kShellWorldScript).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kShellWorld, nullptr, nullptr));
+  webkit_user_content_manager_add_script(scripts, world.get());
+  webkit_user_content_manager_register_script_message_handler(scripts, kInputHandler, kShellWorld);
   g_signal_connect(scripts, (std::string("script-message-received::") + kInputHandler).c_str(),
                    G_CALLBACK(on_input_origin), this);
-  webkit_user_content_manager_register_script_message_handler(scripts, kEditingHandler, kCallWorld);
+  webkit_user_content_manager_register_script_message_handler(scripts, kEditingHandler, kShellWorld);
   g_signal_connect_swapped(scripts, (std::string("script-message-received::") + kEditingHandler).c_str(),
                            G_CALLBACK(+[](GtkWebviewWindow* self) {
                              if (self->events_.editing) guarded([self] { self->events_.editing(*self); });

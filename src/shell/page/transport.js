@@ -84,27 +84,21 @@
     return bytes;
   }
 
-  // Small calls go as script messages through the shell's call world (see
-  // call_world.js), much faster than a fetch: the call is handed over as a
-  // 'zorva:call' event, the answer comes back as a 'zorva:answer' event with
-  // a kind letter before its body.
-  const waiting = new Map();
-  let nextCall = 1;
-  window.addEventListener('zorva:answer', (event) => {
-    const detail = event.detail;
-    if (typeof detail !== 'string') return;
-    const cut = detail.indexOf('\n');
-    const settle = waiting.get(detail.slice(0, cut));
-    if (!settle) return;
-    waiting.delete(detail.slice(0, cut));
-    settle(detail.slice(cut + 1));
-  });
+  // Small calls go to the shell as messages of the page, much faster than a
+  // fetch, through the native function the shell's web-process module gives
+  // each frame's page world before any script runs; it is taken off the
+  // window here. The module adds the frame's origin, as read where page
+  // scripts cannot reach. An answer is text: a kind letter, then its body.
+  const nativeCall = typeof window.__zorvaCall === 'function' ? window.__zorvaCall : null;
+  delete window.__zorvaCall;
+  const failed = (error) => 'e' + JSON.stringify(String(error));
+  const post = (text) => new Promise((resolve) => nativeCall(text, (answer, error) => resolve(answer ?? failed(error))));
 
-  // The answer's text (a Promise of it), or null when no call world took the
-  // call (then it goes by fetch). The first call of a turn of the page's event
-  // loop goes at once; the calls made after it in the same turn travel
-  // together, up to kBatchMost in one message (see call_world.js), each with
-  // its own answer, in call order.
+  // The answer's text (a Promise of it), or null when the call goes by fetch.
+  // The first call of a turn of the page's event loop goes at once; the calls
+  // made after it in the same turn travel together, up to kBatchMost in one
+  // message (transport/message_batch.h in the shell), each with its own
+  // answer, in call order.
   const kBatchMost = 256;
   // A batch closes at this many bytes too: a page that makes hundreds of
   // large calls in one turn never builds one message of hundreds of MiB.
@@ -117,7 +111,7 @@
   let queuedBytes = 0;
   let turnStarted = false;
   function sendMessage(command, json) {
-    if (json.length > kLargeCall) return null;
+    if (!nativeCall || json.length > kLargeCall) return null;
     if (!turnStarted) {
       turnStarted = true;
       queueMicrotask(() => {
@@ -142,32 +136,21 @@
     queuedBytes = 0;
     if (!calls || calls.length === 0) return;
     if (calls.length === 1) return calls[0].resolve(sendOne(calls[0].command, calls[0].json));
-    const id = String(nextCall++);
-    let detail = id + '\n' + calls.length + '\n';
-    for (const call of calls) detail += call.command + '\n' + call.json + '\n';
-    waiting.set(id, (text) => {
-      const lines = text.split('\n');
+    let text = '*batch\n' + calls.length + '\n';
+    for (const call of calls) text += call.command + '\n' + call.json + '\n';
+    // An answer that was not ready when the batch was replied to ("w<token>")
+    // is asked for on its own.
+    post(text).then((answer) => {
+      const lines = answer.split('\n');
       calls.forEach((call, i) => {
         const line = lines.length === calls.length + 1 ? lines[i] : lines[0];  // a refused batch: one line for all
-        if (line[0] === 'w') waiting.set(id + '.' + i, call.resolve);
-        else call.resolve(line);
+        call.resolve(line[0] === 'w' ? post('*await\n' + line.slice(1)) : line);
       });
     });
-    if (window.dispatchEvent(new CustomEvent('zorva:calls', { detail, cancelable: true }))) {
-      waiting.delete(id);
-      for (const call of calls) call.resolve(null);
-    }
   }
 
   function sendOne(command, json) {
-    const id = String(nextCall++);
-    const answered = new Promise((resolve) => waiting.set(id, resolve));
-    const call = new CustomEvent('zorva:call', { detail: id + '\n' + command + '\n' + json, cancelable: true });
-    if (window.dispatchEvent(call)) {
-      waiting.delete(id);
-      return null;
-    }
-    return answered;
+    return post(command + '\n' + json);
   }
 
   // {ok, value}, or a Promise of it for an answer fetched from the bulk server.

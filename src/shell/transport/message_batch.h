@@ -10,7 +10,7 @@
 // which none came (a batch of file calls that the worker is getting through
 // is not cut short, nor one whose calls wait behind earlier batches that are
 // being answered). An answer missing then is "w<token>" on its line;
-// the page's call world asks for it with "<origin>\n*await\n<token>", whose
+// the page's transport asks for it with "<origin>\n*await\n<token>", whose
 // reply is that answer once it comes.
 
 #include <atomic>
@@ -40,7 +40,7 @@ inline constexpr std::size_t kMostCallsInABatch = 256;
 using ReplyTo = std::move_only_function<void(std::string)>;
 
 // Answers that came after their batch was replied to, kept until the page's
-// call world asks for them, for the page session that made the call only;
+// transport asks for them, for the page session that made the call only;
 // what a session held goes when it ends. Any thread.
 class LateAnswers {
  public:

@@ -1,7 +1,7 @@
 #pragma once
-// The script-message path of the call transport, apart from the engine: the
-// shell's script world in each frame sends "<origin>\n<command>\n<JSON
-// arguments>" (page/call_world.js), and gets back the reply text of
+// The message path of the call transport, apart from the engine: a frame's
+// call comes as "<origin>\n<command>\n<JSON arguments>" (see
+// gtk/web_process/calls_extension.cpp) and gets back the reply text of
 // protocol.h. The origin is the frame's own, read where page scripts cannot
 // reach.
 

@@ -1,8 +1,8 @@
 #pragma once
-// The script-message endpoint of the call transport, whole and apart from the
-// engine: what a backend does with each message the shell's call world sends
-// (page/call_world.js). It stamps the message with the page session its
-// window shows, routes a single call or a batch (message_batch.h), waits a
+// The message endpoint of the call transport, whole and apart from the
+// engine: what a backend does with each message a frame's call sends (see
+// gtk/web_process/calls_extension.cpp). It stamps the message with the page
+// session its window shows, routes a single call or a batch (message_batch.h), waits a
 // moment for a call alone on its page's idle file worker, arms a batch's
 // deadline on the backend's timer and keeps the answers that came too late
 // for their batch until the page asks for them. A backend only carries text:
@@ -43,7 +43,7 @@ class MessageEndpoint {
   MessageEndpoint(Router& router, const ipc::PageSessions& sessions, AnswerParking* parking, EndpointPlatform platform)
       : router_(router), sessions_(sessions), parking_(parking), platform_(std::move(platform)) {}
 
-  // Main thread: serves one message from the call world of window `window`.
+  // Main thread: serves one message from a frame of window `window`.
   // The reply text when it is ready at once; otherwise `reply_later` gets it,
   // once, on whatever thread it is made.
   std::optional<std::string> receive(std::string_view window, std::string text, ReplyTo reply_later);

@@ -1,0 +1,50 @@
+// The shell's own script world in every frame, which page scripts cannot
+// reach: what it reads of the frame, page scripts can neither change nor see.
+//
+// It tells the shell the origin of the frame the user last clicked or typed
+// in: the engine asks for a permission (notifications, the clipboard)
+// without saying which frame wants it, and only input in a frame lets that
+// frame ask, so the grant goes by the frame that last had the user's input.
+// And it tells the shell when a text field first takes the focus, so the
+// spelling dictionaries load only once there is text to check.
+//
+// (Calls do not pass through here: the call transport's web-process module
+// reads the frame's origin in a world of its own; see
+// gtk/web_process/calls_extension.cpp.)
+(() => {
+  'use strict';
+  const handlers = window.webkit && window.webkit.messageHandlers;
+  if (!handlers) return;
+  // The document's origin, as the engine puts it in a fetch's Origin header:
+  // a srcdoc frame is its parent's, a sandboxed or data: frame is opaque
+  // ("null"). A document's origin never changes; a new document gets this
+  // script anew.
+  const documentOrigin = self.origin;
+  const editing = handlers['zorva-editing'];
+  if (editing) {
+    // Where the engine checks spelling. The innermost target, so a field
+    // inside a component's open shadow root counts too.
+    const textTypes = new Set(['text', 'search', 'email', 'url']);
+    const isTextField = (element) => element instanceof Element && (element.isContentEditable ||
+      element.localName === 'textarea' || (element.localName === 'input' && textTypes.has(element.type)));
+    const focused = (event) => {
+      if (!isTextField(event.composedPath()[0])) return;
+      window.removeEventListener('focusin', focused, true);
+      editing.postMessage('');
+    };
+    window.addEventListener('focusin', focused, true);
+  }
+  const input = handlers['zorva-input'];
+  if (input) {
+    // Once per stay of the focus in this frame for keys; every click.
+    let told = false;
+    const tell = (event) => {
+      if (!event.isTrusted || (event.type === 'keydown' && told)) return;
+      told = true;
+      input.postMessage(documentOrigin);
+    };
+    window.addEventListener('pointerdown', tell, true);
+    window.addEventListener('keydown', tell, true);
+    window.addEventListener('blur', () => { told = false; }, true);
+  }
+})();
