@@ -177,6 +177,13 @@ class InstalledPackage(Driven):
                          [True, "zorva"])
         self.wait.until(lambda b: "__ZORVA_DESKTOP__" in b.find_element(By.ID, "markers").text)
         self.assertEqual(self.invoke("plugin:app|bundle_type"), "deb")
+        # Small calls go as messages of the page, through the installed
+        # web-process module: with fetch taken away one is answered all the same.
+        self.assertEqual(b.execute_async_script(
+            "const done = arguments[arguments.length - 1];"
+            "window.fetch = () => Promise.reject('went by fetch');"
+            "window[Symbol.for('zorva.ipc')].invoke('plugin:app|bundle_type').then(done, (e) => done(String(e)));"),
+            "deb")
 
 
 if __name__ == "__main__":

@@ -15,4 +15,5 @@ deb=$("$source_dir/scripts/package.sh" "$build_dir")
 trap 'dpkg --purge zorva-workspace >/dev/null 2>&1 || true' EXIT
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$(realpath "$deb")" >/dev/null
 dpkg -L zorva-workspace | grep -qx /usr/bin/zorva-workspace
+dpkg -L zorva-workspace | grep -qx /usr/lib/zorva-workspace/web-process/libzorva-calls.so
 /usr/bin/python3 "$source_dir/tests/e2e/webdriver_e2e.py" installed /usr/bin/zorva-workspace
