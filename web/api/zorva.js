@@ -36,8 +36,14 @@ export function recoveredFrom() {
  * failure value, for the program's own commands always a string.
  * `options.headers` adds request headers (for commands that read them).
  */
-export async function invoke(command, args = {}, options = {}) {
-  return hook().invoke(command, args, options);
+export function invoke(command, args = {}, options = {}) {
+  // Not an async function: it would add turns of the event loop between the
+  // answer and the caller.
+  try {
+    return hook().invoke(command, args, options);
+  } catch (error) {
+    return Promise.reject(error);
+  }
 }
 
 /**

@@ -92,13 +92,15 @@
   const nativeCall = typeof window.__zorvaCall === 'function' ? window.__zorvaCall : null;
   delete window.__zorvaCall;
   const failed = (error) => 'e' + JSON.stringify(String(error));
-  const post = (text) => new Promise((resolve) => nativeCall(text, (answer, error) => resolve(answer ?? failed(error))));
+  // Hands `settle` the answer's text. No promise on the way: the page's call
+  // settles in the same turn as the answer comes.
+  const post = (text, settle) => nativeCall(text, (answer, error) => settle(answer ?? failed(error)));
 
-  // The answer's text (a Promise of it), or null when the call goes by fetch.
-  // The first call of a turn of the page's event loop goes at once; the calls
-  // made after it in the same turn travel together, up to kBatchMost in one
-  // message (transport/message_batch.h in the shell), each with its own
-  // answer, in call order.
+  // Sends a small call, whose answer's text goes to `settle`; false when the
+  // call goes by fetch instead. The first call of a turn of the page's event
+  // loop goes at once; the calls made after it in the same turn travel
+  // together, up to kBatchMost in one message (transport/message_batch.h in
+  // the shell), each with its own answer, in call order.
   const kBatchMost = 256;
   // A batch closes at this many bytes too: a page that makes hundreds of
   // large calls in one turn never builds one message of hundreds of MiB.
@@ -110,24 +112,27 @@
   let queued = null;
   let queuedBytes = 0;
   let turnStarted = false;
-  function sendMessage(command, json) {
-    if (!nativeCall || json.length > kLargeCall) return null;
+  function sendMessage(command, json, settle) {
+    if (!nativeCall || json.length > kLargeCall) return false;
     if (!turnStarted) {
       turnStarted = true;
       queueMicrotask(() => {
         turnStarted = false;
         flush();
       });
-      return sendOne(command, json);
+      post(command + '\n' + json, settle);
+      return true;
     }
     // A line break would end the command's line: such a call goes alone.
-    if (command.includes('\n')) return sendOne(command, json);
-    return new Promise((resolve) => {
-      if (!queued) queued = [];
-      queued.push({ command, json, resolve });
-      queuedBytes += command.length + json.length + 2;
-      if (queued.length === kBatchMost || queuedBytes >= kBatchBytes) flush();
-    });
+    if (command.includes('\n')) {
+      post(command + '\n' + json, settle);
+      return true;
+    }
+    if (!queued) queued = [];
+    queued.push({ command, json, settle });
+    queuedBytes += command.length + json.length + 2;
+    if (queued.length === kBatchMost || queuedBytes >= kBatchBytes) flush();
+    return true;
   }
 
   function flush() {
@@ -135,22 +140,19 @@
     queued = null;
     queuedBytes = 0;
     if (!calls || calls.length === 0) return;
-    if (calls.length === 1) return calls[0].resolve(sendOne(calls[0].command, calls[0].json));
+    if (calls.length === 1) return post(calls[0].command + '\n' + calls[0].json, calls[0].settle);
     let text = '*batch\n' + calls.length + '\n';
     for (const call of calls) text += call.command + '\n' + call.json + '\n';
     // An answer that was not ready when the batch was replied to ("w<token>")
     // is asked for on its own.
-    post(text).then((answer) => {
+    post(text, (answer) => {
       const lines = answer.split('\n');
       calls.forEach((call, i) => {
         const line = lines.length === calls.length + 1 ? lines[i] : lines[0];  // a refused batch: one line for all
-        call.resolve(line[0] === 'w' ? post('*await\n' + line.slice(1)) : line);
+        if (line[0] === 'w') post('*await\n' + line.slice(1), call.settle);
+        else call.settle(line);
       });
     });
-  }
-
-  function sendOne(command, json) {
-    return post(command + '\n' + json);
   }
 
   // {ok, value}, or a Promise of it for an answer fetched from the bulk server.
@@ -216,16 +218,34 @@
 
   // `options.headers`: request headers a command reads beside a raw body
   // (the file-system service's whole-file write takes its path so).
-  async function invoke(command, args = {}, options = {}) {
-    const call = encodeCall(command, args);
-    if (call.type === 'text/plain' && !options.headers) {
-      const text = await sendMessage(command, call.body);
-      if (text !== null) {
-        const { ok, value } = await inOrder(() => decodeMessage(text));
-        if (ok) return value;
-        throw value;
-      }
+  function invoke(command, args = {}, options = {}) {
+    let call;
+    try {
+      call = encodeCall(command, args);
+    } catch (error) {
+      return Promise.reject(error);
     }
+    if (call.type === 'text/plain' && !options.headers) {
+      // Settled straight from the answer's text: a call's one promise is the
+      // only step between the answer and the page's code.
+      let settle;
+      const answered = new Promise((resolve, reject) => {
+        settle = (text) => {
+          try {
+            const decoded = inOrder(() => decodeMessage(text));
+            if (decoded instanceof Promise) decoded.then(({ ok, value }) => (ok ? resolve : reject)(value), reject);
+            else (decoded.ok ? resolve : reject)(decoded.value);
+          } catch (error) {
+            reject(error);
+          }
+        };
+      });
+      if (sendMessage(command, call.body, settle)) return answered;
+    }
+    return invokeByFetch(command, call, options);
+  }
+
+  async function invokeByFetch(command, call, options) {
     const headers = { ...(options.headers || {}), 'Content-Type': call.type };
     const url = endpoint + encodeURIComponent(command) + call.query;
     const size = typeof call.body === 'string' ? call.body.length : call.body.byteLength;
