@@ -1,6 +1,7 @@
-// A measured prototype of a call path without the hop between script worlds:
-// a web-process extension that gives each frame's page world a native
-// function, `__zorvaSend(name, body, resolve)`, which sends the call to the
+// The web-process call path reduced to the engine's part, as a floor for the
+// product's own (src/shell/gtk/web_process/calls_extension.cpp), and with
+// bytes, which the product's small calls do not carry: a web-process
+// extension that gives each frame's page world a native function, `__zorvaSend(name, body, resolve)`, which sends the call to the
 // UI process as a user message of the page and hands the reply to `resolve`.
 // The extension, not a page script, says which frame called: each message
 // carries the frame's id and its URI as the web process knows them.

@@ -183,9 +183,9 @@ void small_calls(TestServer& server) {
       "minimal window %.0f calls/s; ratio %.2f\n",
       echo, url, raw, echo / raw);
   std::printf(
-      "the raw echo through the hop between worlds our transport makes (page world -> event -> script "
-      "world -> message -> event back), in the minimal window: %.0f calls/s, %.2f of the raw echo; ours is "
-      "%.2f of that\n",
+      "the raw echo through a hop between script worlds (page world -> event -> script world -> message -> "
+      "event back: the way small calls went before the web-process module), in the minimal window: %.0f "
+      "calls/s, %.2f of the raw echo; ours is %.2f of that\n",
       hop, hop / raw, echo / hop);
   std::printf("small calls, 3000 at once: bench_echo %.0f calls/s; the engine's raw echo %.0f calls/s; ratio %.2f\n",
               concurrent, raw_concurrent, concurrent / raw_concurrent);
@@ -291,10 +291,11 @@ void whole_file_pair(TestServer& server, const std::string& dir) {
   }
 }
 
-// The prototype call path (a web-process extension, call_extension.cpp)
-// against the engine's raw echo and today's path, in one run: small calls
-// one at a time and 3,000 at once, 10 MB of bytes up and down. Rounds
-// alternate the three windows; each figure is the best of its rounds.
+// The web-process call path alone in the minimal window (call_extension.cpp,
+// which carries bytes too) against the engine's raw echo and the app's own
+// calls, in one run: small calls one at a time and 3,000 at once, 10 MB of
+// bytes up and down. Rounds alternate the three windows; each figure is the
+// best of its rounds.
 void extension_call_path(TestServer& server, const std::string& dir) {
   std::string ten_mb(10 * 1000 * 1000, '\0');
   for (std::size_t i = 0; i < ten_mb.size(); ++i) ten_mb[i] = static_cast<char>(i * 31);

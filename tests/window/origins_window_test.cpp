@@ -3,6 +3,7 @@
 // commands straight on the transport, and reports what came back.
 
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 
 #include "support/temp_dir.h"
@@ -126,6 +127,38 @@ TEST_F(WindowTest, AFrameHasOneOriginOnBothTransports) {
     EXPECT_EQ(reports[key],
               key + R"(,"origin":")" + frame.origin + R"(","message":)" + answer + R"(,"fetch":)" + answer + "}");
   }
+}
+
+TEST_F(WindowTest, ACallFunctionTakenFromAFrameSpeaksForTheDocumentItCameFrom) {
+  // A foreign frame takes the call hook of a child of its own origin, sends
+  // the child to a page of the app's origin, and calls through what it took.
+  // The call is still the foreign document's, refused: an origin read when
+  // the call is made, from the frame as it is then, would pass it as the
+  // app's own and make the folder.
+  TempDir dir;
+  const std::string made = dir / "made";
+  server->set_file("/own.html", "<!doctype html><p>own");
+  server->set_file("/foreign.html", R"(<!doctype html><body><script type="module">
+const child = document.createElement('iframe');
+const loaded = () => new Promise((resolve) => child.addEventListener('load', resolve, { once: true }));
+let next = loaded();
+child.srcdoc = '<p>child';
+document.body.append(child);
+await next;
+const taken = child.contentWindow[Symbol.for('zorva.ipc')];
+next = loaded();
+child.removeAttribute('srcdoc');
+child.src = ')" + server->url() + R"(own.html';
+await next;
+const answer = taken.invoke('create_directory', { path: )" + js(made) + R"( }).then(() => 'made', (e) => String(e));
+const results = { taken: typeof taken.invoke,
+  answer: await Promise.race([answer, new Promise((r) => setTimeout(() => r('none'), 1000))]) };
+fetch(')" + server->url() + R"(report', { method: 'POST', mode: 'no-cors', body: JSON.stringify(results) });
+</script>)");
+  start("document.body.append(Object.assign(document.createElement('iframe'), { src: " +
+        js(foreign_origin(server->url()) + "foreign.html") + " }));");
+  EXPECT_EQ(report(), R"({"taken":"function","answer":"Command create_directory not allowed by ACL"})");
+  EXPECT_FALSE(std::filesystem::exists(made));
 }
 
 TEST_F(WindowTest, PackagedPagesOnTheContentAddressAreLocalAndCannotLeaveTheirFolder) {
