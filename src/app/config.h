@@ -17,7 +17,7 @@ struct ConfigSource {
   // Offline build: the packaged page on the content address is the start
   // page, so the app runs without any server.
   bool offline = false;
-  std::string content_folder;  // the packaged pages
+  std::string content_folder;      // the packaged pages
   std::string web_process_folder;  // the call transport's web-process module; empty: none found
   // Started by a WebDriver server (--automation): the window is the driver's.
   bool automation = false;

@@ -150,7 +150,8 @@ next = loaded();
 child.removeAttribute('srcdoc');
 child.src = ')" + server->url() + R"(own.html';
 await next;
-const answer = taken.invoke('create_directory', { path: )" + js(made) + R"( }).then(() => 'made', (e) => String(e));
+const path = )" + js(made) + R"(;
+const answer = taken.invoke('create_directory', { path }).then(() => 'made', String);
 const results = { taken: typeof taken.invoke,
   answer: await Promise.race([answer, new Promise((r) => setTimeout(() => r('none'), 1000))]) };
 fetch(')" + server->url() + R"(report', { method: 'POST', mode: 'no-cors', body: JSON.stringify(results) });

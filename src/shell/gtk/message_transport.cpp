@@ -36,13 +36,13 @@ void send(WebKitUserMessage* message, std::string text) {
   const GLibPtr<GBytes, g_bytes_unref> bytes(g_bytes_new_with_free_func(
       held->data(), held->size(), [](gpointer data) { delete static_cast<std::string*>(data); }, held));
   webkit_user_message_send_reply(
-      message, webkit_user_message_new(kCallMessage, g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, bytes.get(), TRUE)));
+      message,
+      webkit_user_message_new(kCallMessage, g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, bytes.get(), TRUE)));
 }
 
 }  // namespace
 
-MessageTransport::MessageTransport(Router& router, const ipc::PageSessions& sessions,
-                                   transport::AnswerParking* parking)
+MessageTransport::MessageTransport(Router& router, const ipc::PageSessions& sessions, transport::AnswerParking* parking)
     : endpoint_(router, sessions, parking, {.base64 = base64, .repeat = repeat}) {}
 
 void MessageTransport::load_module(WebKitWebContext* context, const std::string& folder) {
@@ -80,8 +80,8 @@ void MessageTransport::handle(const std::string& label, WebKitUserMessage* messa
     text.assign(data, size);
   }
   // The engine takes replies on the main thread only.
-  auto reply_later = [message = std::shared_ptr<WebKitUserMessage>(
-                          WEBKIT_USER_MESSAGE(g_object_ref(message)), g_object_unref)](std::string text) {
+  auto reply_later = [message = std::shared_ptr<WebKitUserMessage>(WEBKIT_USER_MESSAGE(g_object_ref(message)),
+                                                                   g_object_unref)](std::string text) {
     on_main_thread([message, text = std::move(text)]() mutable { send(message.get(), std::move(text)); });
   };
   if (auto now = endpoint_.receive(label, std::move(text), std::move(reply_later))) send(message, std::move(*now));

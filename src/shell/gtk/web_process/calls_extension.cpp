@@ -65,7 +65,8 @@ void on_reply(GObject* page, GAsyncResult* result, gpointer data) {
 void call(JSCValue* text, JSCValue* answer, Caller* caller) {
   if (!jsc_value_is_function(answer)) return;
   WebKitWebPage* page = webkit_web_process_extension_get_page(extension, caller->page_id);
-  if (!page || !jsc_value_is_string(text)) return answer_with_error(answer, page ? "a call is text" : "the page has gone");
+  if (!page || !jsc_value_is_string(text))
+    return answer_with_error(answer, page ? "a call is text" : "the page has gone");
   // As UTF-8 bytes, whole: a NUL in the text must not cut it short.
   GBytes* bytes = jsc_value_to_string_as_bytes(text);
   gsize size = 0;
