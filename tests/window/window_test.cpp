@@ -44,11 +44,16 @@ TEST_F(WindowTest, UnknownCommandsAreRejectedByName) {
     report([await zorva.invoke('Read_dir', { path: '/' }).catch((e) => e),
             await zorva.invoke('read_dir ', {}).catch((e) => e),
             await zorva.invoke('plugin:window|set_title', { title: 'x' }).catch((e) => e),
-            await zorva.invoke('plugin:fs|write_text_file', { path: '/tmp/x' }).catch((e) => e)]);
+            await zorva.invoke('plugin:fs|write_text_file', { path: '/tmp/x' }).catch((e) => e),
+            // A NUL or a line break in the name travels whole: it never
+            // shortens the name to a command that exists.
+            await zorva.invoke('get_file_url\0x', { path: '/' }).catch((e) => e),
+            await zorva.invoke('get_file_url\n{}', { path: '/' }).catch((e) => e)]);
   )");
   EXPECT_EQ(report(), R"(["Command Read_dir not found","Command read_dir  not found",)"
                       R"("Command plugin:window|set_title not allowed by ACL",)"
-                      R"("Command plugin:fs|write_text_file not allowed by ACL"])");
+                      R"("Command plugin:fs|write_text_file not allowed by ACL",)"
+                      R"("Command get_file_url\u0000x not found","Command get_file_url\n{} not found"])");
 }
 
 TEST_F(WindowTest, PageEventsReachListenersAndStopWhenUnlistened) {

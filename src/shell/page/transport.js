@@ -113,19 +113,16 @@
   let queuedBytes = 0;
   let turnStarted = false;
   function sendMessage(command, json, settle) {
-    if (!nativeCall || json.length > kLargeCall) return false;
+    // A line break would end the command's line, and the shell would read a
+    // shorter name: such a call goes by fetch, whose URL holds the name whole.
+    if (!nativeCall || json.length > kLargeCall || command.includes('\n')) return false;
     if (!turnStarted) {
       turnStarted = true;
       queueMicrotask(() => {
         turnStarted = false;
         flush();
       });
-      post(command + '\n' + json, settle);
-      return true;
-    }
-    // A line break would end the command's line: such a call goes alone.
-    if (command.includes('\n')) {
-      post(command + '\n' + json, settle);
+      sendOne(command, json, settle);
       return true;
     }
     if (!queued) queued = [];
@@ -140,7 +137,7 @@
     queued = null;
     queuedBytes = 0;
     if (!calls || calls.length === 0) return;
-    if (calls.length === 1) return post(calls[0].command + '\n' + calls[0].json, calls[0].settle);
+    if (calls.length === 1) return sendOne(calls[0].command, calls[0].json, calls[0].settle);
     let text = '*batch\n' + calls.length + '\n';
     for (const call of calls) text += call.command + '\n' + call.json + '\n';
     // An answer that was not ready when the batch was replied to ("w<token>")
@@ -153,6 +150,10 @@
         else call.settle(line);
       });
     });
+  }
+
+  function sendOne(command, json, settle) {
+    post(command + '\n' + json, settle);
   }
 
   // {ok, value}, or a Promise of it for an answer fetched from the bulk server.
