@@ -13,12 +13,10 @@
 
 #include <string>
 
+#include "shell/gtk/web_process/call_message.h"
 #include "shell/transport/message_endpoint.h"
 
 namespace zorva::shell::gtk {
-
-// The name of a call's message, as the module sends it.
-inline constexpr const char* kCallMessage = "zorva-call";
 
 class MessageTransport {
  public:

@@ -87,8 +87,9 @@
   // Small calls go to the shell as messages of the page, much faster than a
   // fetch, through the native function the shell's web-process module gives
   // each frame's page world before any script runs; it is taken off the
-  // window here. The module adds the frame's origin, as read where page
-  // scripts cannot reach. An answer is text: a kind letter, then its body.
+  // window here (its name: gtk/web_process/call_message.h). The module adds
+  // the frame's origin, as read where page scripts cannot reach. An answer is
+  // text: a kind letter, then its body.
   const nativeCall = typeof window.__zorvaCall === 'function' ? window.__zorvaCall : null;
   delete window.__zorvaCall;
   const failed = (error) => 'e' + JSON.stringify(String(error));
@@ -217,6 +218,18 @@
     }
   }
 
+  // Settles a call from its answer's text, after every answer that came
+  // before it.
+  function settleFromText(text, resolve, reject) {
+    try {
+      const decoded = inOrder(() => decodeMessage(text));
+      if (decoded instanceof Promise) decoded.then(({ ok, value }) => (ok ? resolve : reject)(value), reject);
+      else (decoded.ok ? resolve : reject)(decoded.value);
+    } catch (error) {
+      reject(error);
+    }
+  }
+
   // `options.headers`: request headers a command reads beside a raw body
   // (the file-system service's whole-file write takes its path so).
   function invoke(command, args = {}, options = {}) {
@@ -231,15 +244,7 @@
       // only step between the answer and the page's code.
       let settle;
       const answered = new Promise((resolve, reject) => {
-        settle = (text) => {
-          try {
-            const decoded = inOrder(() => decodeMessage(text));
-            if (decoded instanceof Promise) decoded.then(({ ok, value }) => (ok ? resolve : reject)(value), reject);
-            else (decoded.ok ? resolve : reject)(decoded.value);
-          } catch (error) {
-            reject(error);
-          }
-        };
+        settle = (text) => settleFromText(text, resolve, reject);
       });
       if (sendMessage(command, call.body, settle)) return answered;
     }

@@ -22,10 +22,12 @@
 #include <cstring>
 #include <string>
 
+#include "shell/gtk/web_process/call_message.h"
+
 namespace {
 
-constexpr const char* kFunction = "__zorvaCall";
-constexpr const char* kMessage = "zorva-call";
+using zorva::shell::gtk::kCallFunction;
+using zorva::shell::gtk::kCallMessage;
 
 WebKitWebProcessExtension* extension = nullptr;
 WebKitScriptWorld* own_world = nullptr;  // where the origin is read
@@ -80,7 +82,7 @@ void call(JSCValue* text, JSCValue* answer, Caller* caller) {
   GBytes* body = g_bytes_new_take(message, length);
   GVariant* parameters = g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, body, TRUE);
   g_bytes_unref(body);
-  webkit_web_page_send_message_to_view(page, webkit_user_message_new(kMessage, parameters), nullptr, on_reply,
+  webkit_web_page_send_message_to_view(page, webkit_user_message_new(kCallMessage, parameters), nullptr, on_reply,
                                        g_object_ref(answer));
 }
 
@@ -95,9 +97,9 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   g_free(text);
   JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
   JSCValue* function = jsc_value_new_function(
-      context, kFunction, G_CALLBACK(call), caller, [](gpointer data) { delete static_cast<Caller*>(data); },
+      context, kCallFunction, G_CALLBACK(call), caller, [](gpointer data) { delete static_cast<Caller*>(data); },
       G_TYPE_NONE, 2, JSC_TYPE_VALUE, JSC_TYPE_VALUE);
-  jsc_context_set_value(context, kFunction, function);
+  jsc_context_set_value(context, kCallFunction, function);
   g_object_unref(function);
   g_object_unref(context);
 }
