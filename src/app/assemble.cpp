@@ -3,6 +3,10 @@
 #include "bridge/commands.h"
 #include "ipc/json_writer.h"
 #include "common/state_file.h"
+#include "files/file_ops.h"
+#include "files/save_file.h"
+#include "files/state_writer.h"
+#include "files/temporary_records.h"
 #include "permissions/remembering_scope.h"
 #include "services/core_services.h"
 #include "services/dialog_service.h"
@@ -16,19 +20,27 @@
 namespace zorva {
 namespace {
 
-// The file at which the paths the user chose are kept for the next runs;
-// none under WebDriver, whose sessions start afresh.
-std::string remembered_paths_store(shell::App& app) {
+// The app's state folder, made private where missing; none under WebDriver,
+// whose sessions start afresh.
+std::string state_folder(shell::App& app) {
   if (app.context().automation) return {};
   const shell::Environment& environment = app.environment();
   const std::string folder = environment.folders.state + "/" + environment.identifier;
   if (environment.folders.state.empty() || !make_private_folders(folder)) return {};
-  return folder + "/chosen-paths.json";
+  return folder;
 }
 
-Result<void> setup(shell::App& app, permissions::RememberingScope& chosen) {
-  // Before the page can call: what the user chose in earlier runs is there at once.
-  if (std::string store = remembered_paths_store(app); !store.empty()) chosen.keep_in(std::move(store));
+Result<void> setup(shell::App& app, const std::shared_ptr<permissions::RememberingScope>& chosen) {
+  // Before the page can call: what a killed run left half-saved goes, and
+  // what the user chose in earlier runs is there at once. A remembered file
+  // stays remembered through the app's own saves.
+  if (const std::string folder = state_folder(app); !folder.empty()) {
+    files::keep_temporary_records_in(folder + "/saves-in-flight");
+    chosen->keep_in(folder + "/chosen-paths.json");
+  }
+  files::listen_for_replacements([chosen](const files::FileIdentity& before, const files::FileIdentity& after) {
+    chosen->followed(before, after);
+  });
   shell::WebviewWindow* main = app.get_webview_window("main");
   if (!main) return fail("no window labelled `main` exists");
   // Every document of the window, before the page's own scripts: a reload or
@@ -55,15 +67,18 @@ shell::Builder assemble() {
   builder.chosen_paths = chosen;
   services::add_core_services(builder);
   const auto menu_changes = std::make_shared<services::MenuChanges>();
-  builder
-      .service([chosen](shell::App& app) { return services::fs_service(app.environment(), chosen, chosen); })
+  builder.service([chosen](shell::App& app) { return services::fs_service(app.environment(), chosen, chosen); })
       .service(services::image_service(builder.chosen_paths))
       .service([menu_changes](shell::App& app) { return services::menu_service(app, menu_changes); })
       .service([menu_changes, scope = builder.chosen_paths](shell::App& app) {
         return services::tray_service(app, menu_changes, scope);
       })
       .service([chosen](shell::App& app) { return services::dialog_service(app, chosen); });
-  builder.commands(bridge::own_commands()).setup_hook([chosen](shell::App& app) { return setup(app, *chosen); });
+  builder.commands(bridge::own_commands()).setup_hook([chosen](shell::App& app) { return setup(app, chosen); });
+  builder.write_state = files::write_state_file_later;
+  builder.save_file = [](const std::string& path, std::string_view bytes) {
+    return files::write_file(path, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+  };
   // A page that falls behind a burst of changes gets one "Other" change with
   // no paths in place of what it missed, as the kernel reports its own
   // overflow: rescan what you watch.

@@ -10,6 +10,8 @@
 #include "app/assemble.h"
 #include "app/config.h"
 #include "common/descriptor_limit.h"
+#include "files/state_writer.h"
+#include "files/temporary_records.h"
 #include "shell/builder.h"
 #include "shell/run_shell.h"
 
@@ -19,6 +21,9 @@ namespace {
 constexpr std::size_t kContextThreadStack = 8 * 1024 * 1024;
 constexpr int kFatalStatus = 101;
 constexpr const char* kContextThreadName = "gen-app-context";
+// A save in place still writing after this is left to the system's end of
+// the process; one writing a temporary file stops within a piece.
+constexpr std::chrono::seconds kLongestWaitForSaves{10};
 
 int fatal(const std::string& message) {
   std::fprintf(stderr, "%s\n", message.c_str());
@@ -57,6 +62,10 @@ int run(int argc, char** argv) {
 }
 
 void end_process(int status) {
+  // Saves the page started finish, or stop and leave the old content; the
+  // app's own state files are written.
+  files::end_saves(kLongestWaitForSaves);
+  files::flush_state_files(kLongestWaitForSaves);
   std::fflush(nullptr);
   // Directory watches the page made run on detached threads until the end,
   // and hold the application's event hub: static destructors must not run

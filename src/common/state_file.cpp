@@ -42,30 +42,4 @@ Result<void> make_private_folders(const std::string& path) {
   }
 }
 
-Result<void> replace_state_file(const std::string& path, std::string_view text) {
-  const std::string temporary = path + ".new";
-  UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (!fd) return fail_errno(errno);
-  const auto written = [&]() -> Result<void> {
-    // Mode 0600 even where an older file was left with a wider one.
-    if (::fchmod(fd.get(), 0600) != 0) return fail_errno(errno);
-    while (!text.empty()) {
-      const ssize_t wrote = ::write(fd.get(), text.data(), text.size());
-      if (wrote < 0 && errno == EINTR) continue;
-      if (wrote < 0) return fail_errno(errno);
-      if (wrote == 0) return fail_errno(ENOSPC);
-      text.remove_prefix(static_cast<std::size_t>(wrote));
-    }
-    if (::fdatasync(fd.get()) != 0) return fail_errno(errno);
-    if (auto closed = fd.close(); !closed) return closed;
-    if (::rename(temporary.c_str(), path.c_str()) != 0) return fail_errno(errno);
-    return {};
-  }();
-  if (!written) {
-    fd.reset();
-    ::unlink(temporary.c_str());
-  }
-  return written;
-}
-
 }  // namespace zorva

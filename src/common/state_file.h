@@ -1,6 +1,7 @@
 #pragma once
 // The app's own small files in its state folder (the window's state, the
-// paths the user chose): read whole, with a bound, and replaced whole.
+// paths the user chose): read whole, with a bound. They are written by
+// files/state_writer.h, through the one save path.
 
 #include <cstddef>
 #include <optional>
@@ -18,8 +19,5 @@ Result<std::optional<std::string>> read_state_file(const std::string& path, std:
 // The folder and any missing parent, each made private (mode 0700).
 Result<void> make_private_folders(const std::string& path);
 
-// Written beside the file, flushed and renamed over it, mode 0600: a crash
-// or a full disk leaves the old file or the new one, never a stump.
-Result<void> replace_state_file(const std::string& path, std::string_view text);
 
 }  // namespace zorva

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/syscall.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -58,6 +59,24 @@ int Io::fdatasync(int fd) { return ::fdatasync(fd); }
 int Io::fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
 
 int Io::fchown(int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); }
+
+int Io::fsync(int fd) { return ::fsync(fd); }
+
+int Io::faccessat(int at, const char* path, int mode, int flags) { return ::faccessat(at, path, mode, flags); }
+
+ssize_t Io::llistxattr(const char* path, char* list, std::size_t size) { return ::llistxattr(path, list, size); }
+
+ssize_t Io::lgetxattr(const char* path, const char* name, void* value, std::size_t size) {
+  return ::lgetxattr(path, name, value, size);
+}
+
+int Io::fsetxattr(int fd, const char* name, const void* value, std::size_t size, int flags) {
+  return ::fsetxattr(fd, name, value, size, flags);
+}
+
+ssize_t Io::flistxattr(int fd, char* list, std::size_t size) { return ::flistxattr(fd, list, size); }
+
+int Io::fremovexattr(int fd, const char* name) { return ::fremovexattr(fd, name); }
 
 Io& io() { return *in_force.load(std::memory_order_acquire); }
 

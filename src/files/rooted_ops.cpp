@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/temporary_names.h"
 #include "common/try.h"
 #include "files/dir_stream.h"
 #include "files/io.h"
@@ -57,6 +58,7 @@ Result<DirStream> each_entry(const RootedPath& path, const std::function<void(co
     auto entry = stream->next();
     if (!entry) return fail_errno(entry.error());
     if (!*entry) return std::move(*stream);
+    if (is_temporary_name((*entry)->name)) continue;  // a save's, not yet in place
     each(**entry);
   }
 }

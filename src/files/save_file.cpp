@@ -3,22 +3,31 @@
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <stdio.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <mutex>
 #include <optional>
+#include <vector>
 
+#include "common/random.h"
 #include "common/unique_fd.h"
 #include "files/descriptor_io.h"
 #include "files/io.h"
+#include "files/temporary_records.h"
 
 namespace zorva::files {
 namespace {
 
 constexpr std::uint64_t kNoLinks = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
 constexpr std::size_t kNameMax = 255;
+// A temporary file is written in pieces of this size, so a quit stops a
+// large save within one piece.
+constexpr std::size_t kPiece = 8 << 20;
+constexpr unsigned kIdentityMask = STATX_BASIC_STATS | STATX_BTIME;
 
 using Saved = std::expected<void, SaveFailure>;
 
@@ -27,6 +36,24 @@ std::unexpected<SaveFailure> failed(SaveStep step, int errnum) {
 }
 std::unexpected<SaveFailure> failed(SaveStep step, Error error) {
   return std::unexpected(SaveFailure{step, std::move(error)});
+}
+
+struct Listener {
+  std::mutex mutex;
+  ReplacementListener told;
+};
+Listener& listener() {
+  static Listener* the = new Listener;  // never destroyed: saves may run while the process ends
+  return *the;
+}
+
+void tell_replaced(const FileIdentity& before, const FileIdentity& after) {
+  ReplacementListener told;
+  {
+    std::lock_guard lock(listener().mutex);
+    told = listener().told;
+  }
+  if (told) told(before, after);
 }
 
 int open_in(int folder, const char* name, int flags, mode_t mode, std::uint64_t resolve) {
@@ -40,19 +67,6 @@ int open_in(int folder, const char* name, int flags, mode_t mode, std::uint64_t 
   }
 }
 
-std::string random_text() {
-  unsigned char bytes[6] = {};
-  std::size_t got = 0;
-  while (got < sizeof bytes) {
-    const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
-    if (n > 0) got += static_cast<std::size_t>(n);
-  }
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string text;
-  for (unsigned char b : bytes) (text += kHex[b >> 4]) += kHex[b & 15];
-  return text;
-}
-
 // Failures that say the folder or the disk will not take a second copy of
 // the file, where writing in place (after reserving the room) still can.
 bool no_room_for_a_copy(int errnum) {
@@ -62,11 +76,12 @@ bool no_room_for_a_copy(int errnum) {
 
 // The new content on its way, under a hidden name beside the target, which
 // goes unless the save published it. A named file rather than an unnamed one
-// (O_TMPFILE): a watcher then hears of the temporary file only under that
-// hidden name, never as "#<inode>", and of the target only as its rename.
+// (O_TMPFILE), whose events a watcher hears as "#<inode>": a name recorded
+// before it is made is one that listings and watchers know to pass over.
 class Temporary {
  public:
-  Temporary(int folder, UniqueFd fd, std::string name) : folder_(folder), fd_(std::move(fd)), name_(std::move(name)) {}
+  Temporary(TemporaryRecord record, int folder, UniqueFd fd, std::string name)
+      : record_(std::move(record)), folder_(folder), fd_(std::move(fd)), name_(std::move(name)) {}
   Temporary(Temporary&&) = default;
   ~Temporary() {
     if (!name_.empty()) io().unlinkat(folder_, name_.c_str(), 0);
@@ -80,31 +95,131 @@ class Temporary {
   void published() { name_.clear(); }
 
  private:
+  TemporaryRecord record_;  // goes last, once the file is gone or published
   int folder_;
   UniqueFd fd_;
   std::string name_;
 };
 
-std::expected<Temporary, int> make_temporary(int folder, std::string_view beside, mode_t mode) {
+// Made with `mode` less the umask, as an open that makes a file gives it.
+std::expected<Temporary, Error> make_temporary(int folder, std::string_view beside, mode_t mode) {
   for (int tries = 0; tries < 8; ++tries) {
-    std::string name = temporary_name(beside, random_text());
+    auto unique = random_hex(6);
+    if (!unique) return std::unexpected(unique.error());
+    std::string name = temporary_name(beside, *unique);
+    auto record = TemporaryRecord::make(folder, name);
+    if (!record) return std::unexpected(record.error());
     const int fd = open_in(folder, name.c_str(), O_CREAT | O_EXCL | O_WRONLY, mode, kNoLinks);
-    if (fd >= 0) return Temporary(folder, UniqueFd(fd), std::move(name));
-    if (errno != EEXIST) return std::unexpected(errno);
+    if (fd >= 0) return Temporary(std::move(*record), folder, UniqueFd(fd), std::move(name));
+    if (errno != EEXIST) return std::unexpected(fail_errno(errno).error());
   }
-  return std::unexpected(EEXIST);
-}
-
-// All of `content` from the start of the temporary file, flushed, closed.
-std::expected<void, Error> write_flushed(Temporary& temporary, std::span<const std::uint8_t> content) {
-  auto wrote = write_all(temporary.fd(), content);
-  if (!wrote) return std::unexpected(wrote.error());
-  if (*wrote < content.size()) return fail("failed to write whole buffer");
-  if (io().fdatasync(temporary.fd()) != 0) return fail_errno(errno);
-  return temporary.close();
+  return std::unexpected(fail_errno(EEXIST).error());
 }
 
 bool is_errno(const Error& error, int errnum) { return error.text == system_error_text(errnum); }
+
+// All of `content` from the start of the temporary file, flushed, closed;
+// its identity as it is then. A quit stops it between two pieces: a save of
+// one piece (every state file of the app's) finishes.
+std::expected<FileIdentity, Error> write_flushed(Temporary& temporary, std::span<const std::uint8_t> content) {
+  for (std::size_t done = 0; done < content.size(); done += kPiece) {
+    if (done > 0 && saves_ending()) return fail("the app is quitting: the save was stopped and the old content kept");
+    const auto piece = content.subspan(done, std::min(kPiece, content.size() - done));
+    auto wrote = write_all(temporary.fd(), piece);
+    if (!wrote) return std::unexpected(wrote.error());
+    if (*wrote < piece.size()) return fail("failed to write whole buffer");
+  }
+  if (io().fdatasync(temporary.fd()) != 0) return fail_errno(errno);
+  struct statx info {};
+  if (io().statx(temporary.fd(), "", AT_EMPTY_PATH, kIdentityMask, &info) != 0) return fail_errno(errno);
+  if (auto closed = temporary.close(); !closed) return std::unexpected(closed.error());
+  return identity_of(info);
+}
+
+// The folder's entries flushed, so the rename survives a power cut too. A
+// folder the process may only pass through cannot be opened to flush: its
+// file system commits the rename in its own time.
+void flush_folder(int folder) {
+  const UniqueFd opened(io().openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (opened) (void)io().fsync(opened.get());
+}
+
+// The old file's path for the attribute calls, which have no form relative
+// to a folder's descriptor; the final name is not followed.
+std::string path_in(int folder, const std::string& name) {
+  return "/proc/self/fd/" + std::to_string(folder) + "/" + name;
+}
+
+// The names of a file's extended attributes, each ended by a NUL; nullopt
+// when they cannot be read.
+template <class List>
+std::optional<std::vector<char>> attribute_names(List list) {
+  std::vector<char> names(1024);
+  for (;;) {
+    const ssize_t listed = list(names.data(), names.size());
+    if (listed >= 0) {
+      names.resize(static_cast<std::size_t>(listed));
+      return names;
+    }
+    if (errno == ENOTSUP) return std::vector<char>{};  // the file system keeps none
+    if (errno != ERANGE) return std::nullopt;
+    const ssize_t needed = list(nullptr, 0);
+    if (needed < 0) return std::nullopt;
+    names.resize(static_cast<std::size_t>(needed) + 1);
+  }
+}
+
+template <class Each>
+void each_name(const std::vector<char>& names, Each each) {
+  for (std::size_t at = 0; at < names.size();) {
+    const char* name = names.data() + at;
+    at += std::strlen(name) + 1;
+    each(name);
+  }
+}
+
+// Every extended attribute of the old file onto the temporary one, and none
+// it lacks (a default ACL of the folder gave the new file one): ACLs
+// (system.posix_acl_*), the user's (user.*), the security labels the process
+// can read. False when one cannot be read, set or removed: a replace would
+// change it.
+bool copy_attributes(const std::string& from, int to) {
+  const auto names =
+      attribute_names([&](char* list, std::size_t size) { return io().llistxattr(from.c_str(), list, size); });
+  const auto made = attribute_names([&](char* list, std::size_t size) { return io().flistxattr(to, list, size); });
+  if (!names || !made) return false;
+  bool copied = true;
+  std::vector<char> value(4096);
+  each_name(*names, [&](const char* name) {
+    if (!copied) return;
+    ssize_t size = -1;
+    while (copied && (size = io().lgetxattr(from.c_str(), name, value.data(), value.size())) < 0) {
+      const ssize_t needed = errno == ERANGE ? io().lgetxattr(from.c_str(), name, nullptr, 0) : -1;
+      if (needed < 0) copied = false;
+      value.resize(static_cast<std::size_t>(std::max<ssize_t>(needed, 0)) + 1);
+    }
+    copied = copied && io().fsetxattr(to, name, value.data(), static_cast<std::size_t>(size), 0) == 0;
+  });
+  each_name(*made, [&](const char* name) {
+    bool kept = false;
+    each_name(*names, [&](const char* old) { kept = kept || std::strcmp(old, name) == 0; });
+    copied = copied && (kept || io().fremovexattr(to, name) == 0);
+  });
+  return copied;
+}
+
+// The temporary file made what the old file was: its owner and group first
+// (a change of owner clears the set-id bits and file capabilities), then its
+// attributes, then its mode (which an ACL's mask follows). False where any
+// of it cannot be done.
+bool take_on(int temporary, const struct statx& old, const std::string& old_path) {
+  struct stat made {};
+  if (io().fstat(temporary, &made) != 0) return false;
+  if ((made.st_uid != old.stx_uid || made.st_gid != old.stx_gid) &&
+      io().fchown(temporary, old.stx_uid, old.stx_gid) != 0)
+    return false;
+  return copy_attributes(old_path, temporary) && io().fchmod(temporary, old.stx_mode & 07777) == 0;
+}
 
 // In place, as an editor does when a rename would break what the user relies
 // on: the room is reserved before the first byte changes, so a full disk
@@ -135,25 +250,20 @@ Saved write_in_place(const SaveAt& at, std::span<const std::uint8_t> content, co
   return {};
 }
 
-// Over an existing file with no other links: nullopt where the folder or
+// Over an existing file with one link that the process may write: nullopt
+// where a replace would not keep everything the file was, or the folder or
 // the disk will not take the copy, so the caller writes in place instead.
-std::optional<Saved> replace(const SaveAt& at, std::span<const std::uint8_t> content, const struct stat& old) {
-  auto temporary = make_temporary(at.folder, at.name, old.st_mode & 07777);
+std::optional<Saved> replace(const SaveAt& at, std::span<const std::uint8_t> content, const struct statx& old) {
+  // Nobody else's access meanwhile: what the old file allows comes once it is taken on.
+  auto temporary = make_temporary(at.folder, at.name, 0600);
   if (!temporary) {
-    if (no_room_for_a_copy(temporary.error())) return std::nullopt;
+    for (const int errnum : {EACCES, EPERM, EROFS, ENOSPC, EDQUOT, EMLINK})
+      if (is_errno(temporary.error(), errnum)) return std::nullopt;
     return failed(SaveStep::Open, temporary.error());
   }
-  // The owner first: a change of owner clears the set-id bits that the mode
-  // then puts back. Another user's file keeps its group where it can.
-  if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
-    if (io().fchown(temporary->fd(), old.st_uid, old.st_gid) != 0 &&
-        io().fchown(temporary->fd(), -1, old.st_gid) != 0) {
-      // Neither could be kept: the new file is the saver's, as a new file is.
-    }
-  }
-  // Made with the mode less the umask; the old file's mode may have more.
-  (void)io().fchmod(temporary->fd(), old.st_mode & 07777);
-  if (auto written = write_flushed(*temporary, content); !written) {
+  if (!take_on(temporary->fd(), old, path_in(at.folder, at.name))) return std::nullopt;
+  auto written = write_flushed(*temporary, content);
+  if (!written) {
     if (is_errno(written.error(), ENOSPC) || is_errno(written.error(), EDQUOT)) return std::nullopt;
     return failed(SaveStep::Write, written.error());
   }
@@ -162,6 +272,8 @@ std::optional<Saved> replace(const SaveAt& at, std::span<const std::uint8_t> con
     return failed(SaveStep::Write, errno);
   }
   temporary->published();
+  flush_folder(at.folder);
+  tell_replaced(identity_of(old), *written);
   return Saved{};
 }
 
@@ -170,24 +282,29 @@ Saved save_new(const SaveAt& at, std::span<const std::uint8_t> content, const Sa
   auto temporary = make_temporary(at.folder, at.name, options.mode);
   if (!temporary) return failed(SaveStep::Open, temporary.error());
   if (auto written = write_flushed(*temporary, content); !written) return failed(SaveStep::Write, written.error());
-  if (io().renameat2(at.folder, temporary->name(), at.folder, at.name.c_str(), RENAME_NOREPLACE) == 0) {
+  const auto published = [&]() -> Saved {
     temporary->published();
+    flush_folder(at.folder);
     return {};
-  }
+  };
+  if (io().renameat2(at.folder, temporary->name(), at.folder, at.name.c_str(), RENAME_NOREPLACE) == 0)
+    return published();
   int error = errno;
   if (error == EINVAL) {
     // A file system without RENAME_NOREPLACE: a hard link fails as atomically
     // when the name is taken; the temporary name then goes.
     error = io().linkat(at.folder, temporary->name(), at.folder, at.name.c_str(), 0) == 0 ? 0 : errno;
-    if (error == 0) return {};
+    if (error == 0) {
+      flush_folder(at.folder);
+      return {};
+    }
   }
   if (error != EEXIST) return failed(SaveStep::Write, error);
   // Made by someone else meanwhile: a plain save replaces it, as it would have.
   if (options.create_new) return failed(SaveStep::Open, EEXIST);
   if (io().renameat(at.folder, temporary->name(), at.folder, at.name.c_str()) != 0)
     return failed(SaveStep::Write, errno);
-  temporary->published();
-  return {};
+  return published();
 }
 
 }  // namespace
@@ -197,18 +314,33 @@ std::string temporary_name(std::string_view name, std::string_view unique) {
   return "." + std::string(name.substr(0, room)) + ".~" + std::string(unique);
 }
 
+void listen_for_replacements(ReplacementListener told) {
+  std::lock_guard lock(listener().mutex);
+  listener().told = std::move(told);
+}
+
 std::expected<void, SaveFailure> save_file(const SaveAt& at, std::span<const std::uint8_t> content,
                                            const SaveOptions& options) {
-  struct stat old;
-  if (io().fstatat(at.folder, at.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0) {
+  const SaveInFlight counted;
+  struct statx old {};
+  if (io().statx(at.folder, at.name.c_str(), AT_SYMLINK_NOFOLLOW, kIdentityMask, &old) != 0) {
     if (errno != ENOENT) return failed(SaveStep::Open, errno);
     if (!options.create && !options.create_new) return failed(SaveStep::Open, ENOENT);
     return save_new(at, content, options);
   }
   if (options.create_new) return failed(SaveStep::Open, EEXIST);
-  if (S_ISLNK(old.st_mode) && !at.follow_link) return failed(SaveStep::Open, ELOOP);
-  if (S_ISREG(old.st_mode) && old.st_nlink == 1) {
-    if (auto replaced = replace(at, content, old)) return *replaced;
+  if (options.replace_other && !S_ISREG(old.stx_mode) && !S_ISDIR(old.stx_mode)) return save_new(at, content, options);
+  if (S_ISLNK(old.stx_mode) && !at.follow_link) return failed(SaveStep::Open, ELOOP);
+  if (S_ISREG(old.stx_mode)) {
+    // The kernel's own check rather than the mode bits, so ACLs and
+    // capabilities count; an open for writing would be heard by a watcher
+    // as the file written and closed. A file the process may not write is
+    // refused here, before anything is made beside it.
+    if (io().faccessat(at.folder, at.name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
+      return failed(SaveStep::Open, errno);
+    if (old.stx_nlink == 1) {
+      if (auto replaced = replace(at, content, old)) return *replaced;
+    }
   }
   return write_in_place(at, content, options);
 }

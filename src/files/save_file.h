@@ -1,28 +1,38 @@
 #pragma once
 // A whole-file save that leaves the old content or the new, never a mix or a
-// stump. The new bytes go to a hidden file beside the old one, flushed with
-// fdatasync, then renamed over the old name; the old file's mode is kept, and its owner and group
-// where the process may set them. Where a rename would change what the user
-// relies on (a file with other hard links, a link written through, a folder
-// the process may not write, a disk too full for two copies), the new size
-// is reserved first (fallocate), so that a full disk fails before the first
-// byte changes, and the file is written in place.
+// stump, and keeps what the file was. Which of two ways is decided per file
+// before any byte changes:
 //
-// A watcher of the folder hears of the temporary file under its hidden name
-// (".<name>.~<random>": created, written, closed, renamed from) and of the
-// file's own name once, as the rename to it. A save in place is heard as
-// before (written, closed). A failed save removes its temporary file; one
-// that the process was killed in the middle of can leave it behind. Any
-// thread.
+//   REPLACE: the new bytes go to a hidden file beside the old one, which
+//     takes the old file's owner, group, mode and extended attributes (ACLs
+//     among them), is flushed (fdatasync), renamed over the old name, and the
+//     folder is flushed (fsync). Only where that keeps everything: the
+//     process may write the file (the kernel's own check, so ACLs and
+//     capabilities count), it has one link, the owner and group could be set
+//     back and every attribute could be copied, and the folder and the disk
+//     take a second copy.
+//   IN PLACE: otherwise. The new size is reserved first (fallocate), so a
+//     full disk fails before the first byte changes; then written, flushed.
+//
+// A file the process may not write is refused with the system's text and
+// left as it was. A new file appears under its name only whole.
+//
+// The temporary file is recorded before it is made (temporary_records.h):
+// listings and watchers pass over it, a failed save removes it, a quit stops
+// the save and removes it, and the next start removes one a killed run left.
+// A watcher of the folder hears of one save as the rename to the file's name
+// (in place: written, closed). Any thread.
 
 #include <sys/types.h>
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <span>
 #include <string>
 
 #include "common/error.h"
+#include "files/file_identity.h"
 
 namespace zorva::files {
 
@@ -41,6 +51,10 @@ struct SaveOptions {
   bool create = true;       // a missing file is made (else ENOENT)
   bool create_new = false;  // the file must not exist yet (else EEXIST)
   mode_t mode = 0666;       // a new file's mode, less the umask
+  // Whatever is in the file's place that is not a regular file (a link, a
+  // FIFO) is replaced by the new file, never written through: for the app's
+  // own state files, which nobody else should have put anything in place of.
+  bool replace_other = false;
 };
 
 // Which step failed: finding or making the file, or writing its content.
@@ -52,6 +66,12 @@ struct SaveFailure {
 
 std::expected<void, SaveFailure> save_file(const SaveAt& at, std::span<const std::uint8_t> content,
                                            const SaveOptions& options);
+
+// Told of every save that put a new file in the old one's place (a new
+// inode), after the rename, on the saving thread: what was there, and what
+// is there now. One listener per process, set at start before any save.
+using ReplacementListener = std::function<void(const FileIdentity& before, const FileIdentity& after)>;
+void listen_for_replacements(ReplacementListener listener);
 
 // The hidden name a save writes beside `name` before the rename: always
 // within NAME_MAX, however long `name` is. `unique` tells saves apart.

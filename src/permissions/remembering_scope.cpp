@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "common/state_file.h"
+#include "files/state_writer.h"
 #include "common/text.h"
 
 namespace zorva::permissions {
@@ -100,11 +101,14 @@ void RememberingScope::forget_all() {
   store_locked();
 }
 
+void RememberingScope::followed(const files::FileIdentity& before, const files::FileIdentity& after) {
+  std::lock_guard lock(mutex_);
+  if (follow_replacement(paths_, before, after)) store_locked();
+}
+
 void RememberingScope::store_locked() const {
   if (store_.empty()) return;
-  if (auto stored = replace_state_file(store_, remembered_paths_json(paths_)); !stored)
-    std::fprintf(stderr, "the folders the user chose could not be kept (%s): %s\n", store_.c_str(),
-                 stored.error().text.c_str());
+  files::write_state_file_later(store_, remembered_paths_json(paths_), "the folders the user chose");
 }
 
 }  // namespace zorva::permissions

@@ -38,10 +38,15 @@ class RememberingScope final : public shell::ChosenPaths, public shell::Remember
   bool forget(std::string_view path) override;
   void forget_all() override;
 
+  // A save put `after` in the place of `before` (see files::listen_for_replacements):
+  // a remembered file stays remembered.
+  void followed(const files::FileIdentity& before, const files::FileIdentity& after);
+
  private:
   // Keeps `choices` (already in the scope), newest last, in one write.
   void remember(std::span<const shell::Choice> choices);
-  // Writes the list to the store, saying on standard error when it cannot. Under mutex_.
+  // Hands the list to the state writer, which says on standard error when it
+  // cannot keep it. Under mutex_.
   void store_locked() const;
 
   FileScope scope_;

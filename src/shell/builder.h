@@ -18,6 +18,12 @@ namespace zorva::shell {
 
 // Called once on the main thread, after the configured windows exist.
 using SetupHook = std::function<Result<void>(App& app)>;
+// Writes one of the app's own state files off the main thread: its path, its
+// text, and what it keeps (for the line on standard error when it cannot).
+using StateWriter = std::function<void(std::string path, std::string text, std::string what)>;
+// Saves the whole file at a path the user chose (links followed), as the
+// app's one save path does: the old content or the new, what it was kept.
+using FileSaver = std::function<Result<void>(const std::string& path, std::string_view bytes)>;
 
 // Makes a service for the running application: called once, on the main
 // thread, when the application exists and before any call can arrive. The
@@ -37,6 +43,8 @@ struct Builder {
   std::vector<ipc::Command> own_commands;  // addressed by bare names
   std::vector<ServiceMaker> services;      // addressed as "plugin:<service>|<command>"
   SetupHook setup;
+  StateWriter write_state;
+  FileSaver save_file;
 
   Builder& service(ServiceMaker make) {
     services.push_back(std::move(make));

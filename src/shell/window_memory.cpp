@@ -61,10 +61,6 @@ Result<std::optional<WindowMemory>> load_window_memory(const std::string& path) 
   return std::optional<WindowMemory>(memory);
 }
 
-Result<void> store_window_memory(const std::string& path, const WindowMemory& memory) {
-  return replace_state_file(path, window_memory_json(memory));
-}
-
 std::optional<WindowMemory> recall_window_memory(const std::string& path) {
   if (path.empty()) return std::nullopt;
   auto memory = load_window_memory(path);
@@ -72,12 +68,6 @@ std::optional<WindowMemory> recall_window_memory(const std::string& path) {
   std::fprintf(stderr, "the window's state from the last run (%s) cannot be read: %s; starting with the defaults\n",
                path.c_str(), memory.error().text.c_str());
   return std::nullopt;
-}
-
-void keep_window_memory(const std::string& path, const WindowMemory& memory) {
-  if (path.empty()) return;
-  if (auto stored = store_window_memory(path, memory); !stored)
-    std::fprintf(stderr, "the window's state could not be kept (%s): %s\n", path.c_str(), stored.error().text.c_str());
 }
 
 std::optional<PhysicalPosition> place_on_monitors(PhysicalPosition position, PhysicalSize size,

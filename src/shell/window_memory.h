@@ -32,15 +32,10 @@ Result<WindowMemory> parse_window_memory(std::string_view text);
 // The file, or the failure that makes the defaults stand (none when there is
 // no file: the first start).
 Result<std::optional<WindowMemory>> load_window_memory(const std::string& path);
-// Written beside the file, flushed and renamed over it (mode 0600): a crash
-// or a full disk leaves the old file or the new one, never a stump.
-Result<void> store_window_memory(const std::string& path, const WindowMemory& memory);
 
 // The memory at `path`, or none at the first start and when it cannot be
 // read, which it says in one line on standard error (the defaults stand).
 std::optional<WindowMemory> recall_window_memory(const std::string& path);
-// Stores it, saying in one line on standard error when it cannot.
-void keep_window_memory(const std::string& path, const WindowMemory& memory);
 
 // Where a window of `size` remembered at `position` goes on the monitors
 // present: where it was when its top-left corner is still on one of them;

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "common/temporary_names.h"
 #include "common/paths.h"
 
 namespace zorva::watch {
@@ -289,6 +290,9 @@ void InotifyWatcher::translate(int wd, std::uint32_t mask, std::string_view name
     path_of_wd_.erase(found);
     return;
   }
+  // A save's temporary file is the app's own business: the page hears of the
+  // save as the rename to the file's name.
+  if (!(mask & IN_ISDIR) && is_temporary_name(name)) return;
   const std::string dir = found->second;
   const std::string path = name.empty() ? dir : join(dir, name);
   const ItemKind item = (mask & IN_ISDIR) ? ItemKind::Folder : ItemKind::File;

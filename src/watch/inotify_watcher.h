@@ -19,6 +19,8 @@
 // before its folder's watch existed is lost (the scan may repeat an event the
 // kernel also reports). A folder moved out stops being watched. Reads, opens
 // and read-only closes are not watched: the page's own reads would echo back.
+// Nor are the app's own temporary files (temporary_names.h): a save is heard
+// as the rename to the file's name.
 //
 // Every watch shares one inotify instance and one thread. Overlapping
 // watches share kernel watches: a folder is watched once, and its watch is

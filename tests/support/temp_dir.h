@@ -1,6 +1,7 @@
 #pragma once
 // A fresh temporary folder per test, removed with everything in it afterwards.
 
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -28,5 +29,6 @@ void write_text(const std::string& path, std::string_view text);
 std::string read_text(const std::string& path);
 void make_dirs(const std::string& path);
 bool exists(const std::string& path);  // without following a final link
+std::set<std::string> names_in(const std::string& folder);  // every name but . and ..
 
 }  // namespace zorva::test

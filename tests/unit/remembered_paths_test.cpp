@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "files/state_writer.h"
 #include "permissions/remembering_scope.h"
 #include "support/temp_dir.h"
 
@@ -137,6 +138,7 @@ TEST(RememberingScope, ChoicesComeBackAtTheNextRunUntilForgotten) {
     first.allow_file(root + "/todo.md");
     first.allow_folder(root + "/other", false);
   }
+  files::flush_state_files();  // written off the caller's thread
   struct stat info {};
   ASSERT_EQ(::stat(store.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0600u);
@@ -157,12 +159,14 @@ TEST(RememberingScope, ChoicesComeBackAtTheNextRunUntilForgotten) {
   EXPECT_FALSE(second.forget(root + "/notes")) << "not kept any more";
   EXPECT_FALSE(second.check(root + "/notes/deep/a.md", shell::LastName::follow));
   EXPECT_TRUE(second.check(root + "/todo.md", shell::LastName::follow));
+  files::flush_state_files();
   RememberingScope third;
   third.keep_in(store);
   EXPECT_FALSE(third.check(root + "/notes/deep/a.md", shell::LastName::follow));
   EXPECT_TRUE(third.check(root + "/todo.md", shell::LastName::follow));
   third.forget_all();
   EXPECT_FALSE(third.check(root + "/todo.md", shell::LastName::follow));
+  files::flush_state_files();
   RememberingScope fourth;
   fourth.keep_in(store);
   EXPECT_TRUE(fourth.remembered().empty());
@@ -182,6 +186,7 @@ TEST(RememberingScope, WhatNoLongerStandsIsForgottenAndABadStoreAdmitsNothing) {
     first.allow_folder(root + "/kept", true);
     first.allow_folder(root + "/swapped", true);
   }
+  files::flush_state_files();
   ASSERT_EQ(::rmdir((root + "/swapped").c_str()), 0);
   ASSERT_EQ(::symlink((root + "/elsewhere").c_str(), (root + "/swapped").c_str()), 0);
   {
@@ -191,6 +196,7 @@ TEST(RememberingScope, WhatNoLongerStandsIsForgottenAndABadStoreAdmitsNothing) {
     ASSERT_EQ(second.remembered().size(), 1u) << "and is forgotten for good";
     EXPECT_EQ(second.remembered()[0].path, root + "/kept");
   }
+  files::flush_state_files();
 
   // A store that is not what this app writes: nothing admitted, the start goes on,
   // and the next choice replaces it.
@@ -199,6 +205,7 @@ TEST(RememberingScope, WhatNoLongerStandsIsForgottenAndABadStoreAdmitsNothing) {
   third.keep_in(store);
   EXPECT_FALSE(third.check(root + "/kept/x", shell::LastName::follow));
   third.allow_folder(root + "/kept", false);
+  files::flush_state_files();
   ASSERT_TRUE(parse_remembered_paths(test::read_text(store)));
   EXPECT_EQ(parse_remembered_paths(test::read_text(store))->size(), 1u);
 }
@@ -222,6 +229,7 @@ TEST(RememberingScope, ManyPathsAtOnceAreAllAdmittedAndTheNewestKept) {
   ASSERT_EQ(kept.size(), kMostRememberedPaths);
   EXPECT_EQ(kept.front().path, root + "/f999");
   EXPECT_EQ(kept.back().path, root + "/f936");
+  files::flush_state_files();
   EXPECT_EQ(parse_remembered_paths(test::read_text(root + "/chosen-paths.json"))->size(), kMostRememberedPaths);
 }
 
@@ -242,6 +250,7 @@ TEST(RememberingScope, AFifoOrALinkInTheStoresPlaceIsReplacedNeverFollowed) {
     scope.keep_in(store);
     EXPECT_TRUE(scope.remembered().empty());
     scope.allow_folder(root + "/kept", true);
+    files::flush_state_files();
     struct stat info {};
     ASSERT_EQ(::lstat(store.c_str(), &info), 0);
     EXPECT_TRUE(S_ISREG(info.st_mode)) << "the store is a file of its own now";

@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <set>
 
+#include "files/state_writer.h"
 #include "support/small_disk.h"
 #include "support/temp_dir.h"
 
@@ -59,7 +61,7 @@ TEST(WindowMemory, StoredPrivatelyReplacedWholeAndMissingMeansTheFirstStart) {
   EXPECT_EQ(loaded(path), std::nullopt) << "no file: the first start";
 
   const WindowMemory memory{.width = 1000, .height = 640, .position = PhysicalPosition{10, 20}};
-  ASSERT_TRUE(store_window_memory(path, memory));
+  ASSERT_TRUE(files::write_state_file(path, window_memory_json(memory)));
   EXPECT_EQ(loaded(path), memory);
   struct stat info{};
   ASSERT_EQ(::stat(path.c_str(), &info), 0);
@@ -84,24 +86,24 @@ TEST(WindowMemory, StoredPrivatelyReplacedWholeAndMissingMeansTheFirstStart) {
   EXPECT_FALSE(load_window_memory(link));
 }
 
-// A full disk while the state is replaced: the old file stays whole, the
-// failure is reported, and no partial file is left beside it.
-TEST(WindowMemory, AFullDiskLeavesTheOldStateWhole) {
+// A full disk while the state is replaced: there is no room for a second
+// copy, so the new state goes in place into the room the old one holds, and
+// nothing is left beside it.
+TEST(WindowMemory, AFullDiskTakesTheNewStateInTheOldOnesRoom) {
   test::SmallDisk disk(64 * 1024);
   const std::string path = disk / "window.json";
   const WindowMemory old{.width = 800, .height = 600};
-  ASSERT_TRUE(store_window_memory(path, old));
+  ASSERT_TRUE(files::write_state_file(path, window_memory_json(old)));
   {
     std::ofstream filler(disk / "filler", std::ios::binary);
     const std::string block(4096, 'x');
     while (filler.write(block.data(), block.size()) && filler.flush()) {
     }
   }
-  const auto stored = store_window_memory(path, {.width = 1200, .height = 800, .zoom = 1.5});
-  ASSERT_FALSE(stored);
-  EXPECT_NE(stored.error().text.find("No space left on device"), std::string::npos) << stored.error().text;
-  EXPECT_EQ(loaded(path), old);
-  EXPECT_FALSE(test::exists(path + ".new"));
+  const WindowMemory later{.width = 1200, .height = 800, .zoom = 1.5};
+  ASSERT_TRUE(files::write_state_file(path, window_memory_json(later)));
+  EXPECT_EQ(loaded(path), later);
+  EXPECT_EQ(test::names_in(disk.path()), (std::set<std::string>{"filler", "window.json"}));
 }
 
 TEST(WindowMemory, APositionLandsOnTheMonitorsPresent) {

@@ -1,7 +1,9 @@
 // The application over GTK 4 and WebKitGTK 6.0: start-up, the windows, event
 // delivery to the pages and the main loop. The shell's run operation.
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <signal.h>
 #include <unistd.h>
 #include <webkit/webkit.h>
 
@@ -123,6 +125,16 @@ class GtkApp final : public App {
   Result<void> open_windows();
   void await_automation();
   void run_loop() {
+    // A logout, a terminal's Ctrl+C or a closed terminal is a quit, as the
+    // menu's: the window's state is kept and saves under way end well.
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+      g_unix_signal_add(
+          signal,
+          +[](gpointer loop) -> gboolean {
+            g_main_loop_quit(static_cast<GMainLoop*>(loop));
+            return G_SOURCE_CONTINUE;
+          },
+          loop_.get());
     g_main_loop_run(loop_.get());
     // Ended with its window open (the tray's Quit, the page's exit).
     if (gtk::GtkWebviewWindow* main = window_of("main")) {
@@ -144,8 +156,9 @@ class GtkApp final : public App {
     return context_.automation ? std::nullopt : recall_window_memory(state_file(kWindowMemoryFile));
   }
   void remember(const gtk::GtkWebviewWindow& window) const {
-    if (window.label() == "main" && !context_.automation)
-      keep_window_memory(state_file(kWindowMemoryFile), window.remembered());
+    if (window.label() != "main" || context_.automation || !write_state_) return;
+    if (std::string path = state_file(kWindowMemoryFile); !path.empty())
+      write_state_(std::move(path), window_memory_json(window.remembered()), "the window's state");
   }
   std::string state_file(std::string_view name) const { return linux::app_state_file(context_.identity.identifier, name); }
   const std::string* label_of(WebKitWebView* view) const {
@@ -240,6 +253,9 @@ class GtkApp final : public App {
         ZORVA_TRY(PageFile file, load_page_file(context_.content_folder, path));
         return std::move(file.bytes);
       },
+      .save = [this](const std::string& path, std::string_view bytes) -> Result<void> {
+        return save_file_ ? save_file_(path, bytes) : fail("nothing saves files");
+      },
       .tell_page =
           [this](const std::string& label, const std::string& text) {
             if (auto* window = window_of(label)) (void)window->eval("console.warn(" + json::quoted(text) + ");");
@@ -260,6 +276,8 @@ class GtkApp final : public App {
   gtk::WebviewSetup window_setup_;
   gtk::GtkWebviewWindow::Events window_events_;
   SetupHook setup_hook_;
+  StateWriter write_state_;
+  FileSaver save_file_;
 };
 
 Result<void> GtkApp::start(Builder builder) {
@@ -339,6 +357,8 @@ Result<void> GtkApp::start(Builder builder) {
                        const PermissionAsker& asker) { return context_.access->allows(permission, asker); },
   };
   setup_hook_ = std::move(builder.setup);
+  write_state_ = std::move(builder.write_state);
+  save_file_ = std::move(builder.save_file);
   if (context_.automation) {
     await_automation();
     return {};

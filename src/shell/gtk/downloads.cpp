@@ -151,11 +151,10 @@ void Downloads::save_packaged(const std::string& url, const std::string& window,
       [this, local, bytes = std::move(*bytes)](std::optional<std::vector<std::string>> paths) {
         if (!paths || paths->empty()) return;
         const std::string& chosen = paths->front();
-        // Written beside it, then renamed over it: whole or not at all.
-        ErrorPtr error;
-        if (!g_file_set_contents_full(chosen.c_str(), bytes.data(), static_cast<gssize>(bytes.size()),
-                                      G_FILE_SET_CONTENTS_CONSISTENT, 0666, out(error))) {
-          std::fprintf(stderr, "download could not be saved: %s\n", error->message);
+        // Whole or not at all, keeping what a file it replaces was.
+        auto saved = hooks_.save ? hooks_.save(chosen, bytes) : Result<void>(fail("nothing saves files"));
+        if (!saved) {
+          std::fprintf(stderr, "download could not be saved: %s\n", saved.error().text.c_str());
           return;
         }
         if (local && hooks_.admit) hooks_.admit(chosen);

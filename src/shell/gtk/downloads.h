@@ -42,6 +42,8 @@ class Downloads {
     // The bytes of a page file on the content address, which the engine's
     // network process cannot fetch for a download; an error when none.
     std::function<Result<std::string>(std::string_view url)> packaged_file;
+    // Saves `bytes` as the whole file at `path` (the app's one save path).
+    std::function<Result<void>(const std::string& path, std::string_view bytes)> save;
     // A line for the page's console in the window labelled so.
     std::function<void(const std::string& window, const std::string& text)> tell_page;
     // The record of partial files under way (see DownloadRecord); empty: none.

@@ -1,31 +1,15 @@
 #include "shell/linux/bulk_server.h"
 
 #include <libsoup/soup.h>
-#include <sys/random.h>
 
 #include <algorithm>
 #include <condition_variable>
 
+#include "common/random.h"
 #include "ipc/json_writer.h"
 #include "shell/linux/glib_ptr.h"
 
 namespace zorva::shell::linux {
-namespace {
-
-std::string random_token() {
-  unsigned char bytes[24];
-  std::size_t got = 0;
-  while (got < sizeof bytes) {
-    const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
-    if (n > 0) got += static_cast<std::size_t>(n);
-  }
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string token;
-  for (const unsigned char b : bytes) token += {kHex[b >> 4], kHex[b & 15]};
-  return token;
-}
-
-}  // namespace
 
 struct BulkServer::State {
   std::chrono::milliseconds lifetime;
@@ -153,7 +137,9 @@ std::string mib(std::size_t bytes) { return std::to_string((bytes + (1 << 20) - 
 }  // namespace
 
 Result<std::string> BulkServer::park(std::string& bytes, const std::string& origin, const ipc::PageRef& page) {
-  const std::string token = random_token();
+  auto token_made = random_hex(24);
+  if (!token_made) return fail("no token could be made for a large answer: " + token_made.error().text);
+  const std::string& token = *token_made;
   std::lock_guard lock(state_->mutex);
   state_->expire();
   std::size_t page_bytes = 0;
