@@ -16,6 +16,9 @@
 #include <filesystem>
 #include <mutex>
 
+#include "files/file_ops.h"
+#include "files/io.h"
+#include "services/fs_operations.h"
 #include "support/as_user.h"
 #include "support/temp_dir.h"
 
@@ -101,6 +104,62 @@ TEST_F(InotifyWatch, CreateWriteRemove) {
           "Access(Close(Write)) " + root + "/a.txt", "Create(Folder) " + root + "/sub",
           "Modify(Metadata(Any)) " + root + "/a.txt", "Remove(File) " + root + "/a.txt",
           "Remove(Folder) " + root + "/sub"});
+}
+
+// One save is one change to a watcher of its folder, the rename to the
+// file's name, whichever writer saves; the temporary file beside it is never
+// heard of, and a listing made while it is written does not show it.
+TEST_F(InotifyWatch, OneSaveIsOneChangeAndItsTemporaryFileIsNeverHeardOrListed) {
+  // Lists the folder the first time a save writes.
+  class ListingWrites : public files::Io {
+   public:
+    explicit ListingWrites(std::string folder) : folder_(std::move(folder)) {}
+    ssize_t write(int fd, const void* buffer, std::size_t size) override {
+      if (listed.empty()) listed = *services::fs_read_dir({{folder_, ""}, "shown"});
+      return Io::write(fd, buffer, size);
+    }
+    std::string listed;
+
+   private:
+    std::string folder_;
+  };
+  const std::pair<const char*, std::function<bool(const std::string&)>> writers[] = {
+      {"own write_file",
+       [](const std::string& path) {
+         return files::write_file(path, {reinterpret_cast<const std::uint8_t*>("new"), 3}).has_value();
+       }},
+      {"plugin:fs|write_file",
+       [](const std::string& path) {
+         const std::string name = path.substr(path.rfind('/') + 1);
+         return services::fs_write_file({{path.substr(0, path.rfind('/')), name}, "shown/" + name}, "new", {})
+             .has_value();
+       }},
+  };
+  watch(root);
+  int round = 0;
+  for (const auto& [writer_name, save] : writers) {
+    SCOPED_TRACE(writer_name);
+    const std::string doc = root + "/doc" + std::to_string(round) + ".txt";
+    const std::string marker = root + "/marker" + std::to_string(round++);
+    test::write_text(doc, "old");
+    // What writing the old content made heard first: the save's count starts after it.
+    expect({"Access(Close(Write)) " + doc});
+    const std::size_t before = collector.seen().size();
+    ListingWrites listing(root);
+    {
+      files::ScopedIo scoped(listing);
+      ASSERT_TRUE(save(doc));
+    }
+    EXPECT_EQ(listing.listed.find(".~"), std::string::npos) << listing.listed;
+    EXPECT_NE(listing.listed.find(doc.substr(root.size() + 1)), std::string::npos) << listing.listed;
+    test::write_text(marker, "");  // heard after everything the save made
+    expect({"Create(File) " + marker});
+    std::vector<std::string> heard;
+    const auto seen = collector.seen();
+    for (std::size_t i = before; i < seen.size(); ++i)
+      if (seen[i].find(marker) == std::string::npos) heard.push_back(seen[i]);
+    EXPECT_EQ(heard, std::vector<std::string>{"Modify(Name(To)) " + doc}) << collector.dump();
+  }
 }
 
 TEST_F(InotifyWatch, RenameInsideTheTreeReportsBothPaths) {

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <functional>
 
+#include "files/file_ops.h"
+#include "files/save_file.h"
 #include "files/state_writer.h"
 #include "permissions/remembering_scope.h"
 #include "support/temp_dir.h"
@@ -73,12 +75,15 @@ TEST(RememberedPaths, OnlyTheSameObjectAtTheSamePathWithNoLinkOnItCounts) {
       {"a file added inside", [](const std::string& folder) { write_text(folder + "/new.txt", "x"); }, true},
       {"replaced by another folder", replace_folder, false},
       {"swapped for a link to itself", swap_for_link, false},
-      {"its parent swapped for a link", [&](const std::string& folder) { swap_for_link(folder.substr(0, folder.rfind('/'))); }, false},
+      {"its parent swapped for a link",
+       [&](const std::string& folder) { swap_for_link(folder.substr(0, folder.rfind('/'))); }, false},
       {"removed", [](const std::string& folder) { ASSERT_EQ(::rmdir(folder.c_str()), 0); }, false},
-      {"replaced by a file", [](const std::string& folder) {
+      {"replaced by a file",
+       [](const std::string& folder) {
          ASSERT_EQ(::rmdir(folder.c_str()), 0);
          write_text(folder, "now a file");
-       }, false},
+       },
+       false},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -98,6 +103,42 @@ TEST(RememberedPaths, OnlyTheSameObjectAtTheSamePathWithNoLinkOnItCounts) {
   ASSERT_EQ(::symlink((root + "/real").c_str(), (root + "/alias").c_str()), 0);
   EXPECT_EQ(identify(root + "/alias", false)->path, root + "/real");
   EXPECT_FALSE(identify(root + "/missing", true));
+}
+
+// A folder removed and made again, by another user, can take the very inode
+// the remembered one had: its birth time or its owner tells it apart. An
+// entry kept by an earlier version, without them, counts only for an object
+// of this user's.
+TEST(RememberedPaths, AnotherObjectThatTookTheInodeDoesNotCount) {
+  test::TempDir dir;
+  const std::string folder = *prepare_path(dir.path()) + "/project";
+  make_dirs(folder);
+  const auto identified = identify(folder, true);
+  ASSERT_TRUE(identified && identified->born_ns && identified->owner);
+  struct Case {
+    const char* what;
+    std::function<void(RememberedPath&)> kept_as;
+    uid_t owner_now;
+    bool counts;
+  };
+  const Case cases[] = {
+      {"the same object", [](RememberedPath&) {}, ::geteuid(), true},
+      {"born at another time", [](RememberedPath& entry) { *entry.born_ns += 1; }, ::geteuid(), false},
+      {"owned now by another user", [](RememberedPath&) {}, 61002, false},
+      {"kept by an earlier version, this user's",
+       [](RememberedPath& entry) { entry.born_ns.reset(), entry.owner.reset(); }, ::geteuid(), true},
+      {"kept by an earlier version, another user's",
+       [](RememberedPath& entry) { entry.born_ns.reset(), entry.owner.reset(); }, 61002, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(::chown(folder.c_str(), c.owner_now, static_cast<gid_t>(-1)), 0);
+    RememberedPath entry = *identified;
+    c.kept_as(entry);
+    EXPECT_EQ(still_names_the_same(entry), c.counts);
+    EXPECT_EQ(parse_remembered_paths(remembered_paths_json({&entry, 1}))->front(), entry) << "kept as it is";
+  }
+  ASSERT_EQ(::chown(folder.c_str(), ::geteuid(), static_cast<gid_t>(-1)), 0);
 }
 
 TEST(RememberedPaths, TheNewestComeFirstOncePerPathAndTheOldestGoPastTheBound) {
@@ -170,6 +211,35 @@ TEST(RememberingScope, ChoicesComeBackAtTheNextRunUntilForgotten) {
   RememberingScope fourth;
   fourth.keep_in(store);
   EXPECT_TRUE(fourth.remembered().empty());
+}
+
+// The app's own save gives a remembered file a new inode: it stays
+// remembered, in this run and the next.
+TEST(RememberingScope, AFileTheAppSavesStaysRemembered) {
+  test::TempDir dir;
+  const std::string root = *prepare_path(dir.path());
+  const std::string doc = root + "/doc.md", store = root + "/chosen-paths.json";
+  write_text(doc, "old");
+  struct stat before {
+  }, after{};
+  ASSERT_EQ(::stat(doc.c_str(), &before), 0);
+  {
+    RememberingScope scope;
+    scope.keep_in(store);
+    scope.allow_file(doc);
+    files::listen_for_replacements(
+        [&](const files::FileIdentity& old, const files::FileIdentity& now) { scope.followed(old, now); });
+    ASSERT_TRUE(files::write_file(doc, {reinterpret_cast<const std::uint8_t*>("new"), 3}));
+    files::listen_for_replacements(nullptr);
+    EXPECT_TRUE(scope.check(doc, shell::LastName::follow));
+  }
+  ASSERT_EQ(::stat(doc.c_str(), &after), 0);
+  ASSERT_NE(before.st_ino, after.st_ino) << "the save replaced the file";
+  files::flush_state_files();
+  RememberingScope next;
+  next.keep_in(store);
+  EXPECT_TRUE(next.check(doc, shell::LastName::follow));
+  ASSERT_EQ(next.remembered().size(), 1u);
 }
 
 TEST(RememberingScope, WhatNoLongerStandsIsForgottenAndABadStoreAdmitsNothing) {

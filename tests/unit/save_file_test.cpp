@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -312,6 +313,40 @@ TEST(SaveFile, AFolderThatTakesNoNewFileIsWrittenInPlace) {
   EXPECT_EQ(got, "||Permission denied (os error 13)");
   EXPECT_EQ(read_text(dir / "doc.txt"), "new by the service");
   EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"doc.txt"});
+}
+
+// Where an attribute of the old file cannot be set on the new one (a label
+// the process may read but not write), a replace would lose it: the file is
+// written in place, and keeps it.
+TEST(SaveFile, AnAttributeThatCannotBeCarriedOverMeansInPlace) {
+  class RefusedAttributes : public Io {
+   public:
+    int fsetxattr(int, const char*, const void*, std::size_t, int) override {
+      errno = EPERM;
+      return -1;
+    }
+  };
+  for (const auto& [writer_name, write] : kWriters) {
+    SCOPED_TRACE(writer_name);
+    test::TempDir dir;
+    write_text(dir / "doc.txt", "old");
+    ASSERT_EQ(::setxattr((dir / "doc.txt").c_str(), "user.label", "kept", 4, 0), 0);
+    const ino_t inode = stat_of(dir / "doc.txt").st_ino;
+    {
+      RefusedAttributes refused;
+      ScopedIo scoped(refused);
+      EXPECT_EQ(write(dir.path(), "doc.txt", "new"), "");
+    }
+    EXPECT_EQ(read_text(dir / "doc.txt"), "new");
+    EXPECT_EQ(stat_of(dir / "doc.txt").st_ino, inode);
+    char value[8] = {};
+    EXPECT_EQ(::getxattr((dir / "doc.txt").c_str(), "user.label", value, sizeof value), 4);
+    EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"doc.txt"});
+    // With the attribute carried over, the same save replaces the file.
+    EXPECT_EQ(write(dir.path(), "doc.txt", "newer"), "");
+    EXPECT_NE(stat_of(dir / "doc.txt").st_ino, inode);
+    EXPECT_EQ(::getxattr((dir / "doc.txt").c_str(), "user.label", value, sizeof value), 4);
+  }
 }
 
 TEST(SaveFile, TemporaryNamesFitWhateverTheName) {
