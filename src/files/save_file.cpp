@@ -16,6 +16,7 @@
 #include "common/random.h"
 #include "common/unique_fd.h"
 #include "files/descriptor_io.h"
+#include "files/folder_flusher.h"
 #include "files/io.h"
 #include "files/temporary_records.h"
 
@@ -136,12 +137,11 @@ std::expected<FileIdentity, Error> write_flushed(Temporary& temporary, std::span
   return identity_of(info);
 }
 
-// The folder's entries flushed, so the rename survives a power cut too. A
-// folder the process may only pass through cannot be opened to flush: its
-// file system commits the rename in its own time.
+// The folder's entries flushed, so the rename survives a power cut too
+// (folder_flusher.h). A folder the process may only pass through cannot be
+// opened to flush: its file system commits the rename in its own time.
 void flush_folder(int folder) {
-  const UniqueFd opened(io().openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (opened) (void)io().fsync(opened.get());
+  flush_folder_soon(UniqueFd(io().openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
 }
 
 // The old file's path for the attribute calls, which have no form relative
@@ -218,7 +218,10 @@ bool take_on(int temporary, const struct statx& old, const std::string& old_path
   if ((made.st_uid != old.stx_uid || made.st_gid != old.stx_gid) &&
       io().fchown(temporary, old.stx_uid, old.stx_gid) != 0)
     return false;
-  return copy_attributes(old_path, temporary) && io().fchmod(temporary, old.stx_mode & 07777) == 0;
+  if (!copy_attributes(old_path, temporary)) return false;
+  // An ACL copied over gives the mode the old file's bits already (its mask
+  // is the group's); the umask or a folder's default ACL may have left others.
+  return (made.st_mode & 07777) == (old.stx_mode & 07777) || io().fchmod(temporary, old.stx_mode & 07777) == 0;
 }
 
 // In place, as an editor does when a rename would break what the user relies
@@ -254,8 +257,8 @@ Saved write_in_place(const SaveAt& at, std::span<const std::uint8_t> content, co
 // where a replace would not keep everything the file was, or the folder or
 // the disk will not take the copy, so the caller writes in place instead.
 std::optional<Saved> replace(const SaveAt& at, std::span<const std::uint8_t> content, const struct statx& old) {
-  // Nobody else's access meanwhile: what the old file allows comes once it is taken on.
-  auto temporary = make_temporary(at.folder, at.name, 0600);
+  // Open to no more than the old file is; its set-id bits come once its owner is set.
+  auto temporary = make_temporary(at.folder, at.name, old.stx_mode & 0777);
   if (!temporary) {
     for (const int errnum : {EACCES, EPERM, EROFS, ENOSPC, EDQUOT, EMLINK})
       if (is_errno(temporary.error(), errnum)) return std::nullopt;

@@ -11,23 +11,33 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <map>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "common/random.h"
 #include "common/state_file.h"
 #include "common/temporary_names.h"
+#include "common/try.h"
 
 namespace zorva::files {
 namespace {
 
-// A record: the folder's device and inode, the temporary name and the
-// folder's path, each ended by a NUL (no name or path holds one).
-constexpr std::size_t kLargestRecord = 8192;
+// A process's record file holds one entry per temporary file in use: the
+// folder's device and inode, the temporary name and the folder's path, each
+// ended by a NUL (no name or path holds one). It is made at the process's
+// first save, held locked until the process ends, and rewritten in place as
+// entries come and go: no file is made or removed per save.
+constexpr std::size_t kLargestRecord = 4 * 1024 * 1024;
 
 struct Shared {
   std::mutex mutex;
   std::string folder;  // where records go; empty: in memory only
+  UniqueFd record;     // this process's, once made
+  std::string record_path;
+  std::map<std::uint64_t, std::string> entries;  // by record number
+  std::uint64_t next = 1;
   std::condition_variable quiet;
   int in_flight = 0;
   std::atomic<bool> ending{false};
@@ -55,16 +65,9 @@ std::string folder_path(int folder) {
   return got > 0 ? std::string(buffer, static_cast<std::size_t>(got)) : std::string();
 }
 
-// Removes the recorded temporary file where it still is what was recorded.
-void remove_recorded(std::string_view text) {
-  std::vector<std::string> fields;
-  for (std::size_t start = 0; start < text.size() && fields.size() < 4;) {
-    const std::size_t end = text.find('\0', start);
-    if (end == std::string_view::npos) return;
-    fields.emplace_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  if (fields.size() != 4) return;
+// Removes the recorded temporary file where it still is what was recorded:
+// `fields` are one entry's.
+void remove_recorded(const std::vector<std::string>& fields) {
   const std::string& name = fields[2];
   const std::string& path = fields[3];
   if (name.empty() || name.find('/') != std::string::npos || name == "." || name == ".." || !path.starts_with('/'))
@@ -95,10 +98,14 @@ void remove_leftovers(const std::string& records) {
     struct stat info {};
     if (!fd || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
     if (!lock(fd.get())) continue;  // its save still runs
-    std::string text(kLargestRecord, '\0');
-    const ssize_t got = ::read(fd.get(), text.data(), text.size());
+    std::string text(std::min<std::size_t>(static_cast<std::size_t>(info.st_size), kLargestRecord), '\0');
+    const ssize_t got = ::pread(fd.get(), text.data(), text.size(), 0);
     text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-    remove_recorded(text);
+    std::vector<std::string> fields;
+    for (std::size_t start = 0, end; (end = text.find('\0', start)) != std::string::npos; start = end + 1) {
+      fields.push_back(text.substr(start, end - start));
+      if (fields.size() == 4) remove_recorded(std::exchange(fields, {}));
+    }
     ::unlinkat(::dirfd(dir), entry->d_name, 0);
   }
   ::closedir(dir);
@@ -116,47 +123,77 @@ void keep_temporary_records_in(const std::string& folder) {
   shared().folder = folder;
 }
 
+namespace {
+
+// The record file holds `all.entries` now. Under all.mutex.
+Result<void> rewrite_locked(Shared& all) {
+  std::string text;
+  for (const auto& [number, entry] : all.entries) text += entry;
+  if (text.size() > kLargestRecord) return fail_errno(EFBIG);
+  if (!text.empty() && ::pwrite(all.record.get(), text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()))
+    return fail_errno(errno ? errno : ENOSPC);
+  if (::ftruncate(all.record.get(), static_cast<off_t>(text.size())) != 0) return fail_errno(errno);
+  return {};
+}
+
+// This process's record file, made and locked at its first save. Under all.mutex.
+Result<void> make_record_locked(Shared& all) {
+  if (all.record) return {};
+  auto token = random_hex(12);
+  if (!token) return std::unexpected(token.error());
+  std::string path = all.folder + "/" + *token;
+  UniqueFd made(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!made) return fail_errno(errno);
+  if (!lock(made.get())) {
+    const int error = errno;
+    ::unlink(path.c_str());
+    return fail_errno(error);
+  }
+  all.record = std::move(made);
+  all.record_path = std::move(path);
+  return {};
+}
+
+}  // namespace
+
 Result<TemporaryRecord> TemporaryRecord::make(int folder, std::string name) {
-  std::string records;
+  Shared& all = shared();
+  struct stat info {};
+  std::string entry;
   {
-    std::lock_guard lock(shared().mutex);
-    records = shared().folder;
+    std::lock_guard lock(all.mutex);
+    if (all.folder.empty()) {
+      note_temporary_name(name);
+      return TemporaryRecord(std::move(name), 0);
+    }
+  }
+  if (::fstat(folder, &info) != 0) return fail_errno(errno);
+  entry = std::to_string(info.st_dev) + '\0' + std::to_string(info.st_ino) + '\0' + name + '\0' + folder_path(folder) +
+          '\0';
+  std::lock_guard lock(all.mutex);
+  ZORVA_TRY_VOID(make_record_locked(all));
+  const std::uint64_t number = all.next++;
+  all.entries.emplace(number, std::move(entry));
+  if (auto written = rewrite_locked(all); !written) {
+    all.entries.erase(number);
+    return std::unexpected(written.error());
   }
   note_temporary_name(name);
-  if (records.empty()) return TemporaryRecord(std::move(name), {}, {});
-  const auto failed = [&](Error error) -> Result<TemporaryRecord> {
-    end_temporary_name(name);
-    return std::unexpected(std::move(error));
-  };
-  auto token = random_hex(12);
-  if (!token) return failed(token.error());
-  std::string record = records + "/" + *token;
-  UniqueFd held(::open(record.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (!held) return failed(fail_errno(errno).error());
-  struct stat info {};
-  std::string text;
-  if (::fstat(folder, &info) == 0) {
-    text = std::to_string(info.st_dev) + '\0' + std::to_string(info.st_ino) + '\0' + name + '\0' + folder_path(folder) +
-           '\0';
-  }
-  const bool written = lock(held.get()) && !text.empty() && text.size() <= kLargestRecord &&
-                       ::write(held.get(), text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  if (!written) {
-    const int error = errno ? errno : EIO;
-    ::unlink(record.c_str());
-    return failed(fail_errno(error).error());
-  }
-  return TemporaryRecord(std::move(name), std::move(record), std::move(held));
+  return TemporaryRecord(std::move(name), number);
 }
 
 TemporaryRecord::TemporaryRecord(TemporaryRecord&& other) noexcept
-    : name_(std::move(other.name_)), record_(std::move(other.record_)), held_(std::move(other.held_)) {
+    : name_(std::move(other.name_)), number_(std::exchange(other.number_, 0)) {
   other.name_.clear();
-  other.record_.clear();
 }
 
 TemporaryRecord::~TemporaryRecord() {
-  if (!record_.empty()) ::unlink(record_.c_str());  // before the lock goes with the descriptor
+  if (number_ != 0) {
+    Shared& all = shared();
+    std::lock_guard lock(all.mutex);
+    all.entries.erase(number_);
+    (void)rewrite_locked(all);  // an entry left behind names a file that is gone: the next start passes over it
+  }
   if (!name_.empty()) end_temporary_name(name_);
 }
 
@@ -174,7 +211,11 @@ void end_saves(std::chrono::milliseconds most) {
   Shared& all = shared();
   all.ending.store(true);
   std::unique_lock lock(all.mutex);
-  all.quiet.wait_for(lock, most, [&] { return all.in_flight == 0; });
+  // Nothing left to record: the record goes with the process.
+  if (all.quiet.wait_for(lock, most, [&] { return all.in_flight == 0; }) && all.record) {
+    ::unlink(all.record_path.c_str());
+    all.record.reset();
+  }
 }
 
 bool saves_ending() { return shared().ending.load(std::memory_order_relaxed); }

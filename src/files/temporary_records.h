@@ -1,10 +1,10 @@
 #pragma once
 // The records of the temporary files that saves make (see save_file.h), so
 // that what a killed run leaves behind goes at the next start, and nothing
-// else does. Each temporary file in use has a small record in the app's
-// state folder, made before the file and held locked by the saving process
-// while the save runs; a record that no process holds is what a run left
-// that ended in the middle of a save. Where no folder for records is set
+// else does. Each process that saves keeps one record file in the app's
+// state folder, locked while the process lives, with an entry for each of
+// its temporary files in use, written before the file is made; a record
+// that no process holds is what a run left that ended. Where no folder for records is set
 // (tests, tools), names are known only in memory (temporary_names.h).
 //
 // Quitting is told here too: saves still writing a temporary file stop at
@@ -12,6 +12,7 @@
 // flight to end. Any thread.
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 #include "common/error.h"
@@ -41,11 +42,9 @@ class TemporaryRecord {
   ~TemporaryRecord();
 
  private:
-  TemporaryRecord(std::string name, std::string record, UniqueFd held)
-      : name_(std::move(name)), record_(std::move(record)), held_(std::move(held)) {}
-  std::string name_;    // the temporary file's; empty once moved from
-  std::string record_;  // the record's path; empty when kept in memory only
-  UniqueFd held_;       // the record, locked while the save runs
+  TemporaryRecord(std::string name, std::uint64_t number) : name_(std::move(name)), number_(number) {}
+  std::string name_;          // the temporary file's; empty once moved from
+  std::uint64_t number_ = 0;  // its entry in the record; 0 when kept in memory only
 };
 
 // One save under way, counted while it lives, so a quit can wait for it.
@@ -59,7 +58,8 @@ class SaveInFlight {
 
 // The process is quitting: a save writing a temporary file stops at its next
 // piece (its file removed, the old content kept); one in place finishes.
-// Waits until no save is in flight, at most `most`.
+// Waits until no save is in flight, at most `most`; then the process's
+// record goes.
 void end_saves(std::chrono::milliseconds most);
 // Whether saves are to stop.
 bool saves_ending();
