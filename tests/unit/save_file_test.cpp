@@ -25,39 +25,17 @@
 #include "support/as_user.h"
 #include "support/small_disk.h"
 #include "support/temp_dir.h"
+#include "save_writers.h"
 
 namespace zorva::files {
 namespace {
 
+using test::kWriters;
+using test::names_in;
+using test::own_write;
 using test::read_text;
+using test::service_write;
 using test::write_text;
-
-// The two writers under test, each answering "" or its error text.
-using Writer = std::function<std::string(const std::string& folder, const std::string& name, const std::string& text)>;
-
-std::string own_write(const std::string& folder, const std::string& name, const std::string& text) {
-  auto wrote = write_file(folder + "/" + name, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
-  return wrote ? "" : wrote.error().text;
-}
-
-std::string service_write(const std::string& folder, const std::string& name, const std::string& text) {
-  auto wrote = services::fs_write_file({{folder, name}, "shown/" + name}, text, {});
-  return wrote ? "" : wrote.error().text;
-}
-
-const std::pair<const char*, Writer> kWriters[] = {{"own write_file", own_write},
-                                                   {"plugin:fs|write_file", service_write}};
-
-std::set<std::string> names_in(const std::string& folder) {
-  std::set<std::string> names;
-  DIR* dir = ::opendir(folder.c_str());
-  while (dirent* entry = ::readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.insert(name);
-  }
-  ::closedir(dir);
-  return names;
-}
 
 struct stat stat_of(const std::string& path) {
   struct stat info {};
