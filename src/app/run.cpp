@@ -66,6 +66,7 @@ void end_process(int status) {
   // app's own state files are written.
   files::end_saves(kLongestWaitForSaves);
   files::flush_state_files(kLongestWaitForSaves);
+  files::end_saves(kLongestWaitForSaves);  // the state files' folder flushed too
   std::fflush(nullptr);
   // Directory watches the page made run on detached threads until the end,
   // and hold the application's event hub: static destructors must not run
