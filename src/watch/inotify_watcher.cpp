@@ -226,6 +226,7 @@ Result<void> InotifyWatcher::add_tree(const std::string& top, bool report_found,
         if (::fstatat(::dirfd(stream), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
         folder = S_ISDIR(info.st_mode);
       }
+      if (!folder && is_temporary_name(name)) continue;  // a save's, heard as its rename
       std::string child = join(dir, name);
       if (report_found) report(ChangeKind::create(folder ? ItemKind::Folder : ItemKind::File), child, out);
       if (folder) pending.push_back(std::move(child));
