@@ -36,6 +36,7 @@ struct Shared {
   std::string folder;  // where records go; empty: in memory only
   UniqueFd record;     // this process's, once made
   std::string record_path;
+  std::size_t record_size = 0;  // what the record file holds now
   std::map<std::uint64_t, std::string> entries;  // by record number
   std::uint64_t next = 1;
   std::condition_variable quiet;
@@ -132,7 +133,11 @@ Result<void> rewrite_locked(Shared& all) {
   if (text.size() > kLargestRecord) return fail_errno(EFBIG);
   if (!text.empty() && ::pwrite(all.record.get(), text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()))
     return fail_errno(errno ? errno : ENOSPC);
-  if (::ftruncate(all.record.get(), static_cast<off_t>(text.size())) != 0) return fail_errno(errno);
+  // Cut only where it shrank: a save that comes and goes alone costs one
+  // write and one cut.
+  if (text.size() < all.record_size && ::ftruncate(all.record.get(), static_cast<off_t>(text.size())) != 0)
+    return fail_errno(errno);
+  all.record_size = text.size();
   return {};
 }
 
@@ -215,6 +220,7 @@ void end_saves(std::chrono::milliseconds most) {
   if (all.quiet.wait_for(lock, most, [&] { return all.in_flight == 0; }) && all.record) {
     ::unlink(all.record_path.c_str());
     all.record.reset();
+    all.record_size = 0;
   }
 }
 
