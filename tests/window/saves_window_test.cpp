@@ -48,6 +48,11 @@ struct SavesTest : WindowTest {
     WindowTest::SetUp();
     dir = std::filesystem::canonical(files.path()).string();
   }
+  // The app ends before its state folder goes: it keeps its state there as it quits.
+  void TearDown() override {
+    app.reset();
+    WindowTest::TearDown();
+  }
 
   // Starts the app on `script` (after the helpers, with `dir` and `size`
   // defined), in the shared state folder, launched with `arguments` (a
