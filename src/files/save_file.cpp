@@ -3,7 +3,10 @@
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <stdio.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -119,10 +122,10 @@ std::expected<Temporary, Error> make_temporary(int folder, std::string_view besi
 
 bool is_errno(const Error& error, int errnum) { return error.text == system_error_text(errnum); }
 
-// All of `content` from the start of the temporary file, flushed, closed;
-// its identity as it is then. A quit stops it between two pieces: a save of
-// one piece (every state file of the app's) finishes.
-std::expected<FileIdentity, Error> write_flushed(Temporary& temporary, std::span<const std::uint8_t> content) {
+// All of `content` from the start of the temporary file, flushed. A quit
+// stops it between two pieces: a save of one piece (every state file of the
+// app's) finishes.
+std::expected<void, Error> write_flushed(Temporary& temporary, std::span<const std::uint8_t> content) {
   for (std::size_t done = 0; done < content.size(); done += kPiece) {
     if (done > 0 && saves_ending()) return fail("the app is quitting: the save was stopped and the old content kept");
     const auto piece = content.subspan(done, std::min(kPiece, content.size() - done));
@@ -131,9 +134,14 @@ std::expected<FileIdentity, Error> write_flushed(Temporary& temporary, std::span
     if (*wrote < piece.size()) return fail("failed to write whole buffer");
   }
   if (io().fdatasync(temporary.fd()) != 0) return fail_errno(errno);
+  return {};
+}
+
+// The temporary file closed; what it is, for the listener.
+std::expected<FileIdentity, Error> closed(Temporary& temporary) {
   struct statx info {};
   if (io().statx(temporary.fd(), "", AT_EMPTY_PATH, kIdentityMask, &info) != 0) return fail_errno(errno);
-  if (auto closed = temporary.close(); !closed) return std::unexpected(closed.error());
+  if (auto done = temporary.close(); !done) return std::unexpected(done.error());
   return identity_of(info);
 }
 
@@ -208,20 +216,43 @@ bool copy_attributes(const std::string& from, int to) {
   return copied;
 }
 
-// The temporary file made what the old file was: its owner and group first
-// (a change of owner clears the set-id bits and file capabilities), then its
-// attributes, then its mode (which an ACL's mask follows). False where any
-// of it cannot be done.
-bool take_on(int temporary, const struct statx& old, const std::string& old_path) {
-  struct stat made {};
-  if (io().fstat(temporary, &made) != 0) return false;
-  if ((made.st_uid != old.stx_uid || made.st_gid != old.stx_gid) &&
-      io().fchown(temporary, old.stx_uid, old.stx_gid) != 0)
-    return false;
-  if (!copy_attributes(old_path, temporary)) return false;
-  // An ACL copied over gives the mode the old file's bits already (its mask
-  // is the group's); the umask or a folder's default ACL may have left others.
-  return (made.st_mode & 07777) == (old.stx_mode & 07777) || io().fchmod(temporary, old.stx_mode & 07777) == 0;
+// The file flags a user may set (chattr: no dump, no atime, synchronous,
+// no copy-on-write, compression, project inheritance); the others are the
+// file system's own or are refused before a replace (immutable, append-only).
+constexpr unsigned kCarriedFlags = FS_NODUMP_FL | FS_NOATIME_FL | FS_SYNC_FL | FS_DIRSYNC_FL | FS_NOCOW_FL |
+                                   FS_COMPR_FL | FS_NOCOMP_FL | FS_PROJINHERIT_FL;
+
+// The old file's flags onto the temporary one, before any byte is written
+// (no copy-on-write takes only on an empty file). False where they cannot
+// be read or set.
+bool carry_flags(int folder, const std::string& name, int temporary) {
+  unsigned old_flags = 0, made = 0;
+  const UniqueFd old(io().openat(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+  if (!old) return false;
+  if (::ioctl(old.get(), FS_IOC_GETFLAGS, &old_flags) != 0) return errno == ENOTTY || errno == EOPNOTSUPP;
+  if ((old_flags & kCarriedFlags) == 0) return true;
+  if (::ioctl(temporary, FS_IOC_GETFLAGS, &made) != 0) return false;
+  made = (made & ~kCarriedFlags) | (old_flags & kCarriedFlags);
+  return ::ioctl(temporary, FS_IOC_SETFLAGS, &made) == 0;
+}
+
+// Whether a name in the folder (open read-only) may not be replaced: an
+// append-only or immutable folder lets a temporary file be made but never
+// renamed over the file or removed.
+bool folder_keeps_names(int folder) {
+  unsigned flags = 0;
+  return ::ioctl(folder, FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
+}
+
+// Whether the file system has room for `file` (as `info`) to grow to `size`,
+// with a margin for the blocks that index it. True where it cannot tell.
+bool has_room_for(int file, const struct stat& info, off_t size) {
+  struct statfs disk {};
+  if (::fstatfs(file, &disk) != 0 || disk.f_bsize <= 0) return true;
+  const off_t held = info.st_blocks * 512;
+  const off_t needed = size - held + size / 256 + 64 * 1024;
+  return needed <= 0 || static_cast<unsigned long long>(needed) <= static_cast<unsigned long long>(disk.f_bavail) *
+                                                                       static_cast<unsigned long long>(disk.f_bsize);
 }
 
 // In place, as an editor does when a rename would break what the user relies
@@ -242,12 +273,28 @@ Saved write_in_place(const SaveAt& at, std::span<const std::uint8_t> content, co
   if (io().fstat(fd.get(), &info) != 0) return failed(SaveStep::Open, errno);
   if (!S_ISREG(info.st_mode)) return failed(SaveStep::Open, fail_not_regular().error());
   const auto size = static_cast<off_t>(content.size());
-  // A file system that cannot reserve (EOPNOTSUPP) is written all the same.
-  if (size > 0 && io().fallocate(fd.get(), FALLOC_FL_KEEP_SIZE, 0, size) != 0 && errno != EOPNOTSUPP && errno != ENOSYS)
-    return failed(SaveStep::Write, errno);
+  // What was reserved past the old end goes again when the save fails, so a
+  // full disk is not left fuller.
+  const auto give_back = [&] {
+    if (size > info.st_size)
+      (void)io().fallocate(fd.get(), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, info.st_size, size - info.st_size);
+  };
+  if (size > 0 && io().fallocate(fd.get(), FALLOC_FL_KEEP_SIZE, 0, size) != 0) {
+    const int error = errno;
+    if (error != EOPNOTSUPP && error != ENOSYS) {
+      give_back();
+      return failed(SaveStep::Write, error);
+    }
+    // A file system that cannot reserve (ext2, say): the free room is asked
+    // instead, so a disk too full fails before the first byte changes.
+    if (!has_room_for(fd.get(), info, size)) return failed(SaveStep::Write, ENOSPC);
+  }
   auto wrote = write_all(fd.get(), content);
-  if (!wrote) return failed(SaveStep::Write, wrote.error());
-  if (*wrote < content.size()) return failed(SaveStep::Write, Error{"failed to write whole buffer"});
+  if (wrote && *wrote < content.size()) wrote = fail("failed to write whole buffer");
+  if (!wrote) {
+    give_back();
+    return failed(SaveStep::Write, wrote.error());
+  }
   if (io().ftruncate(fd.get(), size) != 0 || io().fdatasync(fd.get()) != 0) return failed(SaveStep::Write, errno);
   if (auto closed = fd.close(); !closed) return failed(SaveStep::Write, closed.error());
   return {};
@@ -256,27 +303,45 @@ Saved write_in_place(const SaveAt& at, std::span<const std::uint8_t> content, co
 // Over an existing file with one link that the process may write: nullopt
 // where a replace would not keep everything the file was, or the folder or
 // the disk will not take the copy, so the caller writes in place instead.
+//
+// Until the rename nobody but the saver may open the temporary file (mode
+// 0600, which also masks what a folder's default ACL would give): the old
+// file's owner and group come first, its flags before the first byte, and
+// its attributes and mode after the last, since a write clears the set-id
+// bits and file capabilities.
 std::optional<Saved> replace(const SaveAt& at, std::span<const std::uint8_t> content, const struct statx& old) {
-  // Open to no more than the old file is; its set-id bits come once its owner is set.
-  auto temporary = make_temporary(at.folder, at.name, old.stx_mode & 0777);
+  UniqueFd folder(io().openat(at.folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder && folder_keeps_names(folder.get())) return std::nullopt;
+  auto temporary = make_temporary(at.folder, at.name, 0600);
   if (!temporary) {
     for (const int errnum : {EACCES, EPERM, EROFS, ENOSPC, EDQUOT, EMLINK})
       if (is_errno(temporary.error(), errnum)) return std::nullopt;
     return failed(SaveStep::Open, temporary.error());
   }
-  if (!take_on(temporary->fd(), old, path_in(at.folder, at.name))) return std::nullopt;
-  auto written = write_flushed(*temporary, content);
-  if (!written) {
+  struct stat made {};
+  if (io().fstat(temporary->fd(), &made) != 0) return std::nullopt;
+  if ((made.st_uid != old.stx_uid || made.st_gid != old.stx_gid) &&
+      io().fchown(temporary->fd(), old.stx_uid, old.stx_gid) != 0)
+    return std::nullopt;
+  if (!carry_flags(at.folder, at.name, temporary->fd())) return std::nullopt;
+  if (auto written = write_flushed(*temporary, content); !written) {
     if (is_errno(written.error(), ENOSPC) || is_errno(written.error(), EDQUOT)) return std::nullopt;
     return failed(SaveStep::Write, written.error());
   }
+  // An ACL copied over sets the group's bits from its mask, which the mode
+  // then sets back to the same.
+  if (!copy_attributes(path_in(at.folder, at.name), temporary->fd()) ||
+      io().fchmod(temporary->fd(), old.stx_mode & 07777) != 0)
+    return std::nullopt;
+  auto identity = closed(*temporary);
+  if (!identity) return failed(SaveStep::Write, identity.error());
   if (io().renameat(at.folder, temporary->name(), at.folder, at.name.c_str()) != 0) {
     if (no_room_for_a_copy(errno)) return std::nullopt;  // a sticky folder: another's file
     return failed(SaveStep::Write, errno);
   }
   temporary->published();
-  flush_folder(at.folder);
-  tell_replaced(identity_of(old), *written);
+  flush_folder_soon(std::move(folder));
+  tell_replaced(identity_of(old), *identity);
   return Saved{};
 }
 
@@ -285,6 +350,7 @@ Saved save_new(const SaveAt& at, std::span<const std::uint8_t> content, const Sa
   auto temporary = make_temporary(at.folder, at.name, options.mode);
   if (!temporary) return failed(SaveStep::Open, temporary.error());
   if (auto written = write_flushed(*temporary, content); !written) return failed(SaveStep::Write, written.error());
+  if (auto done = temporary->close(); !done) return failed(SaveStep::Write, done.error());
   const auto published = [&]() -> Saved {
     temporary->published();
     flush_folder(at.folder);

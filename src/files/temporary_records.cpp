@@ -36,7 +36,7 @@ struct Shared {
   std::string folder;  // where records go; empty: in memory only
   UniqueFd record;     // this process's, once made
   std::string record_path;
-  std::size_t record_size = 0;  // what the record file holds now
+  std::size_t record_size = 0;                   // what the record file holds now
   std::map<std::uint64_t, std::string> entries;  // by record number
   std::uint64_t next = 1;
   std::condition_variable quiet;
@@ -66,21 +66,35 @@ std::string folder_path(int folder) {
   return got > 0 ? std::string(buffer, static_cast<std::size_t>(got)) : std::string();
 }
 
+// Whether `name` has the form of a save's temporary name: ".", the file's
+// name, ".~" and 12 hex digits. A record that names anything else was not
+// written by a save.
+bool looks_temporary(const std::string& name) {
+  constexpr std::size_t kUnique = 12;
+  if (name.size() < 1 + 2 + kUnique || name.front() != '.') return false;
+  const std::size_t unique = name.size() - kUnique;
+  return name.compare(unique - 2, 2, ".~") == 0 &&
+         name.find_first_not_of("0123456789abcdef", unique) == std::string::npos;
+}
+
 // Removes the recorded temporary file where it still is what was recorded:
 // `fields` are one entry's.
 void remove_recorded(const std::vector<std::string>& fields) {
   const std::string& name = fields[2];
   const std::string& path = fields[3];
-  if (name.empty() || name.find('/') != std::string::npos || name == "." || name == ".." || !path.starts_with('/'))
-    return;
+  if (!looks_temporary(name) || name.find('/') != std::string::npos || !path.starts_with('/')) return;
   open_how how{};
   how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
   how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
   const UniqueFd folder(static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how)));
   struct stat info {};
   if (!folder || ::fstat(folder.get(), &info) != 0 || std::to_string(info.st_dev) != fields[0] ||
-      std::to_string(info.st_ino) != fields[1])
+      std::to_string(info.st_ino) != fields[1]) {
+    // Moved, or on a disk that is not there now: the user may want to know.
+    std::fprintf(stderr, "a stopped save may have left a hidden file %s in %s, which is not where it was\n",
+                 name.c_str(), path.c_str());
     return;
+  }
   if (::fstatat(folder.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode) ||
       info.st_uid != ::geteuid())
     return;

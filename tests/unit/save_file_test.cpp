@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -324,6 +325,78 @@ TEST(SaveFile, AnAttributeThatCannotBeCarriedOverMeansInPlace) {
     EXPECT_EQ(write(dir.path(), "doc.txt", "newer"), "");
     EXPECT_NE(stat_of(dir / "doc.txt").st_ino, inode);
     EXPECT_EQ(::getxattr((dir / "doc.txt").c_str(), "user.label", value, sizeof value), 4);
+  }
+}
+
+// Until the rename nobody but the saver may open the temporary file: a
+// neighbour who opened it then would keep reading what the new content is,
+// whatever the file allows. Here the folder's default ACL would give another
+// user read access, and the group is one the file does not let read.
+TEST(SaveFile, NobodyElseMayOpenTheTemporaryFileWhileItIsWritten) {
+  class CheckingWrites : public Io {
+   public:
+    ssize_t write(int fd, const void* buffer, std::size_t size) override {
+      struct stat info {};
+      if (Io::fstat(fd, &info) == 0) modes.push_back(info.st_mode & 07777);
+      return Io::write(fd, buffer, size);
+    }
+    std::vector<mode_t> modes;
+  };
+  test::TempDir dir;
+  ASSERT_EQ(test::run_program({"setfacl", "-d", "-m", "u:61002:r", "--", dir.path()}).status, 0);
+  write_text(dir / "salary.txt", "old");
+  ASSERT_EQ(test::run_program({"setfacl", "-b", "--", dir / "salary.txt"}).status, 0);  // none of its own
+  ASSERT_EQ(::chmod((dir / "salary.txt").c_str(), 0640), 0);
+  for (const auto& [writer_name, write] : kWriters) {
+    SCOPED_TRACE(writer_name);
+    CheckingWrites checking;
+    {
+      ScopedIo scoped(checking);
+      EXPECT_EQ(write(dir.path(), "salary.txt", "new"), "");
+    }
+    ASSERT_FALSE(checking.modes.empty());
+    for (const mode_t mode : checking.modes) EXPECT_EQ(mode & 077, 0u) << std::oct << mode;
+    EXPECT_EQ(stat_of(dir / "salary.txt").st_mode & 07777, 0640u);
+    EXPECT_EQ(test::run_program({"getfacl", "-p", "--omit-header", "--numeric", "--", dir / "salary.txt"}).output,
+              "user::rw-\ngroup::r--\nother::---\n\n")
+        << "no ACL the file did not have";
+  }
+}
+
+// A folder that lets files be made but none removed or renamed over
+// (append-only): a temporary file there could never go, so the file is
+// written in place and nothing is left beside it.
+TEST(SaveFile, AnAppendOnlyFolderIsWrittenInPlaceAndKeepsNothingElse) {
+  for (const auto& [writer_name, write] : kWriters) {
+    SCOPED_TRACE(writer_name);
+    test::TempDir dir;
+    write_text(dir / "doc.txt", "old");
+    const ino_t inode = stat_of(dir / "doc.txt").st_ino;
+    ASSERT_EQ(test::run_program({"chattr", "+a", dir.path()}).status, 0);
+    EXPECT_EQ(write(dir.path(), "doc.txt", "new content"), "");
+    const auto names = names_in(dir.path());
+    EXPECT_EQ(test::run_program({"chattr", "-a", dir.path()}).status, 0);
+    EXPECT_EQ(names, std::set<std::string>{"doc.txt"});
+    EXPECT_EQ(read_text(dir / "doc.txt"), "new content");
+    EXPECT_EQ(stat_of(dir / "doc.txt").st_ino, inode);
+  }
+}
+
+// A save in place that the disk cannot take fails before the file changes,
+// and gives back what it reserved: the disk is no fuller than before.
+TEST(SaveFile, AFailedSaveInPlaceLeavesTheDiskAsFullAsItWas) {
+  test::SmallDisk disk(1 << 20);
+  write_text(disk / "doc.txt", std::string(100'000, 'o'));
+  ASSERT_EQ(::link((disk / "doc.txt").c_str(), (disk / "other-name.txt").c_str()), 0);  // so: in place
+  struct statvfs before {
+  }, after{};
+  ASSERT_EQ(::statvfs(disk.path().c_str(), &before), 0);
+  for (const auto& [writer_name, write] : kWriters) {
+    SCOPED_TRACE(writer_name);
+    EXPECT_NE(write(disk.path(), "doc.txt", std::string(3'000'000, 'n')).find("(os error 28)"), std::string::npos);
+    EXPECT_EQ(read_text(disk / "doc.txt"), std::string(100'000, 'o'));
+    ASSERT_EQ(::statvfs(disk.path().c_str(), &after), 0);
+    EXPECT_EQ(after.f_bfree, before.f_bfree);
   }
 }
 

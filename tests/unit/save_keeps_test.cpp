@@ -117,6 +117,10 @@ const Case kCases[] = {
     {"own file with an ACL for another user", kUser, kUser, 0640, Extra::acl, nullptr, false},
     {"own file with a user xattr", kUser, kUser, 0644, Extra::xattr, nullptr, false},
     {"own private file", kUser, kUser, 0600, Extra::none, nullptr, false},
+    // A write by a user without CAP_FSETID clears the set-id bits: the mode
+    // must be set after the content.
+    {"own set-user-id program", kUser, kUser, 04755, Extra::none, nullptr, false},
+    {"own set-group-id file in a group the user is in", kUser, kUsersGroup, 02775, Extra::none, nullptr, false},
 };
 
 // Makes `file` as the case says, as root; "" when done, else why not.

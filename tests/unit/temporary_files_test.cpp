@@ -110,10 +110,18 @@ TEST(TemporaryRecords, TheNextStartRemovesWhatAKilledRunLeftAndNothingElse) {
   ASSERT_EQ(names_in(dir.path()).size(), 4u) << "doc.txt, the look-alike, state and the temporary file";
   ASSERT_EQ(names_in(records).size(), 1u);
 
+  // A record that names a file a save would never make (written by no save:
+  // damaged, or planted) removes nothing.
+  write_text(dir / "thesis.tex", "years of work");
+  struct stat folder {};
+  ASSERT_EQ(::stat(dir.path().c_str(), &folder), 0);
+  write_text(records + "/planted", std::to_string(folder.st_dev) + '\0' + std::to_string(folder.st_ino) + '\0' +
+                                       "thesis.tex" + '\0' + dir.path() + '\0');
+
   // The next run.
   EXPECT_EQ(test::run_in_child([&] { return keep_temporary_records_in(records), true; }, [] { return "started"; }),
             "started");
-  EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{".doc.txt.~0123456789ab", "doc.txt", "state"}));
+  EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{".doc.txt.~0123456789ab", "doc.txt", "state", "thesis.tex"}));
   EXPECT_EQ(read_text(dir / ".doc.txt.~0123456789ab"), "the user's own");
   EXPECT_TRUE(names_in(records).empty());
 }
