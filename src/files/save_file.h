@@ -4,15 +4,19 @@
 // before any byte changes:
 //
 //   REPLACE: the new bytes go to a hidden file beside the old one, which
-//     takes the old file's owner, group, mode and extended attributes (ACLs
-//     among them), is flushed (fdatasync), renamed over the old name, and the
-//     folder is flushed (fsync). Only where that keeps everything: the
+//     nobody else may open (mode 0600) until it has taken the old file's
+//     owner and group, its chattr flags, its extended attributes (ACLs among
+//     them) and, after the last write, its mode; it is flushed (fdatasync)
+//     and renamed over the old name, and the folder is flushed (fsync) a
+//     moment later (folder_flusher.h). Only where that keeps everything: the
 //     process may write the file (the kernel's own check, so ACLs and
-//     capabilities count), it has one link, the owner and group could be set
-//     back and every attribute could be copied, and the folder and the disk
-//     take a second copy.
-//   IN PLACE: otherwise. The new size is reserved first (fallocate), so a
-//     full disk fails before the first byte changes; then written, flushed.
+//     capabilities count), it has one link, the owner, group, flags and
+//     every attribute could be carried over, the folder is not append-only,
+//     and the folder and the disk take a second copy.
+//   IN PLACE: otherwise. The new size is reserved first (fallocate; where the
+//     file system cannot, its free room is asked), so a full disk fails
+//     before the first byte changes and gives the reservation back; then
+//     written, flushed.
 //
 // A file the process may not write is refused with the system's text and
 // left as it was. A new file appears under its name only whole.
