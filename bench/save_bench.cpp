@@ -1,11 +1,13 @@
-// A whole-file save through the file-system service as the app makes it (the
-// hidden file recorded in a state folder, made, given the old file's owner,
-// mode and attributes, written, fdatasync, renamed over the target, the
-// folder flushed) against the save as it once was (open with O_TRUNC, write,
-// close: fast, and a stump on a full disk or a power cut), and against that
-// old save with one fdatasync, which is what durability alone costs. All
-// three write the same bytes over the same existing file on the same disk
-// ($TMPDIR, else /tmp), alternating, best of 7 rounds.
+// A whole-file save through the file-system service as the app makes it (its
+// folder recorded in a state folder at the first save there, the hidden
+// file made, given the old file's owner, mode and attributes, written,
+// fdatasync, renamed over the target, the folder flushed) against the save as
+// it once was (open with O_TRUNC, write, close: fast, and a stump on a full
+// disk or a power cut), and against that old save with one fdatasync, which
+// is what durability alone costs. All three write the same bytes over the
+// same existing file on the same disk ($TMPDIR, else /tmp), alternating,
+// best of 7 rounds. bench/save_against.sh sets it against an earlier
+// revision's save.
 
 #include <fcntl.h>
 #include <unistd.h>

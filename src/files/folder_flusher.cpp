@@ -1,16 +1,16 @@
 #include "files/folder_flusher.h"
 
 #include <pthread.h>
-#include <sys/stat.h>
+#include <fcntl.h>
 
 #include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "files/io.h"
-#include "files/temporary_records.h"
 
 namespace zorva::files {
 namespace {
@@ -21,19 +21,20 @@ constexpr std::size_t kMostWaiting = 256;
 
 struct Waiting {
   UniqueFd folder;
-  dev_t device;
-  ino_t inode;
+  FolderKey key;
   std::unique_ptr<SaveInFlight> counted;  // a quit waits for the flush
 };
 
 class Flusher {
  public:
-  void post(UniqueFd folder) {
-    struct stat info {};
-    if (io().fstat(folder.get(), &info) != 0) return;
+  void post(int at, FolderKey key) {
     std::unique_lock lock(mutex_);
     for (const Waiting& waiting : queue_)
-      if (waiting.device == info.st_dev && waiting.inode == info.st_ino) return;  // flushed once for both
+      if (waiting.key == key) return;  // flushed once for both
+    lock.unlock();
+    UniqueFd folder(io().openat(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder) return;
+    lock.lock();
     if (queue_.size() >= kMostWaiting) {
       lock.unlock();
       (void)io().fsync(folder.get());
@@ -49,7 +50,7 @@ class Flusher {
         return;
       }
     }
-    queue_.push_back({std::move(folder), info.st_dev, info.st_ino, std::make_unique<SaveInFlight>()});
+    queue_.push_back({std::move(folder), key, std::make_unique<SaveInFlight>()});
     ready_.notify_one();
   }
 
@@ -59,11 +60,15 @@ class Flusher {
     std::unique_lock lock(mutex_);
     for (;;) {
       ready_.wait(lock, [&] { return !queue_.empty(); });
-      Waiting next = std::move(queue_.front());
-      queue_.pop_front();
+      // The saves that follow within a moment join this flush; a quit does
+      // not wait for them.
       lock.unlock();
-      (void)io().fsync(next.folder.get());
-      next = {};  // closed and uncounted before the lock is taken again
+      if (!saves_ending()) std::this_thread::sleep_for(kGather);
+      lock.lock();
+      std::deque<Waiting> batch = std::exchange(queue_, {});
+      lock.unlock();
+      for (Waiting& next : batch) (void)io().fsync(next.folder.get());
+      batch.clear();  // closed and uncounted before the lock is taken again
       lock.lock();
     }
   }
@@ -81,8 +86,6 @@ Flusher& flusher() {
 
 }  // namespace
 
-void flush_folder_soon(UniqueFd folder) {
-  if (folder) flusher().post(std::move(folder));
-}
+void flush_folder_soon(int folder, FolderKey key) { flusher().post(folder, key); }
 
 }  // namespace zorva::files

@@ -64,10 +64,8 @@ int Io::fsync(int fd) { return ::fsync(fd); }
 
 int Io::faccessat(int at, const char* path, int mode, int flags) { return ::faccessat(at, path, mode, flags); }
 
-ssize_t Io::llistxattr(const char* path, char* list, std::size_t size) { return ::llistxattr(path, list, size); }
-
-ssize_t Io::lgetxattr(const char* path, const char* name, void* value, std::size_t size) {
-  return ::lgetxattr(path, name, value, size);
+ssize_t Io::fgetxattr(int fd, const char* name, void* value, std::size_t size) {
+  return ::fgetxattr(fd, name, value, size);
 }
 
 int Io::fsetxattr(int fd, const char* name, const void* value, std::size_t size, int flags) {

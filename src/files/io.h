@@ -38,9 +38,8 @@ class Io {
   virtual int fsync(int fd);
   // As faccessat(2), with the kernel's own check (AT_EACCESS counts ACLs and capabilities).
   virtual int faccessat(int at, const char* path, int mode, int flags);
-  // As llistxattr(2), lgetxattr(2), fsetxattr(2), flistxattr(2) and fremovexattr(2): a size, or -1 with errno set.
-  virtual ssize_t llistxattr(const char* path, char* list, std::size_t size);
-  virtual ssize_t lgetxattr(const char* path, const char* name, void* value, std::size_t size);
+  // As flistxattr(2), fgetxattr(2), fsetxattr(2) and fremovexattr(2): a size, or -1 with errno set.
+  virtual ssize_t fgetxattr(int fd, const char* name, void* value, std::size_t size);
   virtual int fsetxattr(int fd, const char* name, const void* value, std::size_t size, int flags);
   virtual ssize_t flistxattr(int fd, char* list, std::size_t size);
   virtual int fremovexattr(int fd, const char* name);

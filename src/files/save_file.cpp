@@ -16,7 +16,6 @@
 #include <optional>
 #include <vector>
 
-#include "common/random.h"
 #include "common/unique_fd.h"
 #include "files/descriptor_io.h"
 #include "files/folder_flusher.h"
@@ -27,7 +26,6 @@ namespace zorva::files {
 namespace {
 
 constexpr std::uint64_t kNoLinks = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-constexpr std::size_t kNameMax = 255;
 // A temporary file is written in pieces of this size, so a quit stops a
 // large save within one piece.
 constexpr std::size_t kPiece = 8 << 20;
@@ -106,18 +104,23 @@ class Temporary {
 };
 
 // Made with `mode` less the umask, as an open that makes a file gives it.
-std::expected<Temporary, Error> make_temporary(int folder, std::string_view beside, mode_t mode) {
+std::expected<Temporary, Error> make_temporary(int folder, FolderKey key, std::string_view beside, mode_t mode) {
   for (int tries = 0; tries < 8; ++tries) {
-    auto unique = random_hex(6);
-    if (!unique) return std::unexpected(unique.error());
-    std::string name = temporary_name(beside, *unique);
-    auto record = TemporaryRecord::make(folder, name);
+    auto record = TemporaryRecord::make(folder, key, beside);
     if (!record) return std::unexpected(record.error());
+    std::string name = record->name();
     const int fd = open_in(folder, name.c_str(), O_CREAT | O_EXCL | O_WRONLY, mode, kNoLinks);
     if (fd >= 0) return Temporary(std::move(*record), folder, UniqueFd(fd), std::move(name));
     if (errno != EEXIST) return std::unexpected(fail_errno(errno).error());
   }
   return std::unexpected(fail_errno(EEXIST).error());
+}
+
+// The folder open as `folder`, as its device and inode.
+std::optional<FolderKey> key_of(int folder) {
+  struct stat info {};
+  if (io().fstat(folder, &info) != 0) return std::nullopt;
+  return FolderKey{info.st_dev, info.st_ino};
 }
 
 bool is_errno(const Error& error, int errnum) { return error.text == system_error_text(errnum); }
@@ -135,27 +138,6 @@ std::expected<void, Error> write_flushed(Temporary& temporary, std::span<const s
   }
   if (io().fdatasync(temporary.fd()) != 0) return fail_errno(errno);
   return {};
-}
-
-// The temporary file closed; what it is, for the listener.
-std::expected<FileIdentity, Error> closed(Temporary& temporary) {
-  struct statx info {};
-  if (io().statx(temporary.fd(), "", AT_EMPTY_PATH, kIdentityMask, &info) != 0) return fail_errno(errno);
-  if (auto done = temporary.close(); !done) return std::unexpected(done.error());
-  return identity_of(info);
-}
-
-// The folder's entries flushed, so the rename survives a power cut too
-// (folder_flusher.h). A folder the process may only pass through cannot be
-// opened to flush: its file system commits the rename in its own time.
-void flush_folder(int folder) {
-  flush_folder_soon(UniqueFd(io().openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
-}
-
-// The old file's path for the attribute calls, which have no form relative
-// to a folder's descriptor; the final name is not followed.
-std::string path_in(int folder, const std::string& name) {
-  return "/proc/self/fd/" + std::to_string(folder) + "/" + name;
 }
 
 // The names of a file's extended attributes, each ended by a NUL; nullopt
@@ -191,9 +173,8 @@ void each_name(const std::vector<char>& names, Each each) {
 // (system.posix_acl_*), the user's (user.*), the security labels the process
 // can read. False when one cannot be read, set or removed: a replace would
 // change it.
-bool copy_attributes(const std::string& from, int to) {
-  const auto names =
-      attribute_names([&](char* list, std::size_t size) { return io().llistxattr(from.c_str(), list, size); });
+bool copy_attributes(int from, int to) {
+  const auto names = attribute_names([&](char* list, std::size_t size) { return io().flistxattr(from, list, size); });
   const auto made = attribute_names([&](char* list, std::size_t size) { return io().flistxattr(to, list, size); });
   if (!names || !made) return false;
   bool copied = true;
@@ -201,8 +182,8 @@ bool copy_attributes(const std::string& from, int to) {
   each_name(*names, [&](const char* name) {
     if (!copied) return;
     ssize_t size = -1;
-    while (copied && (size = io().lgetxattr(from.c_str(), name, value.data(), value.size())) < 0) {
-      const ssize_t needed = errno == ERANGE ? io().lgetxattr(from.c_str(), name, nullptr, 0) : -1;
+    while (copied && (size = io().fgetxattr(from, name, value.data(), value.size())) < 0) {
+      const ssize_t needed = errno == ERANGE ? io().fgetxattr(from, name, nullptr, 0) : -1;
       if (needed < 0) copied = false;
       value.resize(static_cast<std::size_t>(std::max<ssize_t>(needed, 0)) + 1);
     }
@@ -225,11 +206,9 @@ constexpr unsigned kCarriedFlags = FS_NODUMP_FL | FS_NOATIME_FL | FS_SYNC_FL | F
 // The old file's flags onto the temporary one, before any byte is written
 // (no copy-on-write takes only on an empty file). False where they cannot
 // be read or set.
-bool carry_flags(int folder, const std::string& name, int temporary) {
+bool carry_flags(int old, int temporary) {
   unsigned old_flags = 0, made = 0;
-  const UniqueFd old(io().openat(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
-  if (!old) return false;
-  if (::ioctl(old.get(), FS_IOC_GETFLAGS, &old_flags) != 0) return errno == ENOTTY || errno == EOPNOTSUPP;
+  if (::ioctl(old, FS_IOC_GETFLAGS, &old_flags) != 0) return errno == ENOTTY || errno == EOPNOTSUPP;
   if ((old_flags & kCarriedFlags) == 0) return true;
   if (::ioctl(temporary, FS_IOC_GETFLAGS, &made) != 0) return false;
   made = (made & ~kCarriedFlags) | (old_flags & kCarriedFlags);
@@ -310,50 +289,62 @@ Saved write_in_place(const SaveAt& at, std::span<const std::uint8_t> content, co
 // its attributes and mode after the last, since a write clears the set-id
 // bits and file capabilities.
 std::optional<Saved> replace(const SaveAt& at, std::span<const std::uint8_t> content, const struct statx& old) {
-  UniqueFd folder(io().openat(at.folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder && folder_keeps_names(folder.get())) return std::nullopt;
-  auto temporary = make_temporary(at.folder, at.name, 0600);
+  {
+    const UniqueFd folder(io().openat(at.folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder && folder_keeps_names(folder.get())) return std::nullopt;
+  }
+  // Read for its flags and attributes: a file the process may not read
+  // cannot be copied whole, and is written in place.
+  UniqueFd was(io().openat(at.folder, at.name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+  const auto key = key_of(at.folder);
+  if (!was || !key) return std::nullopt;
+  auto temporary = make_temporary(at.folder, *key, at.name, 0600);
   if (!temporary) {
     for (const int errnum : {EACCES, EPERM, EROFS, ENOSPC, EDQUOT, EMLINK})
       if (is_errno(temporary.error(), errnum)) return std::nullopt;
     return failed(SaveStep::Open, temporary.error());
   }
-  struct stat made {};
-  if (io().fstat(temporary->fd(), &made) != 0) return std::nullopt;
-  if ((made.st_uid != old.stx_uid || made.st_gid != old.stx_gid) &&
+  struct statx made {};
+  if (io().statx(temporary->fd(), "", AT_EMPTY_PATH, kIdentityMask, &made) != 0) return std::nullopt;
+  if ((made.stx_uid != old.stx_uid || made.stx_gid != old.stx_gid) &&
       io().fchown(temporary->fd(), old.stx_uid, old.stx_gid) != 0)
     return std::nullopt;
-  if (!carry_flags(at.folder, at.name, temporary->fd())) return std::nullopt;
+  if (!carry_flags(was.get(), temporary->fd())) return std::nullopt;
   if (auto written = write_flushed(*temporary, content); !written) {
     if (is_errno(written.error(), ENOSPC) || is_errno(written.error(), EDQUOT)) return std::nullopt;
     return failed(SaveStep::Write, written.error());
   }
   // An ACL copied over sets the group's bits from its mask, which the mode
   // then sets back to the same.
-  if (!copy_attributes(path_in(at.folder, at.name), temporary->fd()) ||
-      io().fchmod(temporary->fd(), old.stx_mode & 07777) != 0)
+  if (!copy_attributes(was.get(), temporary->fd()) || io().fchmod(temporary->fd(), old.stx_mode & 07777) != 0)
     return std::nullopt;
-  auto identity = closed(*temporary);
-  if (!identity) return failed(SaveStep::Write, identity.error());
+  was.reset();
+  // Closed before the rename, so that the last event of the target's name
+  // is the rename itself.
+  if (auto done = temporary->close(); !done) return failed(SaveStep::Write, done.error());
   if (io().renameat(at.folder, temporary->name(), at.folder, at.name.c_str()) != 0) {
     if (no_room_for_a_copy(errno)) return std::nullopt;  // a sticky folder: another's file
     return failed(SaveStep::Write, errno);
   }
   temporary->published();
-  flush_folder_soon(std::move(folder));
-  tell_replaced(identity_of(old), *identity);
+  flush_folder_soon(at.folder, *key);
+  FileIdentity now = identity_of(made);
+  now.owner = old.stx_uid;
+  tell_replaced(identity_of(old), now);
   return Saved{};
 }
 
 // A file that was not there: it appears under its name only whole.
 Saved save_new(const SaveAt& at, std::span<const std::uint8_t> content, const SaveOptions& options) {
-  auto temporary = make_temporary(at.folder, at.name, options.mode);
+  const auto key = key_of(at.folder);
+  if (!key) return failed(SaveStep::Open, errno);
+  auto temporary = make_temporary(at.folder, *key, at.name, options.mode);
   if (!temporary) return failed(SaveStep::Open, temporary.error());
   if (auto written = write_flushed(*temporary, content); !written) return failed(SaveStep::Write, written.error());
   if (auto done = temporary->close(); !done) return failed(SaveStep::Write, done.error());
   const auto published = [&]() -> Saved {
     temporary->published();
-    flush_folder(at.folder);
+    flush_folder_soon(at.folder, *key);
     return {};
   };
   if (io().renameat2(at.folder, temporary->name(), at.folder, at.name.c_str(), RENAME_NOREPLACE) == 0)
@@ -364,7 +355,7 @@ Saved save_new(const SaveAt& at, std::span<const std::uint8_t> content, const Sa
     // when the name is taken; the temporary name then goes.
     error = io().linkat(at.folder, temporary->name(), at.folder, at.name.c_str(), 0) == 0 ? 0 : errno;
     if (error == 0) {
-      flush_folder(at.folder);
+      flush_folder_soon(at.folder, *key);
       return {};
     }
   }
@@ -377,11 +368,6 @@ Saved save_new(const SaveAt& at, std::span<const std::uint8_t> content, const Sa
 }
 
 }  // namespace
-
-std::string temporary_name(std::string_view name, std::string_view unique) {
-  const std::size_t room = kNameMax - 3 - unique.size();  // "." + ".~" + unique
-  return "." + std::string(name.substr(0, room)) + ".~" + std::string(unique);
-}
 
 void listen_for_replacements(ReplacementListener told) {
   std::lock_guard lock(listener().mutex);

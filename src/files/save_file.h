@@ -10,7 +10,8 @@
 //     and renamed over the old name, and the folder is flushed (fsync) a
 //     moment later (folder_flusher.h). Only where that keeps everything: the
 //     process may write the file (the kernel's own check, so ACLs and
-//     capabilities count), it has one link, the owner, group, flags and
+//     capabilities count) and read it (for its flags and attributes), it
+//     has one link, the owner, group, flags and
 //     every attribute could be carried over, the folder is not append-only,
 //     and the folder and the disk take a second copy.
 //   IN PLACE: otherwise. The new size is reserved first (fallocate; where the
@@ -76,9 +77,5 @@ std::expected<void, SaveFailure> save_file(const SaveAt& at, std::span<const std
 // is there now. One listener per process, set at start before any save.
 using ReplacementListener = std::function<void(const FileIdentity& before, const FileIdentity& after)>;
 void listen_for_replacements(ReplacementListener listener);
-
-// The hidden name a save writes beside `name` before the rename: always
-// within NAME_MAX, however long `name` is. `unique` tells saves apart.
-std::string temporary_name(std::string_view name, std::string_view unique);
 
 }  // namespace zorva::files

@@ -22,6 +22,7 @@
 
 #include "files/file_ops.h"
 #include "files/io.h"
+#include "files/temporary_records.h"
 #include "services/fs_operations.h"
 #include "support/as_user.h"
 #include "support/small_disk.h"
@@ -402,7 +403,7 @@ TEST(SaveFile, AFailedSaveInPlaceLeavesTheDiskAsFullAsItWas) {
 
 TEST(SaveFile, TemporaryNamesFitWhateverTheName) {
   for (const std::size_t length : {1u, 100u, 242u, 243u, 255u}) {
-    const std::string name = temporary_name(std::string(length, 'n'), "0123456789ab");
+    const std::string name = temporary_name(std::string(length, 'n'), "0123456789abcdef01234567");
     EXPECT_LE(name.size(), 255u) << length;
     EXPECT_TRUE(name.starts_with(".n")) << length;
   }

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <set>
@@ -91,13 +92,14 @@ class KilledMidWrite : public Io {
 };
 
 // A killed run's temporary file goes at the next start; a user's file that
-// merely looks like one, or one whose save still runs in a live process,
-// stays.
+// merely looks like one (another run's token, not a regular file, in another
+// folder than the one recorded), or one whose save still runs in a live
+// process, stays.
 TEST(TemporaryRecords, TheNextStartRemovesWhatAKilledRunLeftAndNothingElse) {
   test::TempDir dir;
   const std::string records = dir / "state/saves-in-flight";
   write_text(dir / "doc.txt", "old");
-  write_text(dir / ".doc.txt.~0123456789ab", "the user's own");
+  write_text(dir / ".doc.txt.~0123456789ab01234567", "the user's own");
   // The first run is killed half-way through its save.
   EXPECT_FALSE(test::run_in_child([&] { return keep_temporary_records_in(records), true; },
                                   [&] {
@@ -110,20 +112,65 @@ TEST(TemporaryRecords, TheNextStartRemovesWhatAKilledRunLeftAndNothingElse) {
   ASSERT_EQ(names_in(dir.path()).size(), 4u) << "doc.txt, the look-alike, state and the temporary file";
   ASSERT_EQ(names_in(records).size(), 1u);
 
-  // A record that names a file a save would never make (written by no save:
-  // damaged, or planted) removes nothing.
-  write_text(dir / "thesis.tex", "years of work");
+  // Records that are not a save's (damaged, planted, of an earlier form)
+  // remove nothing that is not of their run's form in their very folder.
   struct stat folder {};
   ASSERT_EQ(::stat(dir.path().c_str(), &folder), 0);
-  write_text(records + "/planted", std::to_string(folder.st_dev) + '\0' + std::to_string(folder.st_ino) + '\0' +
-                                       "thesis.tex" + '\0' + dir.path() + '\0');
+  const std::string device = std::to_string(folder.st_dev), inode = std::to_string(folder.st_ino);
+  const std::string mark("saves in folders\0", 17);
+  write_text(dir / "thesis.tex", "years of work");
+  ASSERT_EQ(::mkdir((dir / ".notes.~bbbbbbbbbbbb00000000").c_str(), 0700), 0);
+  write_text(dir / ".notes.~aaaaaaaaaaaa00000000", "kept: its record names another folder");
+  write_text(records + "/aaaaaaaaaaaa",
+             mark + device + '\0' + std::to_string(folder.st_ino + 1) + '\0' + dir.path() + '\0');
+  write_text(records + "/bbbbbbbbbbbb", mark + device + '\0' + inode + '\0' + dir.path() + '\0');
+  write_text(records + "/cccccccccccc", device + '\0' + inode + '\0' + "thesis.tex" + '\0' + dir.path() + '\0');
 
   // The next run.
   EXPECT_EQ(test::run_in_child([&] { return keep_temporary_records_in(records), true; }, [] { return "started"; }),
             "started");
-  EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{".doc.txt.~0123456789ab", "doc.txt", "state", "thesis.tex"}));
-  EXPECT_EQ(read_text(dir / ".doc.txt.~0123456789ab"), "the user's own");
+  EXPECT_EQ(names_in(dir.path()),
+            (std::set<std::string>{".doc.txt.~0123456789ab01234567", ".notes.~aaaaaaaaaaaa00000000",
+                                   ".notes.~bbbbbbbbbbbb00000000", "doc.txt", "state", "thesis.tex"}));
+  EXPECT_EQ(read_text(dir / ".doc.txt.~0123456789ab01234567"), "the user's own");
   EXPECT_TRUE(names_in(records).empty());
+}
+
+// Saves in one folder record it once: the record does not grow with the
+// saves, and a folder's entry is written before its first temporary file.
+TEST(TemporaryRecords, AFolderIsRecordedOnceWhateverTheSaves) {
+  test::TempDir dir;
+  const std::string records = dir / "records";
+  ASSERT_EQ(::mkdir((dir / "a").c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir((dir / "b").c_str(), 0700), 0);
+  const auto said = test::run_in_child([&] { return keep_temporary_records_in(records), true; },
+                                       [&] {
+                                         std::string sizes;
+                                         for (const char* file : {"a/1", "a/1", "a/2", "b/1", "a/1", "b/2"}) {
+                                           if (!save(dir / file, "text")) return std::string("not saved");
+                                           struct stat record {};
+                                           for (const std::string& name : names_in(records))
+                                             ::stat((records + "/" + name).c_str(), &record);
+                                           sizes += std::to_string(record.st_size) + " ";
+                                         }
+                                         return sizes;
+                                       });
+  // The mark, then one entry for a, then one for b.
+  const std::size_t mark = 17;
+  struct stat a {
+  }, b{};
+  ASSERT_EQ(::stat((dir / "a").c_str(), &a), 0);
+  ASSERT_EQ(::stat((dir / "b").c_str(), &b), 0);
+  const auto entry = [](const struct stat& info, const std::string& path) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    const std::size_t size =
+        std::to_string(info.st_dev).size() + std::to_string(info.st_ino).size() + 3 + (real ? std::strlen(real) : 0);
+    std::free(real);
+    return size;
+  };
+  const std::size_t one = mark + entry(a, dir / "a"), two = one + entry(b, dir / "b");
+  EXPECT_EQ(said, std::to_string(one) + " " + std::to_string(one) + " " + std::to_string(one) + " " +
+                      std::to_string(two) + " " + std::to_string(two) + " " + std::to_string(two) + " ");
 }
 
 // A quit while a large save writes its temporary file: the save stops at the

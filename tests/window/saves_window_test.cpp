@@ -69,10 +69,11 @@ struct SavesTest : WindowTest {
   std::string records() const { return state / "com.zorva.workspace/saves-in-flight"; }
   std::set<std::string> recorded() const { return exists(records()) ? names_in(records()) : std::set<std::string>{}; }
 
-  // Whether `name` is a save's temporary name for `file`: ".<file>.~" and 12 hex digits.
+  // Whether `name` is a save's temporary name for `file`: ".<file>.~", the
+  // process's 12 hex digits and the save's 8.
   static bool is_temporary_of(const std::string& name, const std::string& file) {
     const std::string prefix = "." + file + ".~";
-    if (!name.starts_with(prefix) || name.size() != prefix.size() + 12) return false;
+    if (!name.starts_with(prefix) || name.size() != prefix.size() + 20) return false;
     return std::all_of(name.begin() + prefix.size(), name.end(), [](char c) { return std::isxdigit(c) != 0; });
   }
 
@@ -123,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(Saves, SavesQuitTest,
 // start, which removes it and leaves the user's own file that only looks
 // like one.
 TEST_F(SavesTest, TheNextStartRemovesWhatAKilledSaveLeftAndOnlyThat) {
-  const std::string lookalike = ".data.bin.~0123456789ab";
+  const std::string lookalike = ".data.bin.~0123456789ab01234567";
   write_text(files / "data.bin", "old content");
   write_text(files / lookalike, "the user's");
   run_app(R"(
