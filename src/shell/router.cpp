@@ -17,35 +17,43 @@ Router::Router(std::shared_ptr<const AccessPolicy> access, std::vector<ipc::Comm
       resources_(resources),
       sessions_(sessions) {}
 
-// The command the call names, or null after answering why there is none.
-const ipc::Command* Router::find(std::string_view name, const Caller& caller, ipc::Responder& responder) const {
-  const auto refuse = [&responder](const std::string& text) -> const ipc::Command* {
-    responder.fail_text(text);
-    return nullptr;
-  };
+std::expected<const ipc::Command*, std::string> Router::lookup(std::string_view name, const Caller& caller) const {
   const auto key = ipc::parse_command_key(name);
   if (!key) {
     // The program's own commands reach the file system without further checks,
     // so only the application's own pages may call them: a page of another
     // origin shown in the window, or a foreign frame inside it, is refused.
-    if (!caller.local) return refuse(ipc::command_not_allowed(name));
-    const ipc::Command* command = ipc::find_command(own_commands_, name);
-    return command ? command : refuse(ipc::command_not_found(name));
+    if (!caller.local) return std::unexpected(ipc::command_not_allowed(name));
+    const ipc::Command* command =
+        name.size() <= ipc::kMostCommandName ? ipc::find_command(own_commands_, name) : nullptr;
+    if (!command) return std::unexpected(ipc::command_not_found(name));
+    return command;
   }
-  if (auto allowed = access_->check(name, caller); !allowed) return refuse(allowed.error().text);
+  if (auto allowed = access_->check(name, caller); !allowed) return std::unexpected(allowed.error().text);
   const auto service = std::ranges::find(services_, key->service, &ipc::Service::name);
   const ipc::Command* command =
       service == services_.end() ? nullptr : ipc::find_command(service->commands, key->command);
-  return command ? command : refuse(ipc::command_not_found(name));
+  if (!command) return std::unexpected(ipc::command_not_found(name));
+  return command;
+}
+
+std::optional<std::string> Router::refusal(std::string_view name, std::string_view window,
+                                           std::string_view origin) const {
+  auto found = lookup(name, Caller{window, window, origin, access_->is_local(origin)});
+  if (found) return std::nullopt;
+  return std::move(found.error());
 }
 
 Router::Routed Router::route(ipc::Call call) noexcept {
   try {
     const Caller caller{call.page.window, call.page.window, call.origin, access_->is_local(call.origin)};
-    const ipc::Command* command = find(call.name, caller, call.responder);
-    if (!command) return Routed::here;
-    const auto run = [this, command](ipc::Call& call,
-                                              std::function<void(std::function<void()>)> to_file_worker) {
+    const auto found = lookup(call.name, caller);
+    if (!found) {
+      call.responder.fail_text(found.error());
+      return Routed::here;
+    }
+    const ipc::Command* command = *found;
+    const auto run = [this, command](ipc::Call& call, std::function<void(std::function<void()>)> to_file_worker) {
       // Work that waited for its worker past its document's end: nobody is
       // there for the answer, and what it would make would belong to no one.
       if (sessions_ && !sessions_->is_current(call.page)) return call.responder.fail_text(ipc::kPageEnded);

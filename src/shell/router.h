@@ -8,7 +8,10 @@
 // nothing without running. Every call is answered exactly once, whatever
 // happens. Main thread only.
 
+#include <expected>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "ipc/app_handle.h"
@@ -34,8 +37,15 @@ class Router {
 
   const AccessPolicy& access() const { return *access_; }
 
+  // Why a call of `name` from a page of `origin` in window `window` would be
+  // turned away (the text its answer would carry), or nothing when it would
+  // run: for a transport to answer before it reads what the call carries.
+  // Any thread.
+  std::optional<std::string> refusal(std::string_view name, std::string_view window, std::string_view origin) const;
+
  private:
-  const ipc::Command* find(std::string_view name, const Caller& caller, ipc::Responder& responder) const;
+  // The command the call names, or why there is none.
+  std::expected<const ipc::Command*, std::string> lookup(std::string_view name, const Caller& caller) const;
 
   std::shared_ptr<const AccessPolicy> access_;
   std::vector<ipc::Command> own_commands_;

@@ -7,7 +7,9 @@
 
 #include "app/config.h"
 #include "ipc/json_writer.h"
+#include "shell/transport/fetch_call.h"
 #include "shell/transport/message_endpoint.h"
+#include "shell/transport/top_document.h"
 
 namespace zorva::shell::transport {
 namespace {
@@ -26,25 +28,25 @@ struct EndpointTest : ::testing::Test {
   // Destroyed before `replies`: what it still holds is answered (as dropped)
   // into a batch, which replies there.
   std::deque<ipc::Deferred> held;
-  Router router{context.access,
-                {{"echo", Answer::Form::json,
-                  [](Request& request) -> Reply { return ipc::json_string(request.args.text("s")); }},
-                 {"later", Answer::Form::json,
-                  [this](Request& request) -> Reply {
-                    held.push_back(request.answer_later());
-                    return Reply::later();
-                  }}},
-                {},
-                ipc::AppHandle(nullptr),
-                nullptr,
-                &sessions};
-  MessageEndpoint endpoint{
-      router, sessions, nullptr,
-      EndpointPlatform{.base64 = [](std::string_view bytes) { return std::string(bytes); },
-                       .repeat = [this](std::chrono::milliseconds period, std::function<bool()> tick) {
-                         EXPECT_EQ(period, kBatchDeadline);
-                         ticks.push_back(std::move(tick));
-                       }}};
+  Router router{
+      context.access,
+      {{"echo", Answer::Form::json, [](Request& request) -> Reply { return ipc::json_string(request.args.text("s")); }},
+       {"later", Answer::Form::json,
+        [this](Request& request) -> Reply {
+          held.push_back(request.answer_later());
+          return Reply::later();
+        }}},
+      {},
+      ipc::AppHandle(nullptr),
+      nullptr,
+      &sessions};
+  MessageEndpoint endpoint{router, sessions, nullptr,
+                           EndpointPlatform{.base64 = [](std::string_view bytes) { return std::string(bytes); },
+                                            .repeat =
+                                                [this](std::chrono::milliseconds period, std::function<bool()> tick) {
+                                                  EXPECT_EQ(period, kBatchDeadline);
+                                                  ticks.push_back(std::move(tick));
+                                                }}};
 
   EndpointTest() {
     sessions.on_end([this](const ipc::PageRef& page) { endpoint.end_page(page); });
@@ -162,6 +164,55 @@ TEST_F(EndpointTest, ABatchBehindOthersWaitsWhileTheyAreAnsweredAndAStuckOneDoes
   EXPECT_TRUE(stuck());
   ASSERT_EQ(replies.size(), 3u);
   EXPECT_TRUE(replies[2].starts_with("w") && replies[2].ends_with("\nj\"1\"\n")) << replies[2];
+}
+
+// Who calls, and whether the command is there and theirs, is decided before
+// anything the call carries is read, on both paths; a refusal repeats at
+// most a short prefix of the caller's name; under a top document of another
+// origin every caller is foreign.
+TEST_F(EndpointTest, RefusalsComeFirstAndRepeatOnlyAShortName) {
+  const std::string foreign = "http://localhost:1";
+  const std::string huge(300 * 1024, 'A');
+  const std::string shown = std::string(64, 'A') + "\u2026";
+  struct Case {
+    std::string origin, name;
+    std::optional<std::string> refusal;  // none: the call would run
+  };
+  const Case cases[] = {
+      {local, "echo", std::nullopt},
+      {local, "nothing", "Command nothing not found"},
+      {local, huge, "Command " + shown + " not found"},
+      {local, "plugin:window|" + huge, "Command plugin:window|" + std::string(50, 'A') + "\u2026 not allowed by ACL"},
+      {foreign, "echo", "Command echo not allowed by ACL"},
+      {foreign, huge, "Command " + shown + " not allowed by ACL"},
+      {"null", "echo", "Command echo not allowed by ACL"},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.origin + " " + each.name.substr(0, 20));
+    // The fetch path, before the body: the answer its request gets.
+    const auto refused = refuse_before_body(
+        router, {.method = "POST", .origin = each.origin, .page = ipc::PageRef{"main", 1}, .path = "/" + each.name});
+    ASSERT_EQ(refused.has_value(), each.refusal.has_value());
+    if (refused) {
+      EXPECT_EQ(refused->status, 400);
+      EXPECT_EQ(refused->body, json::quoted(*each.refusal));
+    }
+    // The message path: the same call as a message.
+    replies.clear();
+    send(each.origin + "\n" + each.name + "\n{\"s\":\"a\"}");
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0], each.refusal ? "e" + json::quoted(*each.refusal) : "j\"a\"");
+  }
+
+  // A message of the app's own origin from under a foreign top document.
+  EXPECT_TRUE(is_local_top(*context.access, (local + "/index.html").c_str()));
+  for (const char* top : {"http://localhost:1/top.html", "about:blank", "", static_cast<const char*>(nullptr)})
+    EXPECT_FALSE(is_local_top(*context.access, top)) << (top ? top : "null");
+  std::string text = local + "\necho\n{\"s\":\"a\"}";
+  speak_as_foreign(text);
+  replies.clear();
+  send(text);
+  EXPECT_EQ(replies, (std::vector<std::string>{"e\"Command echo not allowed by ACL\""}));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "support/temp_dir.h"
 #include "window/window_fixture.h"
@@ -44,21 +45,26 @@ TEST_F(WindowTest, PagesOfTheStartOriginAreLocalWhateverTheirPath) {
   EXPECT_EQ(report(), R"({"origin":")" + origin + R"(",)" + kAdmitted + "}");
 }
 
+// A page of another origin: as the window's top document, its calls never
+// leave its own process (the engine fails them as a load it refused); as a
+// frame in the app's page, the shell refuses them.
 TEST_F(WindowTest, PagesOfAnyOtherOriginAreRemote) {
   const std::string foreign = foreign_origin(server->url());
   server->set_file("/probe.html", probe_page(server->url()));
   server->set_redirect("/away", foreign + "probe.html");
-  const std::string remote = R"({"origin":")" + foreign.substr(0, foreign.size() - 1) + R"(",)" + kRefused + "}";
+  const std::string origin = R"({"origin":")" + foreign.substr(0, foreign.size() - 1) + R"(",)";
+  const std::string cancelled =
+      R"("service":{"thrown":"TypeError: Load failed"},"own":{"thrown":"TypeError: Load failed"})";
   const std::string target = "'" + foreign + "probe.html'";
-  const std::string ways_there[] = {
-      "location.href = " + target + ";",  // navigated to
-      "location.href = '/away';",         // redirected from the start origin
-      "document.body.append(Object.assign(document.createElement('iframe'), { src: " + target + " }));",
+  const std::pair<std::string, std::string> ways_there[] = {
+      {"location.href = " + target + ";", cancelled},  // navigated to
+      {"location.href = '/away';", cancelled},         // redirected from the start origin
+      {"document.body.append(Object.assign(document.createElement('iframe'), { src: " + target + " }));", kRefused},
   };
-  for (const std::string& way : ways_there) {
+  for (const auto& [way, answers] : ways_there) {
     SCOPED_TRACE(way);
     start(way);
-    EXPECT_EQ(report(), remote);
+    EXPECT_EQ(report(), origin + answers + "}");
     app.reset();
   }
 }
@@ -121,11 +127,14 @@ TEST_F(WindowTest, AFrameHasOneOriginOnBothTransports) {
   }
   for (const Frame& frame : frames) {
     SCOPED_TRACE(frame.name);
-    const std::string answer =
+    // A frame that may not call has no native call function: its call can
+    // only go by fetch, and is refused there.
+    const std::string by_message = frame.admitted ? R"("j\"file:///\"")" : R"("e\"went by fetch\"")";
+    const std::string by_fetch =
         frame.admitted ? R"("j\"file:///\"")" : R"("e\"Command get_file_url not allowed by ACL\"")";
     const std::string key = R"({"frame":")" + frame.name + R"(")";
     EXPECT_EQ(reports[key],
-              key + R"(,"origin":")" + frame.origin + R"(","message":)" + answer + R"(,"fetch":)" + answer + "}");
+              key + R"(,"origin":")" + frame.origin + R"(","message":)" + by_message + R"(,"fetch":)" + by_fetch + "}");
   }
 }
 
@@ -158,7 +167,31 @@ fetch(')" + server->url() + R"(report', { method: 'POST', mode: 'no-cors', body:
 </script>)");
   start("document.body.append(Object.assign(document.createElement('iframe'), { src: " +
         js(foreign_origin(server->url()) + "foreign.html") + " }));");
-  EXPECT_EQ(report(), R"({"taken":"function","answer":"Command create_directory not allowed by ACL"})");
+  // The foreign child never had a native call function, and a fetch from a
+  // document that has gone never reaches the shell.
+  EXPECT_EQ(report(), R"({"taken":"function","answer":"TypeError: Load failed"})");
+  EXPECT_FALSE(std::filesystem::exists(made));
+}
+
+// The app's page goes to a foreign page that frames the app's own address
+// (its size and what lies over it the foreign page's choice): the frame is of
+// the app's origin but speaks for nobody, on either path, and makes nothing.
+TEST_F(WindowTest, AnAppFrameUnderAForeignTopDocumentSpeaksForNobody) {
+  TempDir dir;
+  const std::string made = dir / "made";
+  const std::string local = server->url().substr(0, server->url().size() - 1);
+  server->set_file("/frame.html", frame_probe("app frame", server->url()) + R"(<script type="module">
+const answer = await window[Symbol.for('zorva.ipc')].invoke('create_directory', { path: )" +
+                                      js(made) + R"( }).then(() => 'made', String);
+fetch(')" + server->url() + R"(report', { method: 'POST', mode: 'no-cors', body: JSON.stringify({ answer }) });
+</script>)");
+  server->set_file("/top.html",
+                   "<!doctype html><iframe style=\"opacity:.3\" src=\"" + server->url() + "frame.html\"></iframe>");
+  start("location.replace(" + js(foreign_origin(server->url()) + "top.html") + ");");
+  std::set<std::string> reports{report(), report()};
+  EXPECT_EQ(reports, (std::set<std::string>{R"({"frame":"app frame","origin":")" + local +
+                                                R"(","message":"e\"went by fetch\"","fetch":"TypeError: Load failed"})",
+                                            R"({"answer":"TypeError: Load failed"})"}));
   EXPECT_FALSE(std::filesystem::exists(made));
 }
 

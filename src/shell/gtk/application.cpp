@@ -318,7 +318,9 @@ Result<void> GtkApp::start(Builder builder) {
                                                         return sessions_.current(*label);
                                                       });
   messages_ = std::make_unique<gtk::MessageTransport>(*router_, sessions_, transport_->bulk());
-  gtk::MessageTransport::load_module(webkit_web_context_get_default(), context_.web_process_folder);
+  gtk::MessageTransport::load_module(
+      webkit_web_context_get_default(), context_.web_process_folder,
+      {std::string(kContentScheme), context_.start_url.origin(), context_.custom_protocols});
   if (!context_.content_folder.empty())
     content_ = std::make_unique<gtk::ContentScheme>(webkit_web_context_get_default(), context_.content_folder);
 

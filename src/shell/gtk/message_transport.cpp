@@ -1,6 +1,7 @@
 #include "shell/gtk/message_transport.h"
 
 #include "shell/linux/glib_ptr.h"
+#include "shell/transport/top_document.h"
 #include "shell/linux/main_thread.h"
 
 namespace zorva::shell::gtk {
@@ -43,19 +44,29 @@ void send(WebKitUserMessage* message, std::string text) {
 }  // namespace
 
 MessageTransport::MessageTransport(Router& router, const ipc::PageSessions& sessions, transport::AnswerParking* parking)
-    : endpoint_(router, sessions, parking, {.base64 = base64, .repeat = repeat}) {}
+    : router_(router), endpoint_(router, sessions, parking, {.base64 = base64, .repeat = repeat}) {}
 
-void MessageTransport::load_module(WebKitWebContext* context, const std::string& folder) {
+void MessageTransport::load_module(WebKitWebContext* context, const std::string& folder, const LocalOrigins& local) {
   if (folder.empty()) return;
   // The web process is sandboxed: a folder outside the system's own must be
   // in its view of the files.
   if (!folder.starts_with("/usr/")) webkit_web_context_add_path_to_sandbox(context, folder.c_str(), TRUE);
-  g_signal_connect_data(context, "initialize-web-process-extensions",
-                        G_CALLBACK(+[](WebKitWebContext* context, const std::string* folder) {
-                          webkit_web_context_set_web_process_extensions_directory(context, folder->c_str());
-                        }),
-                        hand_over(std::make_unique<std::string>(folder)), destroy_handed_closure<std::string>,
-                        GConnectFlags(0));
+  struct Module {
+    std::string folder;
+    LocalOrigins local;
+  };
+  g_signal_connect_data(
+      context, "initialize-web-process-extensions", G_CALLBACK(+[](WebKitWebContext* context, const Module* module) {
+        webkit_web_context_set_web_process_extensions_directory(context, module->folder.c_str());
+        GVariantBuilder schemes;
+        g_variant_builder_init(&schemes, G_VARIANT_TYPE("as"));
+        for (const std::string& scheme : module->local.custom_schemes)
+          g_variant_builder_add(&schemes, "s", scheme.c_str());
+        webkit_web_context_set_web_process_extensions_initialization_user_data(
+            context, g_variant_new("(ssas)", module->local.content_scheme.c_str(), module->local.start_origin.c_str(),
+                                   &schemes));
+      }),
+      hand_over(std::make_unique<Module>(Module{folder, local})), destroy_handed_closure<Module>, GConnectFlags(0));
 }
 
 void MessageTransport::attach(WebKitWebView* view, const std::string& label) {
@@ -64,21 +75,26 @@ void MessageTransport::attach(WebKitWebView* view, const std::string& label) {
                         GConnectFlags(0));
 }
 
-gboolean MessageTransport::on_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
+gboolean MessageTransport::on_message(WebKitWebView* view, WebKitUserMessage* message, gpointer data) {
   if (std::string_view(webkit_user_message_get_name(message)) != kCallMessage) return FALSE;
   auto* window = static_cast<Window*>(data);
-  guarded([&] { window->transport->handle(window->label, message); });
+  guarded([&] { window->transport->handle(view, window->label, message); });
   return TRUE;
 }
 
-void MessageTransport::handle(const std::string& label, WebKitUserMessage* message) {
+void MessageTransport::handle(WebKitWebView* view, const std::string& label, WebKitUserMessage* message) {
   std::string text;
   if (GVariant* body = webkit_user_message_get_parameters(message);
       body && g_variant_is_of_type(body, G_VARIANT_TYPE_BYTESTRING)) {
     gsize size = 0;
     const auto* data = static_cast<const char*>(g_variant_get_fixed_array(body, &size, 1));
+    // The module sends no more; a process that does is not read.
+    if (size > kMostCallMessage) return send(message, "e\"a call message is too large\"");
     text.assign(data, size);
   }
+  // Under a top document of another origin no frame speaks for the app: its
+  // calls are a foreign page's.
+  if (!transport::is_local_top(router_.access(), webkit_web_view_get_uri(view))) transport::speak_as_foreign(text);
   // The engine takes replies on the main thread only.
   auto reply_later = [message = std::shared_ptr<WebKitUserMessage>(WEBKIT_USER_MESSAGE(g_object_ref(message)),
                                                                    g_object_unref)](std::string text) {

@@ -12,6 +12,7 @@
 #include <webkit/webkit.h>
 
 #include <string>
+#include <vector>
 
 #include "shell/gtk/web_process/call_message.h"
 #include "shell/transport/message_endpoint.h"
@@ -23,9 +24,17 @@ class MessageTransport {
   // `router`, `sessions` and `parking` (which may be null) must live until the process ends.
   MessageTransport(Router& router, const ipc::PageSessions& sessions, transport::AnswerParking* parking);
 
-  // Tells the engine where the module is (before its first web process
-  // starts); an empty folder leaves small calls to the scheme transport.
-  static void load_module(WebKitWebContext* context, const std::string& folder);
+  // What the module is told of the app's own origins: the rules of
+  // permissions/page_origins.h.
+  struct LocalOrigins {
+    std::string content_scheme;
+    std::string start_origin;
+    std::vector<std::string> custom_schemes;
+  };
+  // Tells the engine where the module is, and the module which origins are
+  // the app's own (before its first web process starts); an empty folder
+  // leaves small calls to the scheme transport.
+  static void load_module(WebKitWebContext* context, const std::string& folder, const LocalOrigins& local);
   // Serves the calls of `view`, the web view of window `label`.
   void attach(WebKitWebView* view, const std::string& label);
   // The page session has ended: answers held for it go too.
@@ -33,9 +42,10 @@ class MessageTransport {
 
  private:
   struct Window;
-  static gboolean on_message(WebKitWebView*, WebKitUserMessage* message, gpointer window);
-  void handle(const std::string& label, WebKitUserMessage* message);
+  static gboolean on_message(WebKitWebView* view, WebKitUserMessage* message, gpointer window);
+  void handle(WebKitWebView* view, const std::string& label, WebKitUserMessage* message);
 
+  Router& router_;
   transport::MessageEndpoint endpoint_;
 };
 

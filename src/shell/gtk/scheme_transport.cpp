@@ -6,6 +6,7 @@
 #include "shell/linux/glib_ptr.h"
 #include "shell/linux/main_thread.h"
 #include "shell/transport/fetch_call.h"
+#include "shell/transport/top_document.h"
 
 namespace zorva::shell::gtk {
 
@@ -105,6 +106,13 @@ void SchemeTransport::handle(WebKitURISchemeRequest* request) {
     webkit_uri_scheme_request_finish_error(request, error.get());
     return;
   }
+  // Under a top document of another origin no frame speaks for the app.
+  if (!transport::is_local_top(router_.access(),
+                               webkit_web_view_get_uri(webkit_uri_scheme_request_get_web_view(request))))
+    call.origin = "null";
+  // Who calls and whether the command exists and is theirs is decided first:
+  // a refused caller's body is never read.
+  if (auto refused = transport::refuse_before_body(router_, call)) return finish(request, std::move(*refused));
   call.headers = request_headers(headers);
   call.body = read_body(request, headers);
   // The engine takes responses on the main thread only; a command that

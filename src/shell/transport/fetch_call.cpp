@@ -12,18 +12,29 @@ EngineResponse response(const std::string& origin, ipc::Answer answer, bool park
   return {answer.ok ? 200 : 400, parked ? kParkedType : content_type(answer.form), origin, std::move(answer.body)};
 }
 
+std::string command_name(const EngineRequest& request) {
+  const std::string_view path =
+      std::string_view(request.path).starts_with('/') ? std::string_view(request.path).substr(1) : std::string_view();
+  return percent_decode(path).value_or("");
+}
+
 }  // namespace
 
 bool is_page_call(const EngineRequest& request) {
   return request.page && request.method == "POST" && !request.origin.empty();
 }
 
+std::optional<EngineResponse> refuse_before_body(const Router& router, const EngineRequest& request) {
+  if (!request.page) return std::nullopt;
+  auto refused = router.refusal(command_name(request), request.page->window, request.origin);
+  if (!refused) return std::nullopt;
+  return response(request.origin, {false, json::quoted(*refused), ipc::Answer::Form::json}, false);
+}
+
 void serve_fetch_call(Router& router, AnswerParking* parking, EngineRequest request,
                       std::move_only_function<void(EngineResponse)> finish) {
   ipc::Call call;
-  const std::string_view path =
-      std::string_view(request.path).starts_with('/') ? std::string_view(request.path).substr(1) : std::string_view();
-  call.name = percent_decode(path).value_or("");
+  call.name = command_name(request);
   call.page = *request.page;
   call.origin = request.origin;
   call.headers = std::move(request.headers);
@@ -37,11 +48,11 @@ void serve_fetch_call(Router& router, AnswerParking* parking, EngineRequest requ
       return;
     }
   }
-  call.responder = ipc::Responder([origin = call.origin, page = call.page, parking,
-                                   finish = std::move(finish)](ipc::Answer answer) mutable {
-    const bool parked = park_if_large(parking, origin, page, answer);
-    finish(response(origin, std::move(answer), parked));
-  });
+  call.responder = ipc::Responder(
+      [origin = call.origin, page = call.page, parking, finish = std::move(finish)](ipc::Answer answer) mutable {
+        const bool parked = park_if_large(parking, origin, page, answer);
+        finish(response(origin, std::move(answer), parked));
+      });
   router.route(std::move(call));
 }
 

@@ -20,7 +20,7 @@ namespace zorva::shell::transport {
 
 struct EngineRequest {
   std::string method;
-  std::string origin;                       // the Origin header; empty when there is none
+  std::string origin;                // the Origin header; empty when there is none
   std::optional<ipc::PageRef> page;  // the document the calling view shows; none: a view not of ours
   std::string path;                  // the URL's path, percent-encoded: "/<command>"
   std::string query;                 // after "?", percent-encoded; empty when none
@@ -40,6 +40,12 @@ struct EngineResponse {
 // navigation or a subresource load of the scheme is not a page call, and the
 // backend fails it with the engine's own error.
 bool is_page_call(const EngineRequest& request);
+
+// The answer to a page call that is turned away whatever it carries (a
+// command that does not exist or that its page may not call), or nothing:
+// asked before the backend reads the request's body, so a refused caller's
+// body is never read.
+std::optional<EngineResponse> refuse_before_body(const Router& router, const EngineRequest& request);
 
 // Routes a page call. `finish` gets the answer once, on whatever thread the
 // command answered; the backend takes it to where its engine wants it.

@@ -45,8 +45,7 @@ void LateAnswers::await(const std::string& token, const ipc::PageRef& page, cons
   {
     std::lock_guard lock(mutex_);
     const auto found = slots_.find(token);
-    if (found == slots_.end() || found->second.page != page || found->second.origin != origin ||
-        found->second.reply) {
+    if (found == slots_.end() || found->second.page != page || found->second.origin != origin || found->second.reply) {
       text = "e\"no answer is waiting for this page under that token\"";
     } else if (!found->second.text) {
       found->second.reply = std::move(reply);

@@ -19,8 +19,8 @@ ipc::Call message_call(std::string_view origin, std::string_view command, std::s
   call.payload.kind = ipc::Payload::Kind::json;
   call.payload.data.reserve(json.size() + 64);  // the JSON reader's padding
   call.payload.data.assign(json);
-  call.responder = ipc::Responder([origin = call.origin, page = call.page, parking,
-                                   base64 = std::move(base64), reply = std::move(reply)](ipc::Answer answer) mutable {
+  call.responder = ipc::Responder([origin = call.origin, page = call.page, parking, base64 = std::move(base64),
+                                   reply = std::move(reply)](ipc::Answer answer) mutable {
     const bool parked = park_if_large(parking, origin, page, answer, kParkFromBytesInMessages);
     reply(reply_text(answer, parked, base64));
   });

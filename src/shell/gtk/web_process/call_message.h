@@ -2,6 +2,9 @@
 // What the call transport's web-process module (calls_extension.cpp) and the
 // shell's side of it (gtk/message_transport.cpp) agree on.
 
+#include <cstddef>
+#include <string_view>
+
 namespace zorva::shell::gtk {
 
 // The page-world function the module gives each frame; page/transport.js
@@ -9,5 +12,10 @@ namespace zorva::shell::gtk {
 inline constexpr const char* kCallFunction = "__zorvaCall";
 // The name of a call's message of the page, and of its reply.
 inline constexpr const char* kCallMessage = "zorva-call";
+// The largest call message, origin and text: a batch of small calls closes at
+// 1 MiB (page/transport.js), and a call of more than 64 KiB goes by fetch.
+inline constexpr std::size_t kMostCallMessage = 2 * 1024 * 1024;
+// Requests to the shell's fetch transport (scheme_transport.h).
+inline constexpr std::string_view kTransportSchemePrefix = "zorva:";
 
 }  // namespace zorva::shell::gtk

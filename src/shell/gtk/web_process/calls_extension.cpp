@@ -1,36 +1,80 @@
 // The web-process half of the call transport for small calls, a module the
-// engine loads into every page's process. It gives each frame's page world
-// one native function, `__zorvaCall(text, answer)`, which the page's
-// transport (page/transport.js) takes for itself at document start. The call
-// goes to the shell as a message of the page (its window's view gets it) and
-// the reply comes back to `answer(text)`, or `answer(undefined, error)` when
-// there is none: no DOM event and no second script world on the way.
+// engine loads into every page's process. It gives each frame of the app's
+// own one native function in its page world, `__zorvaCall(text, answer)`,
+// which the page's transport (page/transport.js) takes for itself at
+// document start. The call goes to the shell as a message of the page (its
+// window's view gets it) and the reply comes back to `answer(text)`, or
+// `answer(undefined, error)` when there is none: no DOM event and no second
+// script world on the way.
 //
-// The message is "<origin>\n<text>", as bytes. The origin is the frame's
-// document's, read when the engine gives that document its page world, in a
-// script world of this module's own that page scripts can neither reach nor
-// change (a srcdoc frame is its parent's origin, a sandboxed or data: frame
-// is "null"), and kept with that document's function: a function a script
-// took from a frame before it went to another document still speaks for the
-// document it came from.
+// A frame is the app's own when its document's origin and that of every
+// document above it, up to the top, are local (the shell's rules, handed
+// over when the process starts). Those are read when the engine gives that
+// document its page world, in a script world of this module's own that page
+// scripts can neither reach nor change (a srcdoc frame is its parent's
+// origin, a sandboxed or data: frame is "null"), and kept with that
+// document's function: a function a script took from a frame before it went
+// to another document still speaks for the document it came from. Any other
+// frame gets no function: its calls go by fetch, which the shell refuses
+// before it reads their bodies; under a foreign top document they do not
+// leave this process (see on_send_request).
+//
+// The message is "<origin>\n<text>", as bytes, at most kMostCallMessage.
 //
 // This module runs in the engine's process: it holds no state beyond the
-// functions it made, and trusts nothing the page passes but its text.
+// shell's rules and the functions it made, and trusts nothing the page passes
+// but its text.
 
 #include <webkit/webkit-web-process-extension.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
+#include <string_view>
 
+#include "permissions/page_origins.h"
 #include "shell/gtk/web_process/call_message.h"
 
 namespace {
 
+using zorva::permissions::PageOrigins;
 using zorva::shell::gtk::kCallFunction;
 using zorva::shell::gtk::kCallMessage;
+using zorva::shell::gtk::kMostCallMessage;
+using zorva::shell::gtk::kTransportSchemePrefix;
 
 WebKitWebProcessExtension* extension = nullptr;
-WebKitScriptWorld* own_world = nullptr;  // where the origin is read
+WebKitScriptWorld* own_world = nullptr;  // where origins are read
+// Which origins are the app's own, as the shell has them; unset when the
+// shell gave none, and then every frame gets its function and the shell
+// alone decides, as it always does as well.
+std::optional<PageOrigins> local;
+
+bool is_local(std::string_view origin) { return local && zorva::permissions::is_local_origin(*local, origin); }
+
+// What the engine says of the frame, in this module's own world: its
+// document's origin and those above it, up to the top, one a line.
+std::string origins_of(WebKitFrame* frame) {
+  JSCContext* own = webkit_frame_get_js_context_for_script_world(frame, own_world);
+  JSCValue* value = jsc_context_evaluate(
+      own, "[self.origin, ...(location.ancestorOrigins ? Array.from(location.ancestorOrigins) : [])].join('\\n')", -1);
+  char* text = value && jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
+  std::string origins = text ? text : "";
+  g_free(text);
+  if (value) g_object_unref(value);
+  g_object_unref(own);
+  return origins;
+}
+
+// Whether every document from the frame's up to the top is local.
+bool all_local(std::string_view origins) {
+  for (std::size_t start = 0;;) {
+    const std::size_t end = origins.find('\n', start);
+    if (!is_local(origins.substr(start, end - start))) return false;
+    if (end == std::string_view::npos) return true;
+    start = end + 1;
+  }
+}
 
 // What one document's function knows: its page, by id (the page may go
 // first), and its origin.
@@ -73,6 +117,10 @@ void call(JSCValue* text, JSCValue* answer, Caller* caller) {
   GBytes* bytes = jsc_value_to_string_as_bytes(text);
   gsize size = 0;
   const void* data = g_bytes_get_data(bytes, &size);
+  if (size > kMostCallMessage - caller->origin.size() - 1) {
+    g_bytes_unref(bytes);
+    return answer_with_error(answer, "a call message is too large: a large call goes by fetch");
+  }
   const gsize length = caller->origin.size() + 1 + size;
   auto* message = static_cast<char*>(g_malloc(length));
   std::memcpy(message, caller->origin.data(), caller->origin.size());
@@ -87,14 +135,10 @@ void call(JSCValue* text, JSCValue* answer, Caller* caller) {
 }
 
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
-  JSCContext* own = webkit_frame_get_js_context_for_script_world(frame, own_world);
-  JSCValue* origin = jsc_context_get_value(own, "origin");
-  char* text = jsc_value_is_string(origin) ? jsc_value_to_string(origin) : nullptr;
-  g_object_unref(origin);
-  g_object_unref(own);
-  if (!text) return;  // no document origin to speak for: no calls from this frame
-  auto* caller = new Caller{webkit_web_page_get_id(page), text};
-  g_free(text);
+  const std::string origins = origins_of(frame);
+  if (origins.empty()) return;  // no document origin to speak for: no calls from this frame
+  if (local && !all_local(origins)) return;
+  auto* caller = new Caller{webkit_web_page_get_id(page), origins.substr(0, origins.find('\n'))};
   JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
   JSCValue* function = jsc_value_new_function(
       context, kCallFunction, G_CALLBACK(call), caller, [](gpointer data) { delete static_cast<Caller*>(data); },
@@ -104,11 +148,59 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   g_object_unref(context);
 }
 
+// The origin of the page's top document, scheme://host[:port] (a default
+// port left out, as the engine writes an origin); empty when it has none.
+std::string top_origin(WebKitWebPage* page) {
+  const char* address = webkit_web_page_get_uri(page);
+  GUri* uri = address ? g_uri_parse(address, G_URI_FLAGS_SCHEME_NORMALIZE, nullptr) : nullptr;
+  if (!uri) return {};
+  std::string origin;
+  if (const char* host = g_uri_get_host(uri); host && *host) {
+    origin =
+        std::string(g_uri_get_scheme(uri)) + "://" + (std::strchr(host, ':') ? "[" + std::string(host) + "]" : host);
+    if (g_uri_get_port(uri) > 0) origin += ":" + std::to_string(g_uri_get_port(uri));
+  }
+  g_uri_unref(uri);
+  return origin;
+}
+
+// Every request of the page's documents before it leaves this process; TRUE
+// cancels it.
+gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request, WebKitURIResponse*, gpointer) {
+  const std::string_view uri = webkit_uri_request_get_uri(request);
+  if (!local || !uri.starts_with(kTransportSchemePrefix)) return FALSE;
+  // Under a top document of another origin no frame speaks for the app: its
+  // calls end here, so nothing they carry (a name or a body of any size)
+  // reaches the shell. (The engine adds a request's Origin header only after
+  // this point, so a foreign frame in the app's own page is refused by the
+  // shell instead, before it reads the body.)
+  if (uri.size() > kMostCallMessage) return TRUE;
+  return !is_local(top_origin(page));
+}
+
+void on_page_created(WebKitWebProcessExtension*, WebKitWebPage* page, gpointer) {
+  g_signal_connect(page, "send-request", G_CALLBACK(on_send_request), nullptr);
+}
+
 }  // namespace
 
-extern "C" G_MODULE_EXPORT void webkit_web_process_extension_initialize(WebKitWebProcessExtension* loaded) {
+// `data` is the shell's rules for local origins: (content scheme, start
+// origin, custom schemes).
+extern "C" G_MODULE_EXPORT void webkit_web_process_extension_initialize_with_user_data(
+    WebKitWebProcessExtension* loaded, const GVariant* data) {
   extension = loaded;
   own_world = webkit_script_world_new();
+  auto* rules = const_cast<GVariant*>(data);
+  if (rules && g_variant_is_of_type(rules, G_VARIANT_TYPE("(ssas)"))) {
+    const char *scheme = nullptr, *start = nullptr;
+    GVariantIter* schemes = nullptr;
+    g_variant_get(rules, "(&s&sas)", &scheme, &start, &schemes);
+    local = PageOrigins{scheme, start, {}};
+    const char* custom = nullptr;
+    while (g_variant_iter_next(schemes, "&s", &custom)) local->custom_schemes.emplace_back(custom);
+    g_variant_iter_free(schemes);
+  }
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(on_window_object_cleared),
                    nullptr);
+  g_signal_connect(loaded, "page-created", G_CALLBACK(on_page_created), nullptr);
 }
