@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/file_url_path.h"
 #include "common/paths.h"
 #include "common/text.h"
 
@@ -19,32 +20,6 @@ std::optional<std::string_view> scheme_of(std::string_view text) {
   const bool valid = std::ranges::all_of(
       scheme, [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.'; });
   return valid ? std::optional(scheme) : std::nullopt;
-}
-
-// The path a file URL names, parsed as a URL parser reads one: tabs and line
-// breaks are dropped, "\\" counts as "/", the authority (after "//") is a
-// host compared without case, and a path that does not start with "/" is
-// taken from the root ("file:x" is "/x"). None when it names another host or
-// its path does not decode.
-std::optional<std::string> file_url_path(std::string_view after_scheme) {
-  std::string rest;
-  for (const char c : after_scheme) {
-    if (c == '\t' || c == '\n' || c == '\r') continue;
-    rest += c == '\\' ? '/' : c;
-  }
-  rest = rest.substr(0, rest.find_first_of("?#"));
-  std::string_view path = rest;
-  if (path.starts_with("//")) {
-    path.remove_prefix(2);
-    const std::size_t slash = path.find('/');
-    const auto host = percent_decode(path.substr(0, slash));
-    if (!host) return std::nullopt;
-    if (!host->empty() && ascii_lower(*host) != "localhost") return std::nullopt;
-    path = slash == std::string_view::npos ? std::string_view("/") : path.substr(slash);
-  }
-  const auto decoded = percent_decode(path);
-  if (!decoded || decoded->find('\0') != std::string::npos) return std::nullopt;
-  return decoded->starts_with('/') ? *decoded : "/" + *decoded;
 }
 
 }  // namespace

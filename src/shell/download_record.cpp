@@ -50,6 +50,18 @@ std::string partial_name_beside(const std::string& chosen, unsigned number) {
   return folder + "." + name.substr(0, room) + tail;
 }
 
+std::string name_that_fits(std::string_view suggested) {
+  if (suggested.size() <= kNameMax) return std::string(suggested);
+  constexpr std::size_t kLongestExtension = 32;
+  const std::size_t dot = suggested.rfind('.');
+  const std::string_view extension =
+      dot != std::string_view::npos && dot > 0 && suggested.size() - dot <= kLongestExtension ? suggested.substr(dot)
+                                                                                              : std::string_view();
+  std::size_t cut = kNameMax - extension.size();
+  while (cut > 0 && (static_cast<unsigned char>(suggested[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(suggested.substr(0, cut)) + std::string(extension);
+}
+
 bool is_partial_name(std::string_view path) {
   std::string_view name = path.substr(path.rfind('/') + 1);
   if (name.ends_with(kEngineSuffix)) name.remove_suffix(kEngineSuffix.size());

@@ -32,6 +32,11 @@ class DownloadRecord {
 // chosen name is.
 std::string partial_name_beside(const std::string& chosen, unsigned number);
 
+// A download's suggested name as a file can have it: within NAME_MAX bytes,
+// its extension (up to 32 bytes) kept and no UTF-8 sequence cut, so a save
+// dialog that starts with it can save under it.
+std::string name_that_fits(std::string_view suggested);
+
 // Whether `path`'s last name has the form partial_name_beside gives, or that
 // with ".wkdownload" after it.
 bool is_partial_name(std::string_view path);

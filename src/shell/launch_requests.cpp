@@ -5,6 +5,7 @@
 #include <cctype>
 #include <utility>
 
+#include "common/file_url_path.h"
 #include "common/text.h"
 #include "ipc/json_writer.h"
 
@@ -17,20 +18,6 @@ std::string lower_scheme(std::string_view text) {
   for (const char c : text.substr(0, colon))
     if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return {};
   return ascii_lower(text.substr(0, colon));
-}
-
-// The path a file URL of this machine names ("file:///p", "file://localhost/p").
-std::optional<std::string> file_url_path(std::string_view url) {
-  std::string_view rest = url.substr(url.find(':') + 1);
-  if (!rest.starts_with("//")) return std::nullopt;
-  rest.remove_prefix(2);
-  const std::size_t slash = rest.find('/');
-  if (slash == std::string_view::npos) return std::nullopt;
-  if (const std::string host = ascii_lower(rest.substr(0, slash)); !host.empty() && host != "localhost")
-    return std::nullopt;
-  auto path = percent_decode(rest.substr(slash, rest.find_first_of("?#") - slash));
-  if (!path || path->find('\0') != std::string::npos) return std::nullopt;
-  return path;
 }
 
 }  // namespace
@@ -53,7 +40,7 @@ ReadArguments read_launch_arguments(std::span<const std::string> arguments, std:
     if (scheme == kAppUrlScheme) {
       read.arguments.push_back({LaunchArgument::Kind::url, argument});
     } else if (scheme == "file") {
-      if (auto path = file_url_path(argument)) {
+      if (auto path = file_url_path(std::string_view(argument).substr(scheme.size() + 1))) {
         read.arguments.push_back({LaunchArgument::Kind::path, std::move(*path)});
       } else {
         read.refused.push_back(repair_utf8(argument) + " names no file on this computer, left out");
@@ -63,8 +50,8 @@ ReadArguments read_launch_arguments(std::span<const std::string> arguments, std:
       read.refused.push_back(repair_utf8(argument) + " is not a file or a " + std::string(kAppUrlScheme) +
                              ": address, left out");
     } else {
-      std::string path = argument.starts_with('/') ? argument
-                                                   : std::string(cwd) + (cwd.ends_with('/') ? "" : "/") + argument;
+      std::string path =
+          argument.starts_with('/') ? argument : std::string(cwd) + (cwd.ends_with('/') ? "" : "/") + argument;
       read.arguments.push_back({LaunchArgument::Kind::path, std::move(path)});
     }
   }
@@ -88,7 +75,8 @@ std::optional<std::vector<LaunchArgument>> decode_launch(std::string_view lines)
     if (end == std::string_view::npos || end < 2 || (lines[0] != 'p' && lines[0] != 'u')) return std::nullopt;
     auto text = percent_decode(lines.substr(1, end - 1));
     const auto kind = lines[0] == 'p' ? LaunchArgument::Kind::path : LaunchArgument::Kind::url;
-    if (!text || text->find('\0') != std::string::npos || (kind == LaunchArgument::Kind::path && !text->starts_with('/')))
+    if (!text || text->find('\0') != std::string::npos ||
+        (kind == LaunchArgument::Kind::path && !text->starts_with('/')))
       return std::nullopt;
     arguments.push_back({kind, std::move(*text)});
     lines.remove_prefix(end + 1);
@@ -124,7 +112,7 @@ std::string launch_requests_json(std::span<const LaunchRequest> requests) {
       out += "{\"kind\":\"url\",\"url\":" + json::quoted(request.text) + "}";
       continue;
     }
-    const char* kind = request.kind == LaunchRequest::Kind::folder  ? "folder"
+    const char* kind = request.kind == LaunchRequest::Kind::folder ? "folder"
                        : request.kind == LaunchRequest::Kind::file ? "file"
                                                                    : "missing";
     out += std::string("{\"kind\":\"") + kind + "\",\"path\":" + json::quoted(request.text) +

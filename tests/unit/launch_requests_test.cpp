@@ -15,10 +15,23 @@ using Kind = LaunchArgument::Kind;
 
 TEST(LaunchRequests, TheCommandLineIsReadAsPathsAndAppUrls) {
   const std::vector<std::string> line = {
-      "/home/u/todo.md",       "notes/today.md",      "file:///home/u/my%20notes", "file://localhost/etc/hosts",
-      "zorva-workspace:open?doc=1", "ZORVA-Workspace:x", "--automation",     "notes:1.md",
-      "https://example.com/",  "file://elsewhere/x",  "--verbose",         "",
-      "--",                    "-starts-with-a-dash", "zorva-workspace:as-a-file-name",
+      "/home/u/todo.md",
+      "notes/today.md",
+      "file:///home/u/my%20notes",
+      "file://localhost/etc/hosts",
+      "zorva-workspace:open?doc=1",
+      "ZORVA-Workspace:x",
+      "--automation",
+      "notes:1.md",
+      "https://example.com/",
+      "file://elsewhere/x",
+      "--verbose",
+      "",
+      "file:/etc/shadow",
+      "FILE:notes.md",
+      "--",
+      "-starts-with-a-dash",
+      "zorva-workspace:as-a-file-name",
   };
   const ReadArguments read = read_launch_arguments(line, "/work");
   const std::vector<LaunchArgument> expected = {
@@ -29,6 +42,8 @@ TEST(LaunchRequests, TheCommandLineIsReadAsPathsAndAppUrls) {
       {Kind::url, "zorva-workspace:open?doc=1"},
       {Kind::url, "ZORVA-Workspace:x"},
       {Kind::path, "/work/notes:1.md"},
+      {Kind::path, "/etc/shadow"},  // a file URL is read as everywhere else in the app
+      {Kind::path, "/notes.md"},
       {Kind::path, "/work/-starts-with-a-dash"},
       {Kind::path, "/work/zorva-workspace:as-a-file-name"},
   };

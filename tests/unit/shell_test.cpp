@@ -9,6 +9,7 @@
 #include "ipc/json_writer.h"
 #include "services/event_service.h"
 #include "shell/event_hub.h"
+#include "shell/download_record.h"
 #include "shell/router.h"
 
 namespace zorva::shell {
@@ -346,3 +347,32 @@ TEST(ResourceTable, APageClosesOnlyItsOwnAndLosesAllWhenItGoes) {
 
 }  // namespace
 }  // namespace zorva::ipc
+
+namespace zorva::shell {
+namespace {
+
+// A suggested download name a file could never have (300 bytes) starts the
+// save dialog with one it can: the extension kept, no character cut in two.
+TEST(DownloadNames, ASuggestedNameFitsAFileName) {
+  const std::string e_acute = "\xc3\xa9";
+  struct Case {
+    std::string suggested, expected;
+  };
+  const Case cases[] = {
+      {"report.pdf", "report.pdf"},
+      {std::string(255, 'a'), std::string(255, 'a')},
+      {std::string(296, 'a') + ".tar", std::string(251, 'a') + ".tar"},
+      {std::string(300, 'a'), std::string(255, 'a')},
+      {"a" + std::string(300, '.'), "a" + std::string(254, '.')},  // no extension of 32 bytes or fewer
+      {std::string(250, 'a') + e_acute + std::string(50, 'b') + ".sh", std::string(250, 'a') + e_acute + ".sh"},
+      {std::string(251, 'a') + e_acute + std::string(50, 'b') + ".sh", std::string(251, 'a') + ".sh"},
+  };
+  for (const Case& each : cases) {
+    const std::string got = name_that_fits(each.suggested);
+    EXPECT_EQ(got, each.expected) << each.suggested.size();
+    EXPECT_LE(got.size(), 255u);
+  }
+}
+
+}  // namespace
+}  // namespace zorva::shell

@@ -185,7 +185,7 @@ bool Downloads::ask_where(const std::string& window, FileDialog save,
 
 void Downloads::Transfer::decide(const char* suggested) {
   if (window.empty() || !self->hooks_.dialogs) return webkit_download_cancel(download.get());
-  const std::string name = suggested && *suggested ? suggested : "download";
+  const std::string name = name_that_fits(suggested && *suggested ? suggested : "download");
   FileDialog save{.mode = FileDialog::Mode::save,
                   .title = "Save Download",
                   .default_path = self->hooks_.download_folder() + "/" + name};
