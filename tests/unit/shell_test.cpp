@@ -11,6 +11,7 @@
 #include "shell/event_hub.h"
 #include "shell/download_record.h"
 #include "shell/router.h"
+#include "shell/user_gestures.h"
 
 namespace zorva::shell {
 namespace {
@@ -372,6 +373,31 @@ TEST(DownloadNames, ASuggestedNameFitsAFileName) {
     EXPECT_EQ(got, each.expected) << each.suggested.size();
     EXPECT_LE(got.size(), 255u);
   }
+}
+
+}  // namespace
+}  // namespace zorva::shell
+
+namespace zorva::shell {
+namespace {
+
+// A download counts as the user's only by its own navigation: a slow server
+// does not spend the click, another address (a frame's script riding the
+// click) never counts, and one click starts at most one download.
+TEST(UserGestures, ADownloadCountsOnlyByTheNavigationTheUserStarted) {
+  using namespace std::chrono_literals;
+  const UserGestures::Clock::time_point start{};
+  UserGestures gestures;
+  gestures.navigated("http://a/report.pdf", start);
+  gestures.navigated("http://a/#section2", start);
+  EXPECT_FALSE(gestures.take("http://b/foreign-19.sh", start + 100ms)) << "another frame's download";
+  EXPECT_TRUE(gestures.take("http://a/report.pdf", start + 90s)) << "a server that took its time";
+  EXPECT_FALSE(gestures.take("http://a/report.pdf", start + 91s)) << "one click, one download";
+  EXPECT_FALSE(gestures.take("http://a/#section2", start + 3min)) << "long gone";
+
+  for (int i = 0; i < 20; ++i) gestures.navigated("http://a/" + std::to_string(i), start);
+  EXPECT_FALSE(gestures.take("http://a/0", start)) << "only the latest are kept";
+  EXPECT_TRUE(gestures.take("http://a/19", start));
 }
 
 }  // namespace

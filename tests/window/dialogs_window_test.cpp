@@ -210,12 +210,13 @@ TEST_F(WindowTest, APageOfAnotherOriginGetsNoDialog) {
   foreign.replace(foreign.find("127.0.0.1"), 9, "localhost");
   server->set_file("/foreign.html", R"(<!doctype html><script>
     alert('from elsewhere');
-    confirm('from elsewhere?').then((v) => ({ ok: v }), (e) => ({ error: e }))
+    confirm('from elsewhere?').then((v) => ({ ok: v }), (e) => ({ error: String(e) }))
       .then((r) => fetch(')" + server->url() +
                                         R"(report', { method: 'POST', mode: 'no-cors', body: JSON.stringify(r) }));
   </script>)");
   start("location.href = '" + foreign + "foreign.html';");
-  EXPECT_EQ(report(), R"({"error":"Command plugin:dialog|confirm not allowed by ACL"})");
+  // Its call never left its own process: the engine failed it as a load.
+  EXPECT_EQ(report(), R"({"error":"TypeError: Load failed"})");
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(run_command("xdotool search --onlyvisible --pid " + std::to_string(app->pid()) + " | wc -l"), "1")
       << "only the main window is on screen";

@@ -196,6 +196,51 @@ TEST_F(WindowTest, ATransferCutOffHalfWayReplacesNothingAndSaysSo) {
   EXPECT_EQ(names_in(dir.path()), "cut.bin ") << "nothing else, nothing half-written";
 }
 
+// An attachment written by hand: `body` with these headers, then the end of
+// the connection.
+std::string attachment(const std::string& name, const std::string& headers, const std::string& body) {
+  return "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Disposition: attachment; "
+         "filename=\"" +
+         name + "\"\r\n" + headers + "\r\n" + body;
+}
+
+// A click on a link whose server takes its time to answer is still the
+// user's: the click goes with the navigation it started, not with a clock.
+TEST_F(WindowTest, AClickOnALinkToASlowServerDownloads) {
+  TempDir dir;
+  server->set_raw("/slow.txt", attachment("slow.txt", "Content-Length: 4\r\nConnection: close\r\n", "slow"), 1500ms);
+  start(std::string(kAwaitMarkers) + kOffer + "await download('/slow.txt');");
+  EXPECT_EQ(report(), "\"offered\"");
+  click_link(*app);
+  choose(dir / "slow.txt", "Return", "ctrl+a");
+  EXPECT_TRUE(holds(dir / "slow.txt", "slow"));
+}
+
+// A foreign frame that starts downloads all the time gets no dialog when the
+// user clicks the app's own in-page link: the click was not for its download.
+TEST_F(WindowTest, AForeignFramesDownloadCannotRideTheUsersClick) {
+  std::string foreign = server->url();
+  foreign.replace(foreign.find("127.0.0.1"), 9, "localhost");
+  server->set_raw("/foreign-19.sh",
+                  attachment("foreign-19.sh", "Content-Length: 5\r\nConnection: close\r\n", "echo\n"));
+  server->set_file("/foreign.html", R"(<!doctype html><script>
+setInterval(() => document.body.append(Object.assign(document.createElement('iframe'),
+    { src: '/foreign-19.sh', style: 'display:none' })), 150);
+</script>)");
+  start(std::string(kAwaitMarkers) + kOffer + "document.body.append(Object.assign(document.createElement('iframe'), " +
+        "{ src: " + js(foreign + "foreign.html") + " }));\nawait new Promise((r) => setTimeout(r, 500));\n" +
+        "await download('#section2');\nreport('clicked');");
+  EXPECT_EQ(report(), "\"offered\"");
+  click_link(*app);
+  EXPECT_EQ(report(), "\"clicked\"");
+  int most = 0;
+  for (int i = 0; i < 40; ++i) {
+    most = std::max(most, save_dialogs_shown());
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_EQ(most, 0) << "a foreign frame's download rode the user's click";
+}
+
 // A name as long as a name may be downloads whole (its partial file's name
 // fits too), and what a run killed mid-transfer recorded as its own partial
 // files is removed at the next start, nothing else.

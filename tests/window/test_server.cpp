@@ -17,8 +17,12 @@ struct TestServer::Impl {
   std::condition_variable reported;
   std::deque<std::string> reports;
   std::map<std::string, std::string> files;
-  std::map<std::string, std::string> redirects;                         // path -> location
-  std::map<std::string, std::pair<std::size_t, std::size_t>> cut_offs;  // path -> announced, sent
+  std::map<std::string, std::string> redirects;  // path -> location
+  struct Raw {
+    std::string response;
+    std::chrono::milliseconds delay;
+  };
+  std::map<std::string, Raw> raws;  // path -> what is written by hand
   GMainContext* context = g_main_context_new();
   GMainLoop* loop = g_main_loop_new(context, FALSE);
   SoupServer* server = nullptr;
@@ -45,22 +49,18 @@ struct TestServer::Impl {
       return;
     }
     std::lock_guard lock(self.mutex);
-    if (const auto cut = self.cut_offs.find(path); cut != self.cut_offs.end()) {
-      // Written by hand on the bare connection, which then just ends.
-      const std::string name = std::string(path).substr(std::string(path).rfind('/') + 1);
-      const std::string answer =
-          "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
-          "Content-Disposition: attachment; filename=\"" +
-          name +
-          "\"\r\n"
-          "Content-Length: " +
-          std::to_string(cut->second.first) + "\r\nConnection: close\r\n\r\n" + std::string(cut->second.second, 'h');
+    if (const auto raw = self.raws.find(path); raw != self.raws.end()) {
+      // Written by hand on the bare connection, which then just ends; on a
+      // thread of its own, so a slow answer holds up no other.
       GIOStream* stream = soup_server_message_steal_connection(message);
-      g_output_stream_write_all(g_io_stream_get_output_stream(stream), answer.data(), answer.size(), nullptr, nullptr,
-                                nullptr);
-      g_output_stream_flush(g_io_stream_get_output_stream(stream), nullptr, nullptr);
-      g_io_stream_close(stream, nullptr, nullptr);
-      g_object_unref(stream);
+      std::thread([stream, answer = raw->second] {
+        std::this_thread::sleep_for(answer.delay);
+        GOutputStream* out = g_io_stream_get_output_stream(stream);
+        g_output_stream_write_all(out, answer.response.data(), answer.response.size(), nullptr, nullptr, nullptr);
+        g_output_stream_flush(out, nullptr, nullptr);
+        g_io_stream_close(stream, nullptr, nullptr);
+        g_object_unref(stream);
+      }).detach();
       return;
     }
     if (const auto moved = self.redirects.find(path); moved != self.redirects.end()) {
@@ -160,8 +160,16 @@ void TestServer::set_file(const std::string& path, std::string body) {
 }
 
 void TestServer::set_cut_off(const std::string& path, std::size_t announced, std::size_t sent) {
+  const std::string name = path.substr(path.rfind('/') + 1);
+  set_raw(path,
+          "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Disposition: attachment; filename=\"" +
+              name + "\"\r\nContent-Length: " + std::to_string(announced) + "\r\nConnection: close\r\n\r\n" +
+              std::string(sent, 'h'));
+}
+
+void TestServer::set_raw(const std::string& path, std::string response, std::chrono::milliseconds delay) {
   std::lock_guard lock(impl_->mutex);
-  impl_->cut_offs[path] = {announced, sent};
+  impl_->raws[path] = {std::move(response), delay};
 }
 
 void TestServer::set_redirect(const std::string& path, std::string location) {

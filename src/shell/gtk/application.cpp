@@ -160,7 +160,9 @@ class GtkApp final : public App {
     if (std::string path = state_file(kWindowMemoryFile); !path.empty())
       write_state_(std::move(path), window_memory_json(window.remembered()), "the window's state");
   }
-  std::string state_file(std::string_view name) const { return linux::app_state_file(context_.identity.identifier, name); }
+  std::string state_file(std::string_view name) const {
+    return linux::app_state_file(context_.identity.identifier, name);
+  }
   const std::string* label_of(WebKitWebView* view) const {
     for (const auto& window : windows_)
       if (window->view() == view) return &window->label();
@@ -230,10 +232,10 @@ class GtkApp final : public App {
       .queue = &dialog_queue_,
       .sessions = &sessions_,
       .started_by_user =
-          [this](WebKitWebView* view) {
+          [this](WebKitWebView* view, std::string_view url) {
             const std::string* label = label_of(view);
             auto* window = label ? window_of(*label) : nullptr;
-            return window && window->user_acted_lately();
+            return window && window->user_started_download(url);
           },
       .label_of = [this](WebKitWebView* view) { return label_of(view); },
       .shows_local_page = [this](WebKitWebView* view) { return is_local_page(view); },
@@ -395,7 +397,8 @@ Result<void> GtkApp::open_windows() {
     if (auto ok = setup_hook_(*this); !ok) return fail("setup hook failed: " + ok.error().text);
   }
   launched(context_.launch);
-  gtk::name_for_assistive_technologies(gdk_display_get_default(), context_.program_name, context_.identity.product_name);
+  gtk::name_for_assistive_technologies(gdk_display_get_default(), context_.program_name,
+                                       context_.identity.product_name);
   return {};
 }
 

@@ -100,8 +100,9 @@ void Downloads::started(WebKitDownload* download) {
     if (const std::string* label = hooks_.label_of(view)) transfer->window = *label;
   }
   const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
-  // A page may not open save dialogs by itself, one after another.
-  if (!view || !hooks_.started_by_user || !hooks_.started_by_user(view)) {
+  // A page may not open save dialogs by itself, one after another: a
+  // download is offered only when its own navigation was the user's.
+  if (!view || !hooks_.started_by_user || !hooks_.started_by_user(view, uri ? uri : "")) {
     webkit_download_cancel(download);
     if (hooks_.tell_page && !transfer->window.empty())
       hooks_.tell_page(transfer->window, std::string("ZORVA Workspace: a download of ") + (uri ? uri : "") +

@@ -32,9 +32,9 @@ class Downloads {
     // the sessions, which say which document of the window asked.
     DialogQueue* queue = nullptr;
     const ipc::PageSessions* sessions = nullptr;
-    // Whether a click or key of the user's started a navigation of the view
-    // in the last second, as the engine reports it.
-    std::function<bool(WebKitWebView*)> started_by_user;
+    // Whether a click or key of the user's started the view's navigation to
+    // the download's address (shell/user_gestures.h); spends it.
+    std::function<bool(WebKitWebView*, std::string_view url)> started_by_user;
     std::function<const std::string*(WebKitWebView*)> label_of;  // the view's window, or null
     std::function<bool(WebKitWebView*)> shows_local_page;        // the application's own page
     std::function<void(const std::string& path)> admit;          // joins the file-system scope

@@ -360,7 +360,7 @@ bool GtkWebviewWindow::keep_out(WebKitNavigationAction* action, bool new_window)
       .user_gesture = static_cast<bool>(webkit_navigation_action_is_user_gesture(action)),
       .input_in_foreign_frame = input_in_foreign_frame_,
       .gesture_spent = input_spent_ == input_serial_};
-  if (navigation.user_gesture) last_user_navigation_ = std::chrono::steady_clock::now();
+  if (navigation.user_gesture) gestures_.navigated(navigation.url, UserGestures::Clock::now());
   const auto is_local = [this](std::string_view origin) { return events_.is_local && events_.is_local(origin); };
   const NavigationVerdict verdict = decide_navigation(navigation, is_local);
   if (verdict == NavigationVerdict::load) return false;
@@ -372,8 +372,8 @@ bool GtkWebviewWindow::keep_out(WebKitNavigationAction* action, bool new_window)
   return true;
 }
 
-bool GtkWebviewWindow::user_acted_lately() const {
-  return std::chrono::steady_clock::now() - last_user_navigation_ < std::chrono::seconds(1);
+bool GtkWebviewWindow::user_started_download(std::string_view url) {
+  return gestures_.take(url, UserGestures::Clock::now());
 }
 
 void GtkWebviewWindow::go_back_from_foreign_page() {

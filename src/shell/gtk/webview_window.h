@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/user_gestures.h"
 #include "shell/app.h"
 #include "shell/context.h"
 #include "shell/crash_recovery.h"
@@ -31,8 +32,8 @@ struct WebviewSetup {
   WebKitUserContentManager* scripts = nullptr;  // document-start scripts
   bool development = true;                      // web inspector on unless the entry says
   const WindowIcon* icon = nullptr;
-  Dialogs* dialogs = nullptr;  // asks before leaving a page that wants to be asked
-  bool automation = false;     // the view is a WebDriver session's
+  Dialogs* dialogs = nullptr;                            // asks before leaving a page that wants to be asked
+  bool automation = false;                               // the view is a WebDriver session's
   linux::DesktopNotifications* notifications = nullptr;  // the page's notifications, in the app's name
 };
 
@@ -64,7 +65,9 @@ class GtkWebviewWindow final : public WebviewWindow {
   WebKitWebView* view() const { return view_; }  // null once the window is gone
   // Whether a click or key of the user's started a navigation in the last
   // second, as the engine reports it (a download is offered only then).
-  bool user_acted_lately() const;
+  // Whether a download of `url` comes of a navigation the user's click or key
+  // started (each such navigation starts at most one).
+  bool user_started_download(std::string_view url);
   GtkWindow* window() const { return window_; }  // null once the window is gone
   // Puts `bar` (a menu bar) above the web view, in place of any earlier one; null removes it.
   void set_menu_bar(GtkWidget* bar);
@@ -138,7 +141,7 @@ class GtkWebviewWindow final : public WebviewWindow {
   bool input_in_foreign_frame_ = false;
   std::uint64_t input_serial_ = 0;  // presses of keys and buttons so far
   // When the engine last saw a navigation that the user's gesture started.
-  std::chrono::steady_clock::time_point last_user_navigation_{};
+  UserGestures gestures_;                          // the navigations the user's clicks and keys started
   std::uint64_t input_spent_ = ~std::uint64_t{0};  // the press an address last went to the desktop for
   bool may_close_ = false;                         // the page has agreed to go (or had nothing to ask)
   bool asking_to_close_ = false;                   // inside the window's close request

@@ -1,0 +1,26 @@
+#include "shell/user_gestures.h"
+
+#include <algorithm>
+
+namespace zorva::shell {
+namespace {
+
+constexpr std::size_t kMostUnspent = 16;
+constexpr auto kLongest = std::chrono::minutes(2);
+
+}  // namespace
+
+void UserGestures::navigated(std::string url, Clock::time_point now) {
+  if (unspent_.size() == kMostUnspent) unspent_.pop_front();
+  unspent_.push_back({std::move(url), now});
+}
+
+bool UserGestures::take(std::string_view url, Clock::time_point now) {
+  std::erase_if(unspent_, [&](const Gesture& gesture) { return now - gesture.at > kLongest; });
+  const auto found = std::ranges::find(unspent_, url, &Gesture::url);
+  if (found == unspent_.end()) return false;
+  unspent_.erase(found);
+  return true;
+}
+
+}  // namespace zorva::shell
