@@ -71,7 +71,8 @@ void startup_restored(TestServer& server, const std::string& dir) {
   }
   std::ofstream(state + "/com.zorva.workspace/chosen-paths.json") << kept << "\n]}\n";
   std::ofstream(state + "/com.zorva.workspace/window.json")
-      << R"({"width":1200,"height":800,"x":40,"y":30,"maximized":false,"fullscreen":false,"zoom":1.1})" << "\n";
+      << R"({"width":1200,"height":800,"x":40,"y":30,"maximized":false,"fullscreen":false,"zoom":1.1})"
+      << "\n";
   server.set_page(kStartupPage);
   const auto run = [&server](const std::string& state_home) -> std::optional<double> {
     server.clear_reports();
@@ -91,9 +92,10 @@ void startup_restored(TestServer& server, const std::string& dir) {
   }
   const std::string after = read_file_text(state + "/com.zorva.workspace/chosen-paths.json");
   const auto entries = std::count(after.begin(), after.end(), '{') - 1;
-  std::printf("startup with the window's state and %ld remembered folders restored (median of 9): %.0f ms, first "
-              "start %.0f ms, ratio %.3f\n",
-              static_cast<long>(entries), median(restored), median(first), median(restored) / median(first));
+  std::printf(
+      "startup with the window's state and %ld remembered folders restored (median of 9): %.0f ms, first "
+      "start %.0f ms, ratio %.3f\n",
+      static_cast<long>(entries), median(restored), median(first), median(restored) / median(first));
 }
 
 void startup_and_memory(TestServer& server) {
@@ -350,8 +352,9 @@ void extension_call_path(TestServer& server, const std::string& dir) {
     ours_up = std::min(ours_up, number_after(*current, "upMs"));
     ours_down = std::min(ours_down, number_after(*current, "downMs"));
   }
-  std::printf("small calls, one at a time: raw echo %.0f/s; extension %.0f/s (%.2f of raw); today %.0f/s (%.2f of raw)\n",
-              raw, ext, ext / raw, ours, ours / raw);
+  std::printf(
+      "small calls, one at a time: raw echo %.0f/s; extension %.0f/s (%.2f of raw); today %.0f/s (%.2f of raw)\n", raw,
+      ext, ext / raw, ours, ours / raw);
   std::printf("3000 at once: raw echo %.0f/s; extension %.0f/s (%.2f of raw); today %.0f/s (%.2f of raw)\n",
               raw_concurrent, ext_concurrent, ext_concurrent / raw_concurrent, ours_concurrent,
               ours_concurrent / raw_concurrent);
@@ -361,6 +364,70 @@ void extension_call_path(TestServer& server, const std::string& dir) {
       "10 MB down as an ArrayBuffer: extension %.0f ms; fetch from a ready server %.0f ms (%.2f); today "
       "(plugin:fs|read_file) %.0f ms (%.2f)\n",
       ext_down, fetch_down, ext_down / fetch_down, ours_down, ours_down / fetch_down);
+}
+
+// What a foreign frame's flood costs the app: the UI process's peak growth
+// (VmHWM, reset just before) and the app page's slowest small call while a
+// foreign frame sends a call with a 200 MB name and ten 100 MB posts to the
+// call scheme, against the slowest call of an equally long quiet spell.
+void foreign_flood(TestServer& server) {
+  std::string foreign = server.url();
+  foreign.replace(foreign.find("127.0.0.1"), 9, "localhost");
+  server.set_file("/go", "");
+  server.set_file("/flood.html", R"(<!doctype html><script type="module">
+    while ((await (await fetch('/go', { cache: 'no-store' })).text()) !== 'go') await new Promise((r) => setTimeout(r, 50));
+    const ipc = window[Symbol.for('zorva.ipc')];
+    const name = ipc ? ipc.invoke('A'.repeat(200 * 1024 * 1024)).then(() => 'ran', (e) => String(e).slice(0, 60)) : 'none';
+    const body = 'B'.repeat(100 * 1024 * 1024);
+    const posts = Array.from({ length: 10 }, () => fetch('zorva://localhost/read_dir', { method: 'POST', body })
+        .then((r) => r.status, (e) => String(e)));
+    const results = { name: await name, posts: await Promise.all(posts) };
+    fetch(')" + server.url() + R"(report', { method: 'POST', mode: 'no-cors', body: JSON.stringify(results) });
+  </script>)");
+  server.set_page(R"(
+    const frame = Object.assign(document.createElement('iframe'), { src: ')" +
+                  foreign + R"(flood.html' });
+    document.body.append(frame);
+    const slowest = async (ms) => {
+      let most = 0;
+      for (const end = performance.now() + ms; performance.now() < end;) {
+        const t0 = performance.now();
+        await zorva.invoke('bench_echo', { path: '/tmp' });
+        most = Math.max(most, performance.now() - t0);
+        await new Promise((r) => setTimeout(r, 10));
+      }
+      return most;
+    };
+    await slowest(500);  // warm
+    const quietMs = await slowest(6000);
+    await report({ quietMs });
+    const floodMs = await slowest(20000);
+    report({ floodMs });
+  )");
+  server.clear_reports();
+  AppProcess app;
+  const auto quiet = server.next_report(120s);
+  if (!quiet) return std::puts("foreign flood: no report"), void();
+  {
+    std::ofstream reset("/proc/" + std::to_string(app.pid()) + "/clear_refs");
+    reset << "5";  // the peak resident size starts again from now
+  }
+  const long before = status_kib(app.pid(), "VmRSS");
+  server.set_file("/go", "go");
+  std::optional<std::string> flood, frame;
+  for (int i = 0; i < 2; ++i) {
+    auto next = server.next_report(300s);
+    if (!next) break;
+    (next->find("floodMs") != std::string::npos ? flood : frame) = next;
+  }
+  const long peak = status_kib(app.pid(), "VmHWM");
+  server.set_file("/go", "");
+  if (!flood || !frame) return std::puts("foreign flood: no report"), void();
+  std::printf(
+      "foreign flood (a 200 MB name and ten 100 MB posts from a foreign frame): UI process peak growth %.1f MiB; "
+      "the app page's slowest call %.0f ms against %.0f ms quiet (ratio %.2f); the frame saw %s\n",
+      (peak - before) / 1024.0, number_after(*flood, "floodMs"), number_after(*quiet, "quietMs"),
+      number_after(*flood, "floodMs") / number_after(*quiet, "quietMs"), frame->c_str());
 }
 
 }  // namespace zorva::bench
@@ -383,6 +450,7 @@ int main(int argc, char** argv) {
   if (only.empty() || only == "access") access_check_cost(server, dir);
   if (only.empty() || only == "fs") file_service(server, dir);
   if (only.empty() || only == "flow") demo_flow(server, dir);
+  if (only.empty() || only == "flood") foreign_flood(server);
   std::filesystem::remove_all(dir);
   remove_floor_homes();
 }

@@ -206,8 +206,8 @@ TEST_F(WindowTest, SpellCheckingFollowsTheUsersLanguagesOneDictionaryEach) {
     const char* locale;
     bool second_english;
   };
-  for (const Case& c : {Case{"en_US.UTF-8", true}, Case{"en_US.UTF-8", false}, Case{"C.UTF-8", true},
-                        Case{"C.UTF-8", false}}) {
+  for (const Case& c :
+       {Case{"en_US.UTF-8", true}, Case{"en_US.UTF-8", false}, Case{"C.UTF-8", true}, Case{"C.UTF-8", false}}) {
     SCOPED_TRACE(std::string(c.locale) + (c.second_english ? " with a second English dictionary" : ""));
     // Dictionaries load when a text field first takes the focus, not before.
     server->set_page(R"(
@@ -222,17 +222,15 @@ TEST_F(WindowTest, SpellCheckingFollowsTheUsersLanguagesOneDictionaryEach) {
       }
       report({ before, ...spelling });
     )");
-    app = std::make_unique<AppProcess>(ZORVA_TEST_APP_BINARY, std::vector<std::string>{"LANGUAGE", "LC_MESSAGES"},
-                                       [&c] {
-                                         ::setenv("LC_ALL", c.locale, 1);
-                                         if (!c.second_english) return;
-                                         const std::string folder =
-                                             std::string(std::getenv("XDG_CONFIG_HOME")) + "/enchant/hunspell";
-                                         std::filesystem::create_directories(folder);
-                                         for (const char* part : {".aff", ".dic"})
-                                           std::filesystem::create_symlink(
-                                               std::string("/usr/share/hunspell/en_US") + part, folder + "/en" + part);
-                                       });
+    app =
+        std::make_unique<AppProcess>(ZORVA_TEST_APP_BINARY, std::vector<std::string>{"LANGUAGE", "LC_MESSAGES"}, [&c] {
+          ::setenv("LC_ALL", c.locale, 1);
+          if (!c.second_english) return;
+          const std::string folder = std::string(std::getenv("XDG_CONFIG_HOME")) + "/enchant/hunspell";
+          std::filesystem::create_directories(folder);
+          for (const char* part : {".aff", ".dic"})
+            std::filesystem::create_symlink(std::string("/usr/share/hunspell/en_US") + part, folder + "/en" + part);
+        });
     EXPECT_EQ(report(), R"({"before":false,"enabled":true,"languages":["en_US"]})");
     app.reset();
   }
@@ -277,6 +275,29 @@ TEST_F(WindowTest, ControlShiftIOpensAndClosesTheWebInspector) {
   EXPECT_EQ(report(), R"({"opened":true})");
   run_command("xdotool windowactivate --sync " + window + " key --clearmodifiers ctrl+shift+i");
   EXPECT_EQ(report(), R"({"closed":true,"keys":[]})");
+}
+
+// A packaged or production build opens neither inspector on the keys that
+// would (the toolkit's asks "Do you want to use GTK Inspector?" and then edits
+// the window live), unless ZORVA_INSPECTOR=1 asks for them; the page still
+// gets the keys.
+TEST_F(WindowTest, AReleaseBuildOpensNoInspectorUnlessAskedTo) {
+  ::setenv("ZORVA_TEST_AS_RELEASE", "1", 1);
+  start(std::string(kAwaitMarkers) + R"(
+    const keys = [];
+    addEventListener('keydown', (e) => { if (e.ctrlKey && e.shiftKey && e.key.length === 1) keys.push(e.key); });
+    await report('ready');
+    await new Promise((r) => setTimeout(r, 2000));
+    report({ keys });
+  )");
+  ::unsetenv("ZORVA_TEST_AS_RELEASE");
+  ASSERT_EQ(report(), "\"ready\"");
+  const std::string window = app->window_id();
+  for (const char* keys : {"ctrl+shift+i", "ctrl+shift+d"})
+    run_command("xdotool windowactivate --sync " + window + " key --clearmodifiers " + keys);
+  EXPECT_EQ(report(), R"({"keys":["I","D"]})");
+  EXPECT_EQ(run_command("xdotool search --onlyvisible --pid " + std::to_string(app->pid()) + " | wc -l"), "1")
+      << "only the main window is on screen";
 }
 
 TEST_F(WindowTest, ToggleMaximizeIsSeenByTheWindowManager) {
@@ -326,9 +347,10 @@ TEST_F(WindowTest, ThemeFollowsTheSystemAndAppEventsRegisterByName) {
     ]);
   )",
              [] { ::setenv("GTK_THEME", "Adwaita:dark", 1); });
-  EXPECT_EQ(report(), R"(["dark",4,null,{"failed":"unknown app event `quit`; the app emits: theme-changed, launch-requested"},)"
-                      R"({"failed":"resource id 7 is not open in this page"},)"
-                      R"({"failed":"resource id -1 is not open in this page"}])");
+  EXPECT_EQ(report(),
+            R"(["dark",4,null,{"failed":"unknown app event `quit`; the app emits: theme-changed, launch-requested"},)"
+            R"({"failed":"resource id 7 is not open in this page"},)"
+            R"({"failed":"resource id -1 is not open in this page"}])");
 }
 
 TEST_F(WindowTest, ADesktopThemeSwitchReachesThePageLive) {

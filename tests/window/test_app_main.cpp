@@ -107,6 +107,8 @@ int main(int argc, char** argv) {
         if (const char* folder = std::getenv("ZORVA_TEST_CONTENT_FOLDER")) source.content_folder = folder;
         auto context = zorva::build_context(source);
         if (context && std::getenv("ZORVA_TEST_NO_DROPS")) context->windows.front().drag_drop_enabled = false;
+        // As a packaged or production build: inspectors only when asked for.
+        if (context && std::getenv("ZORVA_TEST_AS_RELEASE")) context->development = zorva::inspector_requested();
         return context;
       },
       [](zorva::shell::Builder& builder) {
@@ -135,11 +137,14 @@ int main(int argc, char** argv) {
                ZORVA_TRY(const std::int64_t ms, request.args.integer("ms"));
                ZORVA_TRY(const std::string text, request.args.text("text"));
                auto* later = new std::pair(request.answer_later(), zorva::json::quoted(text));
-               g_timeout_add_once(static_cast<guint>(ms), [](gpointer data) {
-                 std::unique_ptr<std::pair<zorva::ipc::Deferred, std::string>> owned(
-                     static_cast<std::pair<zorva::ipc::Deferred, std::string>*>(data));
-                 owned->first.finish(std::move(owned->second));
-               }, later);
+               g_timeout_add_once(
+                   static_cast<guint>(ms),
+                   [](gpointer data) {
+                     std::unique_ptr<std::pair<zorva::ipc::Deferred, std::string>> owned(
+                         static_cast<std::pair<zorva::ipc::Deferred, std::string>*>(data));
+                     owned->first.finish(std::move(owned->second));
+                   },
+                   later);
                return Reply::later();
              }},
             {"test_in_scope", Answer::Form::json,

@@ -48,6 +48,23 @@ GtkWebviewWindow::GtkWebviewWindow(const WindowConfig& config, const WebviewSetu
   }
 
   auto* window = window_ = GTK_WINDOW(gtk_window_new());
+  // The toolkit's own inspector (Ctrl+Shift+I or D, once the page has had
+  // the key) edits the window live: it belongs to the builds that have the
+  // page's inspector. Its keys are the window's own bindings, which a signal
+  // handler cannot stop: a key controller added later runs before them.
+  if (!setup.development) {
+    GtkEventController* keys = gtk_event_controller_key_new();
+    gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_BUBBLE);
+    g_signal_connect(
+        keys, "key-pressed",
+        G_CALLBACK(+[](GtkEventControllerKey*, guint key, guint, GdkModifierType state, gpointer) -> gboolean {
+          const auto held = state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_ALT_MASK | GDK_SUPER_MASK);
+          const guint lower = gdk_keyval_to_lower(key);
+          return held == (GDK_CONTROL_MASK | GDK_SHIFT_MASK) && (lower == GDK_KEY_i || lower == GDK_KEY_d);
+        }),
+        nullptr);
+    gtk_widget_add_controller(GTK_WIDGET(window), keys);
+  }
   gtk_window_set_title(window, config.title.c_str());
   gtk_window_set_default_size(window, static_cast<int>(config.width), static_cast<int>(config.height));
   // The minimum goes on the content, so it is the inner size that cannot shrink.
