@@ -204,6 +204,31 @@ std::string attachment(const std::string& name, const std::string& headers, cons
          name + "\"\r\n" + headers + "\r\n" + body;
 }
 
+// A suggested name longer than a file's name may be: the dialog starts with
+// one that fits (its extension kept), and Enter alone saves under it.
+TEST_F(WindowTest, ASuggestedNameTooLongForAFileIsCutAndEnterSavesIt) {
+  const std::string fitted = std::string(251, 'n') + ".txt";
+  server->set_raw("/long-name",
+                  attachment(std::string(300, 'n') + ".txt", "Content-Length: 4\r\nConnection: close\r\n", "long"));
+  TempDir home;  // where the dialog starts: no download folder is set there
+  server->set_page(std::string(kAwaitMarkers) + kOffer + "await download('/long-name');");
+  app = std::make_unique<AppProcess>(ZORVA_TEST_APP_BINARY, std::vector<std::string>{},
+                                     [&home] { ::setenv("HOME", home.path().c_str(), 1); });
+  EXPECT_EQ(report(), "\"offered\"");
+  click_link(*app);
+  std::string dialog;
+  for (int i = 0; i < 200 && dialog.empty(); ++i) {
+    dialog = run_command("xdotool search --onlyvisible --name '^Save Download$' 2>/dev/null | head -n1");
+    std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_FALSE(dialog.empty()) << "no save dialog";
+  run_command("xdotool windowactivate --sync " + dialog);
+  std::this_thread::sleep_for(700ms);
+  run_command("xdotool key --clearmodifiers Return");
+  EXPECT_TRUE(holds(home / fitted, "long")) << "nothing saved under the fitted name";
+  EXPECT_EQ(save_dialogs_shown(), 0) << "the dialog stayed open";
+}
+
 // A click on a link whose server takes its time to answer is still the
 // user's: the click goes with the navigation it started, not with a clock.
 TEST_F(WindowTest, AClickOnALinkToASlowServerDownloads) {
