@@ -375,12 +375,6 @@ TEST(DownloadNames, ASuggestedNameFitsAFileName) {
   }
 }
 
-}  // namespace
-}  // namespace zorva::shell
-
-namespace zorva::shell {
-namespace {
-
 // A download counts as the user's only by its own navigation: a slow server
 // does not spend the click, another address (a frame's script riding the
 // click) never counts, and one click starts at most one download.
