@@ -204,6 +204,53 @@ std::string attachment(const std::string& name, const std::string& headers, cons
          name + "\"\r\n" + headers + "\r\n" + body;
 }
 
+// A chunked body: `count` chunks of `size` bytes, then the last chunk when
+// `whole`, else the first `cut` bytes of one more chunk, where the server stops.
+std::string chunks(int count, std::size_t size, bool whole, std::size_t cut = 0) {
+  char line[32];
+  std::snprintf(line, sizeof line, "%zx\r\n", size);
+  std::string body;
+  for (int i = 0; i < count; ++i) body += line + std::string(size, 'c') + "\r\n";
+  return whole ? body + "0\r\n\r\n" : body + line + std::string(cut, 'c');
+}
+
+// A transfer that announces no length is whole only when it ended as the
+// protocol ends it: a chunked body cut off before its last chunk, or a body
+// that runs to the end of the connection when that connection is torn down,
+// is told to the user and saves nothing; the same bodies ended properly save.
+TEST_F(WindowTest, ATransferWithoutALengthIsWholeOnlyWhenItEndedProperly) {
+  TempDir dir;
+  const std::string chunked = "Transfer-Encoding: chunked\r\nConnection: close\r\n";
+  server->set_raw("/chunked-cut.bin", attachment("chunked-cut.bin", chunked, chunks(10, 50000, false, 20000)));
+  server->set_raw("/reset.bin", attachment("reset.bin", "Connection: close\r\n", std::string(500000, 'r')),
+                  0ms, TestServer::Ending::reset);
+  server->set_raw("/chunked.bin", attachment("chunked.bin", chunked, chunks(10, 50000, true)));
+  server->set_raw("/to-the-end.bin", attachment("to-the-end.bin", "Connection: close\r\n", std::string(500000, 'e')));
+  server->set_file("/step", "1");
+  start(std::string(kAwaitMarkers) + kOffer + R"(
+    const step = async (n) => { while ((await (await fetch('/step', { cache: 'no-store' })).text()) !== String(n)) await new Promise((r) => setTimeout(r, 50)); };
+    for (const [n, name] of ['chunked-cut.bin', 'reset.bin', 'chunked.bin', 'to-the-end.bin'].entries()) {
+      await step(n + 1);
+      await download('/' + name, '');
+    }
+  )");
+  const auto save = [&](int step, const std::string& name) {
+    server->set_file("/step", std::to_string(step));
+    EXPECT_EQ(report(), "\"offered\"") << name;
+    click_link(*app);
+    choose(dir / name, "Return", "ctrl+a");
+  };
+  save(1, "chunked-cut.bin");
+  EXPECT_TRUE(failure_shown()) << "a chunked body cut off was taken as whole";
+  save(2, "reset.bin");
+  EXPECT_TRUE(failure_shown()) << "a body whose connection was torn down was taken as whole";
+  save(3, "chunked.bin");
+  EXPECT_TRUE(holds(dir / "chunked.bin", std::string(500000, 'c')));
+  save(4, "to-the-end.bin");
+  EXPECT_TRUE(holds(dir / "to-the-end.bin", std::string(500000, 'e')));
+  EXPECT_EQ(names_in(dir.path()), "chunked.bin to-the-end.bin ") << "nothing else, nothing half-written";
+}
+
 // A suggested name longer than a file's name may be: the dialog starts with
 // one that fits (its extension kept), and Enter alone saves under it.
 TEST_F(WindowTest, ASuggestedNameTooLongForAFileIsCutAndEnterSavesIt) {

@@ -2,6 +2,7 @@
 
 #include <glib.h>
 #include <libsoup/soup.h>
+#include <sys/socket.h>
 
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,7 @@ struct TestServer::Impl {
   struct Raw {
     std::string response;
     std::chrono::milliseconds delay;
+    TestServer::Ending ending;
   };
   std::map<std::string, Raw> raws;  // path -> what is written by hand
   GMainContext* context = g_main_context_new();
@@ -52,12 +54,19 @@ struct TestServer::Impl {
     if (const auto raw = self.raws.find(path); raw != self.raws.end()) {
       // Written by hand on the bare connection, which then just ends; on a
       // thread of its own, so a slow answer holds up no other.
+      // The socket's own descriptor: the stolen stream may be a wrapper.
+      const int fd = g_socket_get_fd(soup_server_message_get_socket(message));
       GIOStream* stream = soup_server_message_steal_connection(message);
-      std::thread([stream, answer = raw->second] {
+      std::thread([stream, fd, answer = raw->second] {
         std::this_thread::sleep_for(answer.delay);
         GOutputStream* out = g_io_stream_get_output_stream(stream);
         g_output_stream_write_all(out, answer.response.data(), answer.response.size(), nullptr, nullptr, nullptr);
         g_output_stream_flush(out, nullptr, nullptr);
+        if (answer.ending == TestServer::Ending::reset) {
+          // No lingering: the close sends a reset rather than the end of the stream.
+          const linger abort{.l_onoff = 1, .l_linger = 0};
+          ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+        }
         g_io_stream_close(stream, nullptr, nullptr);
         g_object_unref(stream);
       }).detach();
@@ -167,9 +176,10 @@ void TestServer::set_cut_off(const std::string& path, std::size_t announced, std
               std::string(sent, 'h'));
 }
 
-void TestServer::set_raw(const std::string& path, std::string response, std::chrono::milliseconds delay) {
+void TestServer::set_raw(const std::string& path, std::string response, std::chrono::milliseconds delay,
+                         Ending ending) {
   std::lock_guard lock(impl_->mutex);
-  impl_->raws[path] = {std::move(response), delay};
+  impl_->raws[path] = {std::move(response), delay, ending};
 }
 
 void TestServer::set_redirect(const std::string& path, std::string location) {

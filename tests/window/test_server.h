@@ -34,10 +34,13 @@ class TestServer {
   // GET `path` answers a download that announces `announced` bytes and ends
   // its connection after `sent` of them.
   void set_cut_off(const std::string& path, std::size_t announced, std::size_t sent);
+  // How a connection written by hand ends: as a server that is done ends it,
+  // or torn down (a reset), as a server or a network that fails does.
+  enum class Ending { close, reset };
   // GET `path` is answered with `response` (status line, headers and body),
   // written by hand on the bare connection after `delay`, which then ends.
   void set_raw(const std::string& path, std::string response,
-               std::chrono::milliseconds delay = std::chrono::milliseconds(0));
+               std::chrono::milliseconds delay = std::chrono::milliseconds(0), Ending ending = Ending::close);
 
   // The next report, or nullopt when none came within the deadline.
   std::optional<std::string> next_report(std::chrono::milliseconds deadline = std::chrono::seconds(20));
