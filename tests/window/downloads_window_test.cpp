@@ -222,8 +222,8 @@ TEST_F(WindowTest, ATransferWithoutALengthIsWholeOnlyWhenItEndedProperly) {
   TempDir dir;
   const std::string chunked = "Transfer-Encoding: chunked\r\nConnection: close\r\n";
   server->set_raw("/chunked-cut.bin", attachment("chunked-cut.bin", chunked, chunks(10, 50000, false, 20000)));
-  server->set_raw("/reset.bin", attachment("reset.bin", "Connection: close\r\n", std::string(500000, 'r')),
-                  0ms, TestServer::Ending::reset);
+  server->set_raw("/reset.bin", attachment("reset.bin", "Connection: close\r\n", std::string(500000, 'r')), 0ms,
+                  TestServer::Ending::reset);
   server->set_raw("/chunked.bin", attachment("chunked.bin", chunked, chunks(10, 50000, true)));
   server->set_raw("/to-the-end.bin", attachment("to-the-end.bin", "Connection: close\r\n", std::string(500000, 'e')));
   server->set_file("/step", "1");

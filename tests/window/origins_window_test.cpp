@@ -221,5 +221,35 @@ for (const url of ['style.css', 'missing.css', '../secret.txt', '%2e%2e/secret.t
   ::unsetenv("ZORVA_TEST_CONTENT_FOLDER");
 }
 
+// A foreign frame in the app's page that sends what it can to the call
+// scheme (ten 64 MiB bodies at once, and a name of a million bytes) is
+// refused at once, with no more of its name than a short prefix, while the
+// app page's own calls go on being answered.
+TEST_F(WindowTest, AForeignFramesFloodIsRefusedUnreadAndTheAppsCallsGoOn) {
+  server->set_file("/flood.html", R"(<!doctype html><script type="module">
+const post = (name, body) => fetch('zorva://localhost/' + name, { method: 'POST', body })
+  .then(async (r) => r.status + ' ' + (await r.text()), (e) => String(e));
+const body = 'B'.repeat(64 * 1024 * 1024);
+const posts = await Promise.all(Array.from({ length: 10 }, () => post('read_dir', body)));
+const name = await post('A'.repeat(1024 * 1024), '{}');
+fetch(')" + server->url() + R"(report', { method: 'POST', mode: 'no-cors',
+  body: JSON.stringify({ posts: [...new Set(posts)], name }) });
+</script>)");
+  start("document.body.append(Object.assign(document.createElement('iframe'), { src: " +
+        js(foreign_origin(server->url()) + "flood.html") + R"( }));
+    let answered = 0;
+    for (let i = 0; i < 1000 && answered < 1000; ++i) {
+      if ((await zorva.invoke('get_file_url', { path: '/' })) === 'file:///') ++answered;
+      await new Promise((r) => setTimeout(r, 5));
+    }
+    report({ answered });
+  )");
+  std::set<std::string> reports{report(), report()};
+  EXPECT_EQ(reports, (std::set<std::string>{
+                         R"({"posts":["400 \"Command read_dir not allowed by ACL\""],"name":"400 \"Command )" +
+                             std::string(64, 'A') + "\u2026" + R"( not allowed by ACL\""})",
+                         R"({"answered":1000})"}));
+}
+
 }  // namespace
 }  // namespace zorva::test
