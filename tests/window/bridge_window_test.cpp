@@ -26,10 +26,13 @@ TEST_F(WindowTest, AnswersArriveWithTheirJsonTypes) {
     }
     report(results);
   )");
-  EXPECT_EQ(report(), R"([["null",null],["string","file://)" + dir.path() + R"(/hi.txt"],["array",[72,105]],)"
-                      R"(["rejected","string","invalid args `path` for command `read_dir`: command read_dir missing required key path"],)"
-                      R"(["rejected","string","invalid args `path` for command `read_file`: command read_file expected a value )"
-                      R"(for key path but the IPC call used a bytes payload"]])");
+  EXPECT_EQ(
+      report(),
+      R"([["null",null],["string","file://)" + dir.path() +
+          R"(/hi.txt"],["array",[72,105]],)"
+          R"(["rejected","string","invalid args `path` for command `read_dir`: command read_dir missing required key path"],)"
+          R"(["rejected","string","invalid args `path` for command `read_file`: command read_file expected a value )"
+          R"(for key path but the IPC call used a bytes payload"]])");
 }
 
 TEST_F(WindowTest, ByteArraysKeepTheirMeaningWhicheverWayTheyTravel) {
@@ -40,11 +43,12 @@ TEST_F(WindowTest, ByteArraysKeepTheirMeaningWhicheverWayTheyTravel) {
     report([await write([0, 1, 254, 255]), await write([]), await write([104, 256]), await write([1.5]),
             await write(['7']), await write({ length: 1, 0: 7 })]);
   )");
-  EXPECT_EQ(report(), R"([[null,[0,1,254,255]],[null,[]],)"
-                      R"("invalid args `content` for command `write_file`: invalid value: integer `256`, expected u8",)"
-                      R"("invalid args `content` for command `write_file`: invalid type: floating point `1.5`, expected u8",)"
-                      R"("invalid args `content` for command `write_file`: invalid type: string \"7\", expected u8",)"
-                      R"("invalid args `content` for command `write_file`: invalid type: map, expected a sequence"])");
+  EXPECT_EQ(report(),
+            R"([[null,[0,1,254,255]],[null,[]],)"
+            R"("invalid args `content` for command `write_file`: invalid value: integer `256`, expected u8",)"
+            R"("invalid args `content` for command `write_file`: invalid type: floating point `1.5`, expected u8",)"
+            R"("invalid args `content` for command `write_file`: invalid type: string \"7\", expected u8",)"
+            R"("invalid args `content` for command `write_file`: invalid type: map, expected a sequence"])");
 }
 
 TEST_F(WindowTest, ACommandThatThrowsIsAnsweredAndTheAppGoesOn) {
@@ -97,18 +101,22 @@ TEST_F(WindowTest, LargeAndSmallCallsOfOneTurnEachGetTheirOwnAnswer) {
 }
 
 TEST_F(WindowTest, ForeignFramesCannotCallCommands) {
-  // A frame of another origin (localhost is not the start address's host) calls the bridge directly.
-  server->set_file("/frame.html", R"(<script>
+  // A frame of another origin (localhost is not the start address's host)
+  // calls the bridge directly: with no pass, the call never leaves its process.
+  server->set_file("/frame.html",
+                   R"(<script>
     fetch('zorva://localhost/read_dir', { method: 'POST', body: '{"path":"/"}', headers: { 'Content-Type': 'text/plain' } })
       .then((r) => r.json()).then((v) => v, (e) => String(e))
-      .then((v) => fetch(')" + server->url() + R"(report', { method: 'POST', mode: 'no-cors', body: JSON.stringify({ frame: v }) }));
+      .then((v) => fetch(')" +
+                       server->url() +
+                       R"(report', { method: 'POST', mode: 'no-cors', body: JSON.stringify({ frame: v }) }));
   </script>)");
   start(R"(
     const frame = document.createElement('iframe');
     frame.src = location.href.replace('127.0.0.1', 'localhost') + 'frame.html';
     document.body.append(frame);
   )");
-  EXPECT_EQ(report(), R"({"frame":"Command read_dir not allowed by ACL"})");
+  EXPECT_EQ(report(), R"({"frame":"TypeError: Load failed"})");
 }
 
 }  // namespace

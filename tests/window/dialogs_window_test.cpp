@@ -230,7 +230,7 @@ TEST_F(WindowTest, LocalFramesGetNativeAlertAndConfirmAndForeignFramesNone) {
   const char* ask = R"(<script>
     alert('from a frame');
     const listened = window[Symbol.for('zorva.ipc')].listen('fs-change', () => {}).catch((e) => e);
-    confirm('from a frame?').then((v) => ({ ok: v }), (e) => ({ error: e }))
+    confirm('from a frame?').then((v) => ({ ok: v }), (e) => ({ error: String(e) }))
       .then(async (r) => parent.postMessage({ ...r, listen: await listened }, '*'));
   </script>)";
   server->set_file("/frame.html", ask);
@@ -261,7 +261,8 @@ TEST_F(WindowTest, LocalFramesGetNativeAlertAndConfirmAndForeignFramesNone) {
       await gone();
     }
   )");
-  EXPECT_EQ(report(), R"({"foreign":{"error":"Command plugin:dialog|confirm not allowed by ACL",)"
+  // The foreign frame's call never left its own process.
+  EXPECT_EQ(report(), R"({"foreign":{"error":"TypeError: Load failed",)"
                       R"("listen":"events reach only the top frame of a window"},"shown":[]})");
   struct Frame {
     const char *name, *keys, *answer;

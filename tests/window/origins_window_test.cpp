@@ -16,9 +16,9 @@ namespace {
 // A page that probes and reports to the test server (cross-origin, so no-cors).
 std::string probe_page(const std::string& report_url, const std::string& extra = "") {
   return R"(<!doctype html><meta charset="utf-8"><script type="module">
-const call = (name, args) => fetch('zorva://localhost/' + encodeURIComponent(name),
-    { method: 'POST', body: JSON.stringify(args), headers: { 'Content-Type': 'text/plain' } })
-  .then((r) => r.json().then((v) => (r.ok ? { ok: v } : { refused: v })), (e) => ({ thrown: String(e) }));
+// By fetch, the way a large call goes: the transport's own path, with the pass it has.
+const call = (name, args) => window[Symbol.for('zorva.ipc')].invoke(name, args, { headers: {} })
+  .then((v) => ({ ok: v }), (e) => (e instanceof Error ? { thrown: String(e) } : { refused: e }));
 const results = { origin: location.origin,
   service: await call('plugin:event|emit', { event: 'probe' }), own: await call('get_file_url', { path: '/' }) };
 )" + extra +
@@ -29,9 +29,6 @@ fetch(')" +
 }
 
 constexpr const char* kAdmitted = R"("service":{"ok":null},"own":{"ok":"file:///"})";
-constexpr const char* kRefused = R"("service":{"refused":"Command plugin:event|emit not allowed by ACL"},)"
-                                 R"("own":{"refused":"Command get_file_url not allowed by ACL"})";
-
 std::string foreign_origin(const std::string& url) {
   std::string foreign = url;
   foreign.replace(foreign.find("127.0.0.1"), 9, "localhost");
@@ -45,26 +42,26 @@ TEST_F(WindowTest, PagesOfTheStartOriginAreLocalWhateverTheirPath) {
   EXPECT_EQ(report(), R"({"origin":")" + origin + R"(",)" + kAdmitted + "}");
 }
 
-// A page of another origin: as the window's top document, its calls never
-// leave its own process (the engine fails them as a load it refused); as a
-// frame in the app's page, the shell refuses them.
+// A page of another origin, as the window's top document or as a frame in
+// the app's page, has no pass for fetch calls: its calls never leave its own
+// process (the engine fails them as a load it refused).
 TEST_F(WindowTest, PagesOfAnyOtherOriginAreRemote) {
   const std::string foreign = foreign_origin(server->url());
   server->set_file("/probe.html", probe_page(server->url()));
   server->set_redirect("/away", foreign + "probe.html");
-  const std::string origin = R"({"origin":")" + foreign.substr(0, foreign.size() - 1) + R"(",)";
-  const std::string cancelled =
-      R"("service":{"thrown":"TypeError: Load failed"},"own":{"thrown":"TypeError: Load failed"})";
+  const std::string remote =
+      R"({"origin":")" + foreign.substr(0, foreign.size() - 1) +
+      R"(","service":{"thrown":"TypeError: Load failed"},"own":{"thrown":"TypeError: Load failed"}})";
   const std::string target = "'" + foreign + "probe.html'";
-  const std::pair<std::string, std::string> ways_there[] = {
-      {"location.href = " + target + ";", cancelled},  // navigated to
-      {"location.href = '/away';", cancelled},         // redirected from the start origin
-      {"document.body.append(Object.assign(document.createElement('iframe'), { src: " + target + " }));", kRefused},
+  const std::string ways_there[] = {
+      "location.href = " + target + ";",  // navigated to
+      "location.href = '/away';",         // redirected from the start origin
+      "document.body.append(Object.assign(document.createElement('iframe'), { src: " + target + " }));",
   };
-  for (const auto& [way, answers] : ways_there) {
+  for (const std::string& way : ways_there) {
     SCOPED_TRACE(way);
     start(way);
-    EXPECT_EQ(report(), origin + answers + "}");
+    EXPECT_EQ(report(), remote);
     app.reset();
   }
 }
@@ -85,9 +82,8 @@ const byMessage = async () => {
     window.fetch = fetching;
   }
 };
-const byFetch = () => fetch('zorva://localhost/get_file_url',
-    { method: 'POST', body: '{"path":"/"}', headers: { 'Content-Type': 'text/plain' } })
-  .then((r) => r.json().then((v) => (r.ok ? 'j' + JSON.stringify(v) : 'e' + JSON.stringify(v))), (e) => String(e));
+const byFetch = () => window[Symbol.for('zorva.ipc')].invoke('get_file_url', { path: '/' }, { headers: {} })
+  .then((v) => 'j' + JSON.stringify(v), (e) => (e instanceof Error ? String(e) : 'e' + JSON.stringify(e)));
 const results = { frame: ')" +
          name + R"(', origin: self.origin, message: await byMessage(), fetch: await byFetch() };
 fetch(')" +
@@ -127,11 +123,10 @@ TEST_F(WindowTest, AFrameHasOneOriginOnBothTransports) {
   }
   for (const Frame& frame : frames) {
     SCOPED_TRACE(frame.name);
-    // A frame that may not call has no native call function: its call can
-    // only go by fetch, and is refused there.
+    // A frame that may not call has no native call function, so no pass:
+    // its call can only go by fetch, and never leaves its process.
     const std::string by_message = frame.admitted ? R"("j\"file:///\"")" : R"("e\"went by fetch\"")";
-    const std::string by_fetch =
-        frame.admitted ? R"("j\"file:///\"")" : R"("e\"Command get_file_url not allowed by ACL\"")";
+    const std::string by_fetch = frame.admitted ? R"("j\"file:///\"")" : R"("TypeError: Load failed")";
     const std::string key = R"({"frame":")" + frame.name + R"(")";
     EXPECT_EQ(reports[key],
               key + R"(,"origin":")" + frame.origin + R"(","message":)" + by_message + R"(,"fetch":)" + by_fetch + "}");
@@ -223,8 +218,8 @@ for (const url of ['style.css', 'missing.css', '../secret.txt', '%2e%2e/secret.t
 
 // A foreign frame in the app's page that sends what it can to the call
 // scheme (ten 64 MiB bodies at once, and a name of a million bytes) is
-// refused at once, with no more of its name than a short prefix, while the
-// app page's own calls go on being answered.
+// refused in its own process, before anything it sends is handed on, while
+// the app page's own calls go on being answered.
 TEST_F(WindowTest, AForeignFramesFloodIsRefusedUnreadAndTheAppsCallsGoOn) {
   server->set_file("/flood.html", R"(<!doctype html><script type="module">
 const post = (name, body) => fetch('zorva://localhost/' + name, { method: 'POST', body })
@@ -245,10 +240,8 @@ fetch(')" + server->url() + R"(report', { method: 'POST', mode: 'no-cors',
     report({ answered });
   )");
   std::set<std::string> reports{report(), report()};
-  EXPECT_EQ(reports, (std::set<std::string>{
-                         R"({"posts":["400 \"Command read_dir not allowed by ACL\""],"name":"400 \"Command )" +
-                             std::string(64, 'A') + "\u2026" + R"( not allowed by ACL\""})",
-                         R"({"answered":1000})"}));
+  EXPECT_EQ(reports, (std::set<std::string>{R"({"posts":["TypeError: Load failed"],"name":"TypeError: Load failed"})",
+                                            R"({"answered":1000})"}));
 }
 
 }  // namespace

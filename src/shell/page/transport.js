@@ -92,6 +92,11 @@
   // text: a kind letter, then its body.
   const nativeCall = typeof window.__zorvaCall === 'function' ? window.__zorvaCall : null;
   delete window.__zorvaCall;
+  // The module's pass rides with the function: a fetch call carries it at the
+  // head of its path, and the module lets no call to the scheme without it
+  // leave the page's process (gtk/web_process/call_pass.h). A frame with no
+  // function has none, and its fetch calls fail there.
+  const pass = nativeCall && typeof nativeCall.pass === 'string' ? nativeCall.pass + '/' : '';
   const failed = (error) => 'e' + JSON.stringify(String(error));
   // Hands `settle` the answer's text. No promise on the way: the page's call
   // settles in the same turn as the answer comes.
@@ -253,7 +258,7 @@
 
   async function invokeByFetch(command, call, options) {
     const headers = { ...(options.headers || {}), 'Content-Type': call.type };
-    const url = endpoint + encodeURIComponent(command) + call.query;
+    const url = endpoint + pass + encodeURIComponent(command) + call.query;
     const size = typeof call.body === 'string' ? call.body.length : call.body.byteLength;
     const admitted = admitLarge(size);
     if (admitted) await admitted;

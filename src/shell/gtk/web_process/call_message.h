@@ -10,6 +10,9 @@ namespace zorva::shell::gtk {
 // The page-world function the module gives each frame; page/transport.js
 // takes it off the window by this name.
 inline constexpr const char* kCallFunction = "__zorvaCall";
+// The property of that function that holds the process's pass for fetch
+// calls (call_pass.h).
+inline constexpr const char* kCallPassProperty = "pass";
 // The name of a call's message of the page, and of its reply.
 inline constexpr const char* kCallMessage = "zorva-call";
 // The largest call message, origin and text: a batch of small calls closes at

@@ -15,9 +15,12 @@
 // origin, a sandboxed or data: frame is "null"), and kept with that
 // document's function: a function a script took from a frame before it went
 // to another document still speaks for the document it came from. Any other
-// frame gets no function: its calls go by fetch, which the shell refuses
-// before it reads their bodies; under a foreign top document they do not
-// leave this process (see on_send_request).
+// frame gets no function. Its calls can only go by fetch, and those never
+// leave this process: the function carries this process's pass
+// (call_pass.h), which the page's transport puts in every fetch call's
+// address, and a request to the call scheme without it, or under a foreign
+// top document, is cancelled here, before its body is handed on (see
+// on_send_request). The shell still decides every caller by its origin.
 //
 // The message is "<origin>\n<text>", as bytes, at most kMostCallMessage.
 //
@@ -27,21 +30,26 @@
 
 #include <webkit/webkit-web-process-extension.h>
 
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "permissions/page_origins.h"
+#include "common/random.h"
 #include "shell/gtk/web_process/call_message.h"
+#include "shell/gtk/web_process/call_pass.h"
 
 namespace {
 
 using zorva::permissions::PageOrigins;
 using zorva::shell::gtk::kCallFunction;
 using zorva::shell::gtk::kCallMessage;
+using zorva::shell::gtk::kCallPassProperty;
 using zorva::shell::gtk::kMostCallMessage;
 using zorva::shell::gtk::kTransportSchemePrefix;
+using zorva::shell::gtk::without_call_pass;
 
 WebKitWebProcessExtension* extension = nullptr;
 WebKitScriptWorld* own_world = nullptr;  // where origins are read
@@ -49,6 +57,9 @@ WebKitScriptWorld* own_world = nullptr;  // where origins are read
 // shell gave none, and then every frame gets its function and the shell
 // alone decides, as it always does as well.
 std::optional<PageOrigins> local;
+// This process's pass for fetch calls; empty when none could be made, and
+// then no fetch call leaves (a call by message still does).
+std::string pass;
 
 bool is_local(std::string_view origin) { return local && zorva::permissions::is_local_origin(*local, origin); }
 
@@ -143,6 +154,11 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   JSCValue* function = jsc_value_new_function(
       context, kCallFunction, G_CALLBACK(call), caller, [](gpointer data) { delete static_cast<Caller*>(data); },
       G_TYPE_NONE, 2, JSC_TYPE_VALUE, JSC_TYPE_VALUE);
+  if (!pass.empty()) {
+    JSCValue* value = jsc_value_new_string(context, pass.c_str());
+    jsc_value_object_set_property(function, kCallPassProperty, value);
+    g_object_unref(value);
+  }
   jsc_context_set_value(context, kCallFunction, function);
   g_object_unref(function);
   g_object_unref(context);
@@ -165,17 +181,20 @@ std::string top_origin(WebKitWebPage* page) {
 }
 
 // Every request of the page's documents before it leaves this process; TRUE
-// cancels it.
+// cancels it. The engine tells this hook neither the frame nor the method
+// nor a header of a request to the call scheme: the pass in its address is
+// what shows that a frame speaking for the app made it.
 gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request, WebKitURIResponse*, gpointer) {
   const std::string_view uri = webkit_uri_request_get_uri(request);
-  if (!local || !uri.starts_with(kTransportSchemePrefix)) return FALSE;
-  // Under a top document of another origin no frame speaks for the app: its
-  // calls end here, so nothing they carry (a name or a body of any size)
-  // reaches the shell. (The engine adds a request's Origin header only after
-  // this point, so a foreign frame in the app's own page is refused by the
-  // shell instead, before it reads the body.)
+  if (!uri.starts_with(kTransportSchemePrefix)) return FALSE;
   if (uri.size() > kMostCallMessage) return TRUE;
-  return !is_local(top_origin(page));
+  const std::optional<std::string> sent = without_call_pass(uri, pass);
+  // A foreign frame's call (no pass), and every call under a top document of
+  // another origin, where no frame speaks for the app, end here: nothing
+  // they carry, a name or a body of any size, reaches the shell.
+  if (local && (!sent || !is_local(top_origin(page)))) return TRUE;
+  if (sent) webkit_uri_request_set_uri(request, sent->c_str());
+  return FALSE;
 }
 
 void on_page_created(WebKitWebProcessExtension*, WebKitWebPage* page, gpointer) {
@@ -190,6 +209,11 @@ extern "C" G_MODULE_EXPORT void webkit_web_process_extension_initialize_with_use
     WebKitWebProcessExtension* loaded, const GVariant* data) {
   extension = loaded;
   own_world = webkit_script_world_new();
+  if (auto made = zorva::random_hex(16))
+    pass = std::move(*made);
+  else
+    std::fprintf(stderr, "ZORVA Workspace: no pass for fetch calls (%s): large calls will fail\n",
+                 made.error().text.c_str());
   auto* rules = const_cast<GVariant*>(data);
   if (rules && g_variant_is_of_type(rules, G_VARIANT_TYPE("(ssas)"))) {
     const char *scheme = nullptr, *start = nullptr;
