@@ -7,10 +7,12 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -116,11 +118,29 @@ std::expected<Temporary, Error> make_temporary(int folder, FolderKey key, std::s
   return std::unexpected(fail_errno(EEXIST).error());
 }
 
-// The folder open as `folder`, as its device and inode.
-std::optional<FolderKey> key_of(int folder) {
-  struct stat info {};
-  if (io().fstat(folder, &info) != 0) return std::nullopt;
-  return FolderKey{info.st_dev, info.st_ino};
+// What a save needs to know of the folder open as `folder`: its device and
+// inode, and whether a name in it may not be replaced (an append-only or
+// immutable folder lets a temporary file be made but never renamed over the
+// file or removed). One statx, where the file system reports those two
+// attributes; its flags are read only where it does not.
+struct Folder {
+  FolderKey key;
+  bool keeps_names = false;
+};
+bool folder_keeps_names(int folder);
+std::optional<Folder> folder_of(int folder) {
+  struct statx info {};
+  if (io().statx(folder, "", AT_EMPTY_PATH, STATX_INO, &info) != 0) return std::nullopt;
+  Folder out{FolderKey{makedev(info.stx_dev_major, info.stx_dev_minor), info.stx_ino}};
+  constexpr std::uint64_t kKeepsNames = STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE;
+  if ((info.stx_attributes_mask & kKeepsNames) == kKeepsNames) {
+    out.keeps_names = (info.stx_attributes & kKeepsNames) != 0;
+  } else {
+    // The folder is open as a path only, which takes no ioctl.
+    const UniqueFd opened(io().openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    out.keeps_names = opened && folder_keeps_names(opened.get());
+  }
+  return out;
 }
 
 bool is_errno(const Error& error, int errnum) { return error.text == system_error_text(errnum); }
@@ -215,9 +235,7 @@ bool carry_flags(int old, int temporary) {
   return ::ioctl(temporary, FS_IOC_SETFLAGS, &made) == 0;
 }
 
-// Whether a name in the folder (open read-only) may not be replaced: an
-// append-only or immutable folder lets a temporary file be made but never
-// renamed over the file or removed.
+// The same from the folder's flags (the folder open read-only).
 bool folder_keeps_names(int folder) {
   unsigned flags = 0;
   return ::ioctl(folder, FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
@@ -289,16 +307,14 @@ Saved write_in_place(const SaveAt& at, std::span<const std::uint8_t> content, co
 // its attributes and mode after the last, since a write clears the set-id
 // bits and file capabilities.
 std::optional<Saved> replace(const SaveAt& at, std::span<const std::uint8_t> content, const struct statx& old) {
-  {
-    const UniqueFd folder(io().openat(at.folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder && folder_keeps_names(folder.get())) return std::nullopt;
-  }
+  const auto folder = folder_of(at.folder);
+  if (!folder || folder->keeps_names) return std::nullopt;
+  const FolderKey key = folder->key;
   // Read for its flags and attributes: a file the process may not read
   // cannot be copied whole, and is written in place.
   UniqueFd was(io().openat(at.folder, at.name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
-  const auto key = key_of(at.folder);
-  if (!was || !key) return std::nullopt;
-  auto temporary = make_temporary(at.folder, *key, at.name, 0600);
+  if (!was) return std::nullopt;
+  auto temporary = make_temporary(at.folder, key, at.name, 0600);
   if (!temporary) {
     for (const int errnum : {EACCES, EPERM, EROFS, ENOSPC, EDQUOT, EMLINK})
       if (is_errno(temporary.error(), errnum)) return std::nullopt;
@@ -327,7 +343,7 @@ std::optional<Saved> replace(const SaveAt& at, std::span<const std::uint8_t> con
     return failed(SaveStep::Write, errno);
   }
   temporary->published();
-  flush_folder_soon(at.folder, *key);
+  flush_folder_soon(at.folder, key);
   FileIdentity now = identity_of(made);
   now.owner = old.stx_uid;
   tell_replaced(identity_of(old), now);
@@ -336,15 +352,16 @@ std::optional<Saved> replace(const SaveAt& at, std::span<const std::uint8_t> con
 
 // A file that was not there: it appears under its name only whole.
 Saved save_new(const SaveAt& at, std::span<const std::uint8_t> content, const SaveOptions& options) {
-  const auto key = key_of(at.folder);
-  if (!key) return failed(SaveStep::Open, errno);
-  auto temporary = make_temporary(at.folder, *key, at.name, options.mode);
+  const auto folder = folder_of(at.folder);
+  if (!folder) return failed(SaveStep::Open, errno);
+  const FolderKey key = folder->key;
+  auto temporary = make_temporary(at.folder, key, at.name, options.mode);
   if (!temporary) return failed(SaveStep::Open, temporary.error());
   if (auto written = write_flushed(*temporary, content); !written) return failed(SaveStep::Write, written.error());
   if (auto done = temporary->close(); !done) return failed(SaveStep::Write, done.error());
   const auto published = [&]() -> Saved {
     temporary->published();
-    flush_folder_soon(at.folder, *key);
+    flush_folder_soon(at.folder, key);
     return {};
   };
   if (io().renameat2(at.folder, temporary->name(), at.folder, at.name.c_str(), RENAME_NOREPLACE) == 0)
@@ -355,7 +372,7 @@ Saved save_new(const SaveAt& at, std::span<const std::uint8_t> content, const Sa
     // when the name is taken; the temporary name then goes.
     error = io().linkat(at.folder, temporary->name(), at.folder, at.name.c_str(), 0) == 0 ? 0 : errno;
     if (error == 0) {
-      flush_folder_soon(at.folder, *key);
+      flush_folder_soon(at.folder, key);
       return {};
     }
   }
