@@ -30,6 +30,7 @@ TEST_F(WindowTest, AColdStartHandsThePageItsFilesAndUrlOnceAndAdmitsThePaths) {
   write_text(dir / "a.txt", "first");
   write_text(dir / "caf\xe9.txt", "latin-1 name");
   write_text(dir / "other.txt", "never named");
+  write_text(dir / "b.txt", "one slash");
   server->set_page(std::string(kAwaitMarkers) + kLaunchHelpers + "const dir = " + js(dir.path()) + R"(;
     const requests = await take();
     const read = [];
@@ -42,11 +43,15 @@ TEST_F(WindowTest, AColdStartHandsThePageItsFilesAndUrlOnceAndAdmitsThePaths) {
   )");
   app = std::make_unique<AppProcess>(
       ZORVA_TEST_APP_BINARY, std::vector<std::string>{}, nullptr,
-      std::vector<std::string>{dir / "a.txt", "file://" + dir.path() + "/caf%E9.txt", dir / "new.md",
-                               "zorva-workspace:open?doc=7", "https://example.com/"});
-  EXPECT_EQ(report(), R"({"requests":[["file","a.txt"],["file","caf)" "\xef\xbf\xbd" R"(.txt"],["missing","new.md"],)"
-                      R"(["url","zorva-workspace:open?doc=7"]],"read":["first","latin-1 name"],"made":"made",)"
-                      R"("other":)" + js("forbidden path: " + (dir / "other.txt")) + R"(,"again":[]})");
+      std::vector<std::string>{dir / "a.txt", "file://" + dir.path() + "/caf%E9.txt", "file:" + dir / "b.txt",
+                               dir / "new.md", "zorva-workspace:open?doc=7", "https://example.com/"});
+  EXPECT_EQ(report(), R"({"requests":[["file","a.txt"],["file","caf)"
+                      "\xef\xbf\xbd"
+                      R"(.txt"],["file","b.txt"],)"
+                      R"(["missing","new.md"],["url","zorva-workspace:open?doc=7"]],)"
+                      R"("read":["first","latin-1 name","one slash"],"made":"made",)"
+                      R"("other":)" +
+                          js("forbidden path: " + (dir / "other.txt")) + R"(,"again":[]})");
   EXPECT_EQ(read_text(dir / "new.md"), "made");
 }
 
@@ -69,10 +74,12 @@ TEST_F(WindowTest, ASecondLaunchHandsItsFolderToTheRunningPage) {
   )");
   app = std::make_unique<AppProcess>(ZORVA_TEST_APP_BINARY, std::vector<std::string>{}, same_user);
   EXPECT_EQ(report(), R"({"atStart":[]})");
-  AppProcess second(ZORVA_TEST_APP_BINARY, {}, [&] {
-    same_user();
-    if (::chdir(dir.path().c_str()) != 0) std::_Exit(9);  // "project" is named from here
-  }, {"project"});
+  AppProcess second(ZORVA_TEST_APP_BINARY, {},
+                    [&] {
+                      same_user();
+                      if (::chdir(dir.path().c_str()) != 0) std::_Exit(9);  // "project" is named from here
+                    },
+                    {"project"});
   EXPECT_EQ(report(), R"({"heard":[["folder","project",["main.c"]]]})");
   const auto ended = second.wait(10s);
   ASSERT_TRUE(ended) << "the second launch did not end";
