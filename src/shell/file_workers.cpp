@@ -6,21 +6,22 @@
 
 namespace zorva::shell {
 
-bool FileWorkers::post(std::string_view page, Job job) {
-  std::shared_ptr<Worker> worker;
-  {
-    std::lock_guard lock(mutex_);
-    auto found = workers_.find(page);
-    if (found == workers_.end()) {
-      found = workers_.emplace(std::string(page), std::make_shared<Worker>()).first;
-      // Detached: it waits for work until the process ends.
-      std::thread(run, found->second).detach();
-    }
-    worker = found->second;
+bool FileWorkers::post(const ipc::PageRef& page, Job job) {
+  std::lock_guard lock(mutex_);
+  // Those whose threads have gone are forgotten; a document's again starts anew.
+  std::erase_if(workers_, [](const auto& entry) {
+    std::lock_guard worker_lock(entry.second->mutex);
+    return entry.second->ended;
+  });
+  std::shared_ptr<Worker>& worker = workers_[page];
+  if (!worker) {
+    worker = std::make_shared<Worker>();
+    // Detached: it ends by itself once it has been idle a while.
+    std::thread(run, worker, idle_).detach();
   }
   bool idle = false;
   {
-    std::lock_guard lock(worker->mutex);
+    std::lock_guard worker_lock(worker->mutex);
     idle = !worker->busy && worker->jobs.empty();
     worker->jobs.push_back(std::move(job));
   }
@@ -28,13 +29,13 @@ bool FileWorkers::post(std::string_view page, Job job) {
   return idle;
 }
 
-void FileWorkers::run_or_post(std::string_view page, std::function<void(bool in_place)> job) {
+void FileWorkers::run_or_post(const ipc::PageRef& page, std::function<void(bool in_place)> job) {
   bool idle = true;
   {
     std::lock_guard lock(mutex_);
     if (const auto found = workers_.find(page); found != workers_.end()) {
       std::lock_guard worker_lock(found->second->mutex);
-      idle = !found->second->busy && found->second->jobs.empty();
+      idle = found->second->ended || (!found->second->busy && found->second->jobs.empty());
     }
   }
   // Jobs are posted from the calling thread only: an idle worker stays idle
@@ -43,13 +44,18 @@ void FileWorkers::run_or_post(std::string_view page, std::function<void(bool in_
   post(page, [job = std::move(job)] { job(false); });
 }
 
-void FileWorkers::run(std::shared_ptr<Worker> worker) {
+void FileWorkers::run(std::shared_ptr<Worker> worker, std::chrono::milliseconds idle) {
   pthread_setname_np(pthread_self(), "file-worker");
   for (;;) {
     Job job;
     {
       std::unique_lock lock(worker->mutex);
-      worker->ready.wait(lock, [&] { return !worker->jobs.empty(); });
+      if (!worker->ready.wait_for(lock, idle, [&] { return !worker->jobs.empty(); })) {
+        // Decided under the worker's lock: a job posted from now on finds
+        // it ended and starts another worker.
+        worker->ended = true;
+        return;
+      }
       job = std::move(worker->jobs.front());
       worker->jobs.pop_front();
       worker->busy = true;

@@ -1,46 +1,54 @@
 #pragma once
-// Where commands that touch the file system run: one worker thread per page,
-// which runs that page's file calls one at a time in the order they arrived
-// (so their answers leave in that order too), while the main thread goes on
-// drawing and answering everything else. Any thread.
+// Where commands that touch the file system run: one worker thread per page
+// document, which runs that document's file calls one at a time in the order
+// they arrived (so their answers leave in that order too), while the main
+// thread goes on drawing and answering everything else. A document's worker
+// holds up no other: a reloaded page's first call never waits behind the
+// last document's work. A worker with nothing to do ends after a while, so
+// workers do not pile up as documents come and go. Any thread.
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <string>
-#include <string_view>
+
+#include "ipc/page_session.h"
 
 namespace zorva::shell {
 
 class FileWorkers {
  public:
   using Job = std::function<void()>;
+  // `idle`: how long a worker waits for more work before it ends.
+  explicit FileWorkers(std::chrono::milliseconds idle = std::chrono::seconds(30)) : idle_(idle) {}
+
   // Runs `job` on the worker of `page` after every job posted for it before.
-  // A page's worker starts with its first job and lives until the process ends.
   // True when the worker had nothing else queued or running: the job starts
   // at once.
-  bool post(std::string_view page, Job job);
+  bool post(const ipc::PageRef& page, Job job);
   // Runs `job` here and now when the page's worker has nothing queued or
   // running (so no earlier call of the page can be overtaken), else posts it;
   // the job is told which (`in_place`). For quick jobs only: the caller's
   // thread waits for it, so one that finds it must touch the disk posts the
   // rest of its work to the page's worker.
-  void run_or_post(std::string_view page, std::function<void(bool in_place)> job);
+  void run_or_post(const ipc::PageRef& page, std::function<void(bool in_place)> job);
 
  private:
   struct Worker {
     std::mutex mutex;
     std::condition_variable ready;
     std::deque<Job> jobs;
-    bool busy = false;  // a job is running on the worker
+    bool busy = false;   // a job is running on the worker
+    bool ended = false;  // its thread has gone: the next job starts another
   };
-  static void run(std::shared_ptr<Worker> worker);
+  static void run(std::shared_ptr<Worker> worker, std::chrono::milliseconds idle);
 
-  std::mutex mutex_;
-  std::map<std::string, std::shared_ptr<Worker>, std::less<>> workers_;
+  std::chrono::milliseconds idle_;
+  std::mutex mutex_;  // taken before any worker's
+  std::map<ipc::PageRef, std::shared_ptr<Worker>> workers_;
 };
 
 }  // namespace zorva::shell

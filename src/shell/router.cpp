@@ -71,7 +71,7 @@ Router::Routed Router::route(ipc::Call call) noexcept {
       run(call, {});
       return Routed::here;
     }
-    const std::string page = call.page.window;
+    const ipc::PageRef page = call.page;
     auto shared = std::make_shared<ipc::Call>(std::move(call));
     if (command->runs == ipc::Command::Runs::file_quick) {
       workers_.run_or_post(page, [this, run, shared, page](bool in_place) {

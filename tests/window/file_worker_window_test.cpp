@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <thread>
+
 #include "support/temp_dir.h"
 #include "window/chooser_keys.h"
 #include "window/window_fixture.h"
@@ -56,6 +58,30 @@ TEST_F(WindowTest, TheWindowStaysLiveWhileFilesAreWorkedOnAndAnswersKeepTheirOrd
   ASSERT_TRUE(reported) << "the page reported nothing";
   EXPECT_EQ(*reported, R"({"order":["delete","read big","exists","read_dir"],"live":{"windowCall":true,"ping":true}})");
   EXPECT_FALSE(exists(dir / "tree"));
+}
+
+// A page reloaded while its document's file work runs: the new document's
+// first file call is answered at once, not after the old document's work,
+// which still finishes.
+TEST_F(WindowTest, AReloadedPagesFileCallDoesNotWaitBehindTheLastDocumentsWork) {
+  TempDir dir;
+  start(std::string(kAwaitMarkers) + "const dir = " + js(dir.path()) + R"(;
+    if (!sessionStorage.getItem('reloaded')) {
+      sessionStorage.setItem('reloaded', '1');
+      zorva.invoke('test_hold_worker', { ms: 4000, path: dir + '/held' }).catch(() => {});
+      await new Promise((r) => setTimeout(r, 200));
+      return location.reload();
+    }
+    const listed = await zorva.invoke('read_dir', { path: dir });
+    report({ listed: listed.map((e) => e.name) });
+  )");
+  EXPECT_EQ(report(), R"({"listed":[]})") << "the call waited for the old document's work";
+  bool held = false;
+  for (int i = 0; i < 200 && !held; ++i) {
+    held = exists(dir / "held");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(held) << "the old document's work did not finish";
 }
 
 }  // namespace

@@ -15,16 +15,21 @@
 // - "test_find_bar" answers whether the find bar is open and what its count
 //   says, as a user would read it;
 // - "test_answer_later" answers `text` after `ms` milliseconds, as a dialog
-//   or a slow file command would.
+//   or a slow file command would;
+// - "test_hold_worker" holds its page's file worker for `ms` milliseconds,
+//   as a long file command does, then makes the file `path` and answers.
 // The product reads no environment; only this test build does.
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <utility>
 #include <new>
 #include <stdexcept>
+#include <thread>
 
 #include "app/config.h"
 #include "app/run.h"
@@ -147,6 +152,15 @@ int main(int argc, char** argv) {
                    later);
                return Reply::later();
              }},
+            {"test_hold_worker", Answer::Form::json,
+             [](Request& request) -> Reply {
+               ZORVA_TRY(const std::int64_t ms, request.args.integer("ms"));
+               ZORVA_TRY(const std::string path, request.args.text("path"));
+               std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+               std::ofstream(path) << "held";
+               return std::string("null");
+             },
+             zorva::ipc::Command::Runs::file_worker},
             {"test_in_scope", Answer::Form::json,
              [scope](Request& request) -> Reply {
                ZORVA_TRY(const std::string path, request.args.text("path"));
