@@ -331,7 +331,12 @@ ipc::Service menu_service(shell::App& app, std::shared_ptr<MenuChanges> changes)
   app.page_sessions().on_end([weak = std::weak_ptr<Menus>(menus)](const ipc::PageRef& page) {
     const auto held = weak.lock();
     if (!held) return;
-    std::erase_if(held->popups, [&](const auto& entry) { return entry.second.page == page; });
+    // An open context menu closes: a choice from it would reach the next document.
+    std::erase_if(held->popups, [&](const auto& entry) {
+      if (entry.second.page != page) return false;
+      held->app.menus().close_popup(entry.first);
+      return true;
+    });
     std::erase_if(held->window_menus, [&](const auto& entry) {
       if (entry.second.page != page) return false;
       (void)held->app.menus().set_menu_bar(entry.first, std::nullopt);

@@ -52,6 +52,9 @@ class NativeMenus {
   // at the pointer.
   virtual Result<void> popup(std::string_view window, const std::vector<NativeMenuItem>& items,
                              std::optional<PhysicalPosition> at) = 0;
+  // Closes the window's context menu, if one is open, so nothing more can
+  // be chosen from it (its page's document has ended).
+  virtual void close_popup(std::string_view window) = 0;
   // The window's menu bar (none: removed); accelerators work while it is set.
   virtual Result<void> set_menu_bar(std::string_view window, std::optional<std::vector<NativeMenuItem>> items) = 0;
 };

@@ -55,6 +55,27 @@ TEST_F(WindowTest, AContextMenuChosenWithKeysReportsTheItemAndAMenuBarTakesItsAc
   EXPECT_EQ(report(), R"({"accelerated":[{"id":"open"},{"id":"wrap","checked":true},{"id":"save"}]})");
 }
 
+// A context menu left open while its page goes to the next document closes
+// with it: a choice from it never reaches the page that came next.
+TEST_F(WindowTest, AContextMenuOpenAcrossANavigationClosesAndItsChoiceReachesNoOne) {
+  start(std::string(kAwaitMarkers) + kMenuHelpers + R"(
+    if (sessionStorage.getItem('moved')) {
+      report('next document');
+      await new Promise((r) => setTimeout(r, 1500));
+      return report({ heard: events });
+    }
+    sessionStorage.setItem('moved', '1');
+    const open = await make('MenuItem', { id: 'open', text: 'Open' });
+    await menu('popup', { rid: await make('Menu', { items: [open] }), at: { x: 100, y: 100 } });
+    report('popup');
+    setTimeout(() => location.reload(), 500);
+  )");
+  EXPECT_EQ(report(), "\"popup\"");
+  EXPECT_EQ(report(), "\"next document\"");
+  run_command("xdotool key --clearmodifiers Return");  // what would choose the item, were it still open
+  EXPECT_EQ(report(), R"({"heard":[]})");
+}
+
 // An accelerator acts only after every key typed before it has reached the
 // page: an editor's Save saves what the user typed, to the last character.
 TEST_F(WindowTest, AnAcceleratorActsAfterTheKeysTypedBeforeIt) {

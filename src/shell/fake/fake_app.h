@@ -74,6 +74,7 @@ class FakeMenus final : public NativeMenus {
   void on_activated(Activated activated) override { activated_ = std::move(activated); }
   Result<void> popup(std::string_view window, const std::vector<NativeMenuItem>& items,
                      std::optional<PhysicalPosition> at) override;
+  void close_popup(std::string_view window) override { closed_popups.emplace_back(window); }
   Result<void> set_menu_bar(std::string_view window, std::optional<std::vector<NativeMenuItem>> items) override;
   // As the user choosing an item.
   void activate(std::string_view window, std::string_view id, std::optional<bool> checked = std::nullopt);
@@ -84,6 +85,7 @@ class FakeMenus final : public NativeMenus {
     std::optional<PhysicalPosition> at;
   };
   std::vector<Popup> popups;
+  std::vector<std::string> closed_popups;  // the windows whose context menu was closed
   std::map<std::string, std::vector<NativeMenuItem>, std::less<>> menu_bars;
 
  private:

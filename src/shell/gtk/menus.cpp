@@ -153,6 +153,7 @@ Result<void> GtkNativeMenus::popup(std::string_view label, const std::vector<Nat
                                    std::optional<PhysicalPosition> at) {
   GtkWebviewWindow* window = window_of_(label);
   if (!window || !window->view()) return fail("window not found: " + std::string(label));
+  close_popup(label);  // one context menu at a time
   const std::unique_ptr<Build> made = build(std::string(label), "zorva-popup", items);
   GtkWidget* view = GTK_WIDGET(window->view());
   gtk_widget_insert_action_group(GTK_WIDGET(window->window()), "zorva-popup", G_ACTION_GROUP(made->actions.get()));
@@ -180,12 +181,31 @@ Result<void> GtkNativeMenus::popup(std::string_view label, const std::vector<Nat
   const GdkRectangle where{static_cast<int>(x), static_cast<int>(y), 1, 1};
   gtk_popover_set_pointing_to(GTK_POPOVER(popover), &where);
   // The popover goes once it has closed (after its item's action has run).
-  g_signal_connect(popover, "closed", G_CALLBACK(+[](GtkPopover* popover) {
+  popups_[std::string(label)] = popover;
+  g_object_set_data_full(G_OBJECT(popover), "zorva-window", g_strdup(std::string(label).c_str()), g_free);
+  g_signal_connect(popover, "closed", G_CALLBACK(+[](GtkPopover* popover, GtkNativeMenus* self) {
+                     const auto* window =
+                         static_cast<const char*>(g_object_get_data(G_OBJECT(popover), "zorva-window"));
+                     if (const auto found = self->popups_.find(window ? window : "");
+                         found != self->popups_.end() && found->second == GTK_WIDGET(popover))
+                       self->popups_.erase(found);
                      g_idle_add_once([](gpointer widget) { gtk_widget_unparent(GTK_WIDGET(widget)); }, popover);
                    }),
-                   nullptr);
+                   this);
   gtk_popover_popup(GTK_POPOVER(popover));
   return {};
+}
+
+void GtkNativeMenus::close_popup(std::string_view label) {
+  const auto found = popups_.find(label);
+  if (found == popups_.end()) return;
+  GtkWidget* popover = found->second;
+  popups_.erase(found);
+  // Its items' actions go first, so not even a choice already on its way
+  // reaches the page that comes next.
+  if (GtkWebviewWindow* window = window_of_(label); window && window->window())
+    gtk_widget_insert_action_group(GTK_WIDGET(window->window()), "zorva-popup", nullptr);
+  gtk_popover_popdown(GTK_POPOVER(popover));
 }
 
 Result<void> GtkNativeMenus::set_menu_bar(std::string_view label, std::optional<std::vector<NativeMenuItem>> items) {

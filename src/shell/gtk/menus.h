@@ -22,6 +22,7 @@ class GtkNativeMenus final : public NativeMenus {
   void on_activated(Activated activated) override { activated_ = std::move(activated); }
   Result<void> popup(std::string_view window, const std::vector<NativeMenuItem>& items,
                      std::optional<PhysicalPosition> at) override;
+  void close_popup(std::string_view window) override;
   Result<void> set_menu_bar(std::string_view window, std::optional<std::vector<NativeMenuItem>> items) override;
 
   // One build of a menu: its model and the actions its items name.
@@ -33,7 +34,8 @@ class GtkNativeMenus final : public NativeMenus {
 
   WindowOf window_of_;
   Activated activated_;
-  std::map<std::string, GtkEventController*> shortcuts_;  // the menu bar's, by window
+  std::map<std::string, GtkEventController*> shortcuts_;   // the menu bar's, by window
+  std::map<std::string, GtkWidget*, std::less<>> popups_;  // the context menu open in each window
 };
 
 }  // namespace zorva::shell::gtk
