@@ -1,8 +1,9 @@
 #pragma once
-// One dialog at a time, for the whole application (the dialog service's and
-// the downloads' save dialogs alike): a dialog asked for while another is
-// open waits, and
-// dialogs show in the order they were asked for. A page may have at most
+// One dialog at a time for the pages' dialogs (the dialog service's and the
+// downloads' save dialogs alike): a dialog asked for while another is open
+// waits, and dialogs show in the order they were asked for. The window's own
+// questions (leaving the page, a page that keeps crashing) and the
+// download-failed message are shown directly. A page may have at most
 // kMaxQueuedDialogsPerPage waiting. Everything of a page's session ends with
 // that session, answered as cancelled: what waits is never shown, and the
 // dialog on screen closes, so that nobody is left to answer a question no

@@ -25,7 +25,7 @@ FindBar::FindBar(WebKitWebView* view)
       bar_(GTK_SEARCH_BAR(gtk_search_bar_new())),
       entry_(GTK_SEARCH_ENTRY(gtk_search_entry_new())),
       count_(GTK_LABEL(gtk_label_new(""))) {
-  for (gpointer held : {gpointer(find_), gpointer(bar_), gpointer(entry_)}) g_object_ref(held);
+  held_ = {linux::retain(G_OBJECT(find_)), linux::retain(G_OBJECT(bar_)), linux::retain(G_OBJECT(entry_))};
   GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
   gtk_widget_set_size_request(GTK_WIDGET(entry_), 280, -1);
   gtk_widget_set_name(GTK_WIDGET(count_), "zorva-find-count");
@@ -43,13 +43,14 @@ FindBar::FindBar(WebKitWebView* view)
   g_signal_connect_swapped(entry_, "stop-search", G_CALLBACK(+[](FindBar* self) { self->close(); }), this);
   // Shift+Enter: the match before. The entry's own Enter is "activate".
   shift_enter_ = gtk_event_controller_key_new();
-  g_signal_connect(shift_enter_, "key-pressed",
-                   G_CALLBACK(+[](GtkEventControllerKey*, guint key, guint, GdkModifierType state, FindBar* self) -> gboolean {
-                     if ((key != GDK_KEY_Return && key != GDK_KEY_KP_Enter) || !(state & GDK_SHIFT_MASK)) return FALSE;
-                     self->step(true);
-                     return TRUE;
-                   }),
-                   this);
+  g_signal_connect(
+      shift_enter_, "key-pressed",
+      G_CALLBACK(+[](GtkEventControllerKey*, guint key, guint, GdkModifierType state, FindBar* self) -> gboolean {
+        if ((key != GDK_KEY_Return && key != GDK_KEY_KP_Enter) || !(state & GDK_SHIFT_MASK)) return FALSE;
+        self->step(true);
+        return TRUE;
+      }),
+      this);
   gtk_widget_add_controller(GTK_WIDGET(entry_), shift_enter_);
   // The bar closed by its own button: the highlights go with it.
   g_signal_connect_swapped(bar_, "notify::search-mode-enabled", G_CALLBACK(+[](FindBar* self) {
@@ -68,10 +69,7 @@ FindBar::FindBar(WebKitWebView* view)
 
 FindBar::~FindBar() {
   gtk_widget_remove_controller(GTK_WIDGET(entry_), shift_enter_);
-  for (gpointer held : {gpointer(find_), gpointer(bar_), gpointer(entry_)}) {
-    g_signal_handlers_disconnect_by_data(held, this);
-    g_object_unref(held);
-  }
+  for (const auto& held : held_) g_signal_handlers_disconnect_by_data(held.get(), this);
 }
 
 void FindBar::open() {

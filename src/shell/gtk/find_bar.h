@@ -6,6 +6,10 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include <array>
+
+#include "shell/linux/glib_ptr.h"
+
 namespace zorva::shell::gtk {
 
 class FindBar {
@@ -34,6 +38,8 @@ class FindBar {
   GtkSearchEntry* entry_;
   GtkEventController* shift_enter_ = nullptr;  // on the entry
   GtkLabel* count_;  // "3 matches", for the eye and for tests (its widget name is "zorva-find-count")
+  // The references of those three, let go once their signals are disconnected.
+  std::array<linux::GObjectPtr<GObject>, 3> held_;
 };
 
 }  // namespace zorva::shell::gtk

@@ -56,9 +56,9 @@ DesktopNotifications::Key DesktopNotifications::show(const std::string& title, c
       [](GObject* source, GAsyncResult* result, gpointer data) {
         const auto pending = take_back<Pending>(data);
         ErrorPtr error;
-        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, out(error));
+        const VariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, out(error)));
         guint32 id = 0;
-        if (reply) g_variant_get(reply, "(u)", &id), g_variant_unref(reply);
+        if (reply) g_variant_get(reply.get(), "(u)", &id);
         const auto owner = pending->owner.lock();
         DesktopNotifications* self = owner ? *owner : nullptr;
         if (!self) return;

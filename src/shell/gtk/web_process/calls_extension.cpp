@@ -40,6 +40,7 @@
 #include "common/random.h"
 #include "shell/gtk/web_process/call_message.h"
 #include "shell/gtk/web_process/call_pass.h"
+#include "shell/linux/glib_ptr.h"
 
 namespace {
 
@@ -50,6 +51,13 @@ using zorva::shell::gtk::kCallPassProperty;
 using zorva::shell::gtk::kMostCallMessage;
 using zorva::shell::gtk::kTransportSchemePrefix;
 using zorva::shell::gtk::without_call_pass;
+using zorva::shell::linux::BytesPtr;
+using zorva::shell::linux::ErrorPtr;
+using zorva::shell::linux::GLibPtr;
+using zorva::shell::linux::GObjectPtr;
+using zorva::shell::linux::out;
+using zorva::shell::linux::retain;
+using zorva::shell::linux::TextPtr;
 
 WebKitWebProcessExtension* extension = nullptr;
 WebKitScriptWorld* own_world = nullptr;  // where origins are read
@@ -66,15 +74,12 @@ bool is_local(std::string_view origin) { return local && zorva::permissions::is_
 // What the engine says of the frame, in this module's own world: its
 // document's origin and those above it, up to the top, one a line.
 std::string origins_of(WebKitFrame* frame) {
-  JSCContext* own = webkit_frame_get_js_context_for_script_world(frame, own_world);
-  JSCValue* value = jsc_context_evaluate(
-      own, "[self.origin, ...(location.ancestorOrigins ? Array.from(location.ancestorOrigins) : [])].join('\\n')", -1);
-  char* text = value && jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
-  std::string origins = text ? text : "";
-  g_free(text);
-  if (value) g_object_unref(value);
-  g_object_unref(own);
-  return origins;
+  const GObjectPtr<JSCContext> own(webkit_frame_get_js_context_for_script_world(frame, own_world));
+  const GObjectPtr<JSCValue> value(jsc_context_evaluate(
+      own.get(), "[self.origin, ...(location.ancestorOrigins ? Array.from(location.ancestorOrigins) : [])].join('\\n')",
+      -1));
+  const TextPtr text(value && jsc_value_is_string(value.get()) ? jsc_value_to_string(value.get()) : nullptr);
+  return text ? text.get() : "";
 }
 
 // Whether every document from the frame's up to the top is local.
@@ -95,28 +100,25 @@ struct Caller {
 };
 
 void answer_with_error(JSCValue* answer, const char* error) {
-  JSCValue* undefined = jsc_value_new_undefined(jsc_value_get_context(answer));
-  g_object_unref(jsc_value_function_call(answer, JSC_TYPE_VALUE, undefined, G_TYPE_STRING, error, G_TYPE_NONE));
-  g_object_unref(undefined);
+  const GObjectPtr<JSCValue> undefined(jsc_value_new_undefined(jsc_value_get_context(answer)));
+  GObjectPtr<JSCValue>(
+      jsc_value_function_call(answer, JSC_TYPE_VALUE, undefined.get(), G_TYPE_STRING, error, G_TYPE_NONE));
 }
 
 void on_reply(GObject* page, GAsyncResult* result, gpointer data) {
-  JSCValue* answer = static_cast<JSCValue*>(data);
-  GError* error = nullptr;
-  WebKitUserMessage* reply = webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(page), result, &error);
-  GVariant* text = reply ? webkit_user_message_get_parameters(reply) : nullptr;
+  const GObjectPtr<JSCValue> answer(static_cast<JSCValue*>(data));  // the reference call() took
+  ErrorPtr error;
+  const GObjectPtr<WebKitUserMessage> reply(
+      webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(page), result, out(error)));
+  GVariant* text = reply ? webkit_user_message_get_parameters(reply.get()) : nullptr;
   if (text && g_variant_is_of_type(text, G_VARIANT_TYPE_BYTESTRING)) {
-    GBytes* bytes = g_variant_get_data_as_bytes(text);
-    JSCValue* string = jsc_value_new_string_from_bytes(jsc_value_get_context(answer), bytes);
-    g_bytes_unref(bytes);
-    g_object_unref(jsc_value_function_call(answer, JSC_TYPE_VALUE, string, G_TYPE_NONE));
-    g_object_unref(string);
+    const BytesPtr bytes(g_variant_get_data_as_bytes(text));
+    const GObjectPtr<JSCValue> string(
+        jsc_value_new_string_from_bytes(jsc_value_get_context(answer.get()), bytes.get()));
+    GObjectPtr<JSCValue>(jsc_value_function_call(answer.get(), JSC_TYPE_VALUE, string.get(), G_TYPE_NONE));
   } else {
-    answer_with_error(answer, error ? error->message : "the call was not answered");
+    answer_with_error(answer.get(), error ? error->message : "the call was not answered");
   }
-  if (error) g_error_free(error);
-  if (reply) g_object_unref(reply);
-  g_object_unref(answer);
 }
 
 void call(JSCValue* text, JSCValue* answer, Caller* caller) {
@@ -125,24 +127,21 @@ void call(JSCValue* text, JSCValue* answer, Caller* caller) {
   if (!page || !jsc_value_is_string(text))
     return answer_with_error(answer, page ? "a call is text" : "the page has gone");
   // As UTF-8 bytes, whole: a NUL in the text must not cut it short.
-  GBytes* bytes = jsc_value_to_string_as_bytes(text);
+  const BytesPtr bytes(jsc_value_to_string_as_bytes(text));
   gsize size = 0;
-  const void* data = g_bytes_get_data(bytes, &size);
-  if (size > kMostCallMessage - caller->origin.size() - 1) {
-    g_bytes_unref(bytes);
+  const void* data = g_bytes_get_data(bytes.get(), &size);
+  if (size > kMostCallMessage - caller->origin.size() - 1)
     return answer_with_error(answer, "a call message is too large: a large call goes by fetch");
-  }
   const gsize length = caller->origin.size() + 1 + size;
   auto* message = static_cast<char*>(g_malloc(length));
   std::memcpy(message, caller->origin.data(), caller->origin.size());
   message[caller->origin.size()] = '\n';
   if (size) std::memcpy(message + caller->origin.size() + 1, data, size);
-  g_bytes_unref(bytes);
-  GBytes* body = g_bytes_new_take(message, length);
-  GVariant* parameters = g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, body, TRUE);
-  g_bytes_unref(body);
+  const BytesPtr body(g_bytes_new_take(message, length));
+  GVariant* parameters = g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, body.get(), TRUE);
+  // The message takes the floating parameters; on_reply takes back the answer's reference.
   webkit_web_page_send_message_to_view(page, webkit_user_message_new(kCallMessage, parameters), nullptr, on_reply,
-                                       g_object_ref(answer));
+                                       retain(answer).release());
 }
 
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
@@ -150,33 +149,29 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   if (origins.empty()) return;  // no document origin to speak for: no calls from this frame
   if (local && !all_local(origins)) return;
   auto* caller = new Caller{webkit_web_page_get_id(page), origins.substr(0, origins.find('\n'))};
-  JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
-  JSCValue* function = jsc_value_new_function(
-      context, kCallFunction, G_CALLBACK(call), caller, [](gpointer data) { delete static_cast<Caller*>(data); },
-      G_TYPE_NONE, 2, JSC_TYPE_VALUE, JSC_TYPE_VALUE);
+  const GObjectPtr<JSCContext> context(webkit_frame_get_js_context_for_script_world(frame, world));
+  const GObjectPtr<JSCValue> function(jsc_value_new_function(
+      context.get(), kCallFunction, G_CALLBACK(call), caller, [](gpointer data) { delete static_cast<Caller*>(data); },
+      G_TYPE_NONE, 2, JSC_TYPE_VALUE, JSC_TYPE_VALUE));
   if (!pass.empty()) {
-    JSCValue* value = jsc_value_new_string(context, pass.c_str());
-    jsc_value_object_set_property(function, kCallPassProperty, value);
-    g_object_unref(value);
+    const GObjectPtr<JSCValue> value(jsc_value_new_string(context.get(), pass.c_str()));
+    jsc_value_object_set_property(function.get(), kCallPassProperty, value.get());
   }
-  jsc_context_set_value(context, kCallFunction, function);
-  g_object_unref(function);
-  g_object_unref(context);
+  jsc_context_set_value(context.get(), kCallFunction, function.get());
 }
 
 // The origin of the page's top document, scheme://host[:port] (a default
 // port left out, as the engine writes an origin); empty when it has none.
 std::string top_origin(WebKitWebPage* page) {
   const char* address = webkit_web_page_get_uri(page);
-  GUri* uri = address ? g_uri_parse(address, G_URI_FLAGS_SCHEME_NORMALIZE, nullptr) : nullptr;
+  const GLibPtr<GUri, g_uri_unref> uri(address ? g_uri_parse(address, G_URI_FLAGS_SCHEME_NORMALIZE, nullptr) : nullptr);
   if (!uri) return {};
   std::string origin;
-  if (const char* host = g_uri_get_host(uri); host && *host) {
-    origin =
-        std::string(g_uri_get_scheme(uri)) + "://" + (std::strchr(host, ':') ? "[" + std::string(host) + "]" : host);
-    if (g_uri_get_port(uri) > 0) origin += ":" + std::to_string(g_uri_get_port(uri));
+  if (const char* host = g_uri_get_host(uri.get()); host && *host) {
+    origin = std::string(g_uri_get_scheme(uri.get())) + "://" +
+             (std::strchr(host, ':') ? "[" + std::string(host) + "]" : host);
+    if (g_uri_get_port(uri.get()) > 0) origin += ":" + std::to_string(g_uri_get_port(uri.get()));
   }
-  g_uri_unref(uri);
   return origin;
 }
 
@@ -217,12 +212,12 @@ extern "C" G_MODULE_EXPORT void webkit_web_process_extension_initialize_with_use
   auto* rules = const_cast<GVariant*>(data);
   if (rules && g_variant_is_of_type(rules, G_VARIANT_TYPE("(ssas)"))) {
     const char *scheme = nullptr, *start = nullptr;
-    GVariantIter* schemes = nullptr;
-    g_variant_get(rules, "(&s&sas)", &scheme, &start, &schemes);
+    GVariantIter* listed = nullptr;
+    g_variant_get(rules, "(&s&sas)", &scheme, &start, &listed);
+    const GLibPtr<GVariantIter, g_variant_iter_free> schemes(listed);
     local = PageOrigins{scheme, start, {}};
     const char* custom = nullptr;
-    while (g_variant_iter_next(schemes, "&s", &custom)) local->custom_schemes.emplace_back(custom);
-    g_variant_iter_free(schemes);
+    while (g_variant_iter_next(schemes.get(), "&s", &custom)) local->custom_schemes.emplace_back(custom);
   }
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(on_window_object_cleared),
                    nullptr);
