@@ -9,6 +9,7 @@ struct DialogQueue::Waiting {
   Show show;
   std::function<void()> cancel;
   bool gone = false;  // its page's session ended
+  bool own = false;   // the app's: no session ends it
   CloseDialog close;  // once on screen
 };
 
@@ -20,8 +21,8 @@ DialogQueue::DialogQueue(ipc::PageSessions& sessions) : sessions_(sessions) {
 
 Result<void> DialogQueue::push(const ipc::PageRef& page, Show show, std::function<void()> cancel) {
   if (!sessions_.is_current(page)) return fail(ipc::kPageEnded);
-  const auto waiting_for_page =
-      std::ranges::count_if(waiting_, [&](const auto& waiting) { return waiting->page == page && !waiting->gone; });
+  const auto waiting_for_page = std::ranges::count_if(
+      waiting_, [&](const auto& waiting) { return !waiting->own && waiting->page == page && !waiting->gone; });
   if (static_cast<std::size_t>(waiting_for_page) >= kMaxQueuedDialogsPerPage)
     return fail("this page already has " + std::to_string(waiting_for_page) +
                 " dialogs waiting, the most one page may queue");
@@ -30,10 +31,15 @@ Result<void> DialogQueue::push(const ipc::PageRef& page, Show show, std::functio
   return {};
 }
 
+void DialogQueue::push_own(Show show) {
+  waiting_.push_back(std::make_shared<Waiting>(Waiting{{}, std::move(show), [] {}, false, true}));
+  if (!shown_) next();
+}
+
 void DialogQueue::page_ended(const ipc::PageRef& page) {
   for (const auto& waiting : waiting_)
-    if (waiting->page == page) waiting->gone = true;
-  if (shown_ && shown_->page == page && !shown_->gone) {
+    if (!waiting->own && waiting->page == page) waiting->gone = true;
+  if (shown_ && !shown_->own && shown_->page == page && !shown_->gone) {
     shown_->gone = true;
     // Nobody waits for its answer any more: it closes, answered as cancelled,
     // and the next dialog (of another page, or of the next document) shows.

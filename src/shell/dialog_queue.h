@@ -1,9 +1,8 @@
 #pragma once
-// One dialog at a time for the pages' dialogs (the dialog service's and the
-// downloads' save dialogs alike): a dialog asked for while another is open
-// waits, and dialogs show in the order they were asked for. The window's own
-// questions (leaving the page, a page that keeps crashing) and the
-// download-failed message are shown directly. A page may have at most
+// One dialog at a time, for the whole application (the dialog service's, the
+// downloads' save dialogs and the app's own questions and messages alike): a
+// dialog asked for while another is open waits, and dialogs show in the order
+// they were asked for. A page may have at most
 // kMaxQueuedDialogsPerPage waiting. Everything of a page's session ends with
 // that session, answered as cancelled: what waits is never shown, and the
 // dialog on screen closes, so that nobody is left to answer a question no
@@ -39,6 +38,10 @@ class DialogQueue {
   // session ends before it is shown. Fails past the page's limit, and for a
   // page whose session has ended.
   Result<void> push(const ipc::PageRef& page, Show show, std::function<void()> cancel);
+  // Queues one of the app's own dialogs (leaving the page, a page that keeps
+  // stopping, a failed download): it belongs to no document and waits its
+  // turn however documents come and go.
+  void push_own(Show show);
 
  private:
   struct Waiting;

@@ -79,5 +79,36 @@ TEST(DialogQueue, SessionsOutlivingTheQueueCallNothing) {
   sessions.end("main");
 }
 
+// The app's own dialogs (leaving the page, a page that keeps stopping, a
+// failed download) wait their turn behind a page's dialog, and no document's
+// end closes or cancels them.
+TEST(DialogQueue, TheAppsOwnDialogsWaitTheirTurnAndOutliveEveryDocument) {
+  ipc::PageSessions sessions;
+  DialogQueue queue(sessions);
+  (void)sessions.begin("main");
+  std::vector<std::string> log;
+  std::function<void()> answer_shown;
+  const auto show = [&](const std::string& name) {
+    return [&log, &answer_shown, name](std::function<void()> closed) -> CloseDialog {
+      log.push_back("show " + name);
+      answer_shown = closed;
+      return [&log, name, closed] {
+        log.push_back("close " + name);
+        closed();
+      };
+    };
+  };
+  ASSERT_TRUE(queue.push(sessions.current("main"), show("confirm"), [&log] { log.push_back("cancel confirm"); }));
+  queue.push_own(show("download failed"));
+  queue.push_own(show("leave"));
+  EXPECT_EQ(log, (std::vector<std::string>{"show confirm"})) << "one at a time";
+  answer_shown();
+  (void)sessions.begin("main");  // the document ends while the app's message is up
+  (void)sessions.begin("main");
+  EXPECT_EQ(log, (std::vector<std::string>{"show confirm", "show download failed"}));
+  answer_shown();
+  EXPECT_EQ(log.back(), "show leave");
+}
+
 }  // namespace
 }  // namespace zorva::shell

@@ -251,6 +251,43 @@ TEST_F(WindowTest, ATransferWithoutALengthIsWholeOnlyWhenItEndedProperly) {
   EXPECT_EQ(names_in(dir.path()), "chunked.bin to-the-end.bin ") << "nothing else, nothing half-written";
 }
 
+// The app's own message waits its turn in the one queue of dialogs: a
+// download that fails while the page's question is on screen is told once
+// that question is answered, not over it.
+TEST_F(WindowTest, ADownloadThatFailsWhileThePageAsksIsToldOnceThePageIsAnswered) {
+  TempDir dir;
+  const std::string response =
+      attachment("late-cut.bin", "Content-Length: 300000\r\nConnection: close\r\n", std::string(100000, 'p'));
+  server->set_raw_with_pause("/late-cut.bin", response, response.size(), 4000ms);  // then it is cut off
+  server->set_file("/step", "1");
+  start(std::string(kAwaitMarkers) + kOffer + R"(
+    const step = async (n) => { while ((await (await fetch('/step', { cache: 'no-store' })).text()) !== String(n)) await new Promise((r) => setTimeout(r, 50)); };
+    await download('/late-cut.bin', '');
+    await step(2);
+    report({ answered: await confirm('Keep going?') });
+  )");
+  EXPECT_EQ(report(), "\"offered\"");
+  click_link(*app);
+  choose(dir / "late-cut.bin", "Return", "ctrl+a");
+  server->set_file("/step", "2");
+  const std::string main = app->window_id();
+  const std::string others = "xdotool search --onlyvisible --pid " + std::to_string(app->pid()) +
+                             " 2>/dev/null | grep -vx " + main + " | head -n1";
+  std::string asking;  // the page's question, once the save dialog has gone
+  for (int i = 0; i < 200 && asking.empty(); ++i) {
+    std::this_thread::sleep_for(50ms);
+    if (save_dialogs_shown() == 0) asking = run_command(others);
+  }
+  ASSERT_FALSE(asking.empty()) << "the page's question is not on screen";
+  std::this_thread::sleep_for(4s);  // the transfer is cut off meanwhile
+  EXPECT_EQ(run_command("xdotool search --onlyvisible --name '^Download failed$' 2>/dev/null | wc -l"), "0")
+      << "the message came over the page's question";
+  run_command("xdotool windowactivate --sync " + asking + " key --clearmodifiers Escape");
+  EXPECT_EQ(report(), R"({"answered":false})");
+  EXPECT_TRUE(failure_shown()) << "the user was not told once the page's question was answered";
+  EXPECT_EQ(names_in(dir.path()), "") << "nothing half-written";
+}
+
 // A suggested name longer than a file's name may be: the dialog starts with
 // one that fits (its extension kept), and Enter alone saves under it.
 TEST_F(WindowTest, ASuggestedNameTooLongForAFileIsCutAndEnterSavesIt) {

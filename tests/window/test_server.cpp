@@ -4,6 +4,7 @@
 #include <libsoup/soup.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -23,6 +24,8 @@ struct TestServer::Impl {
     std::string response;
     std::chrono::milliseconds delay;
     TestServer::Ending ending;
+    std::chrono::milliseconds pause{0};  // after the first `at` bytes, before the rest
+    std::size_t at = 0;
   };
   std::map<std::string, Raw> raws;  // path -> what is written by hand
   GMainContext* context = g_main_context_new();
@@ -60,7 +63,12 @@ struct TestServer::Impl {
       std::thread([stream, fd, answer = raw->second] {
         std::this_thread::sleep_for(answer.delay);
         GOutputStream* out = g_io_stream_get_output_stream(stream);
-        g_output_stream_write_all(out, answer.response.data(), answer.response.size(), nullptr, nullptr, nullptr);
+        const std::size_t first = answer.pause.count() ? std::min(answer.at, answer.response.size()) : 0;
+        g_output_stream_write_all(out, answer.response.data(), first, nullptr, nullptr, nullptr);
+        g_output_stream_flush(out, nullptr, nullptr);
+        std::this_thread::sleep_for(answer.pause);
+        g_output_stream_write_all(out, answer.response.data() + first, answer.response.size() - first, nullptr, nullptr,
+                                  nullptr);
         g_output_stream_flush(out, nullptr, nullptr);
         if (answer.ending == TestServer::Ending::reset) {
           // No lingering: the close sends a reset rather than the end of the stream.
@@ -180,6 +188,12 @@ void TestServer::set_raw(const std::string& path, std::string response, std::chr
                          Ending ending) {
   std::lock_guard lock(impl_->mutex);
   impl_->raws[path] = {std::move(response), delay, ending};
+}
+
+void TestServer::set_raw_with_pause(const std::string& path, std::string response, std::size_t at,
+                                    std::chrono::milliseconds pause) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->raws[path] = {std::move(response), std::chrono::milliseconds(0), Ending::close, pause, at};
 }
 
 void TestServer::set_redirect(const std::string& path, std::string location) {

@@ -41,6 +41,9 @@ class TestServer {
   // written by hand on the bare connection after `delay`, which then ends.
   void set_raw(const std::string& path, std::string response,
                std::chrono::milliseconds delay = std::chrono::milliseconds(0), Ending ending = Ending::close);
+  // The same written at once up to byte `at`, then the rest after `pause`.
+  void set_raw_with_pause(const std::string& path, std::string response, std::size_t at,
+                          std::chrono::milliseconds pause);
 
   // The next report, or nullopt when none came within the deadline.
   std::optional<std::string> next_report(std::chrono::milliseconds deadline = std::chrono::seconds(20));

@@ -336,6 +336,7 @@ Result<void> GtkApp::start(Builder builder) {
                    .development = context_.development,
                    .icon = &icon_,
                    .dialogs = &dialogs_,
+                   .queue = &dialog_queue_,
                    .automation = context_.automation,
                    .notifications = &notifications_};
   window_events_ = {

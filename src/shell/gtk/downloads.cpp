@@ -236,10 +236,15 @@ void Downloads::tell_user(const std::string& window, const std::string& text) {
   std::fprintf(stderr, "%s\n", text.c_str());
   if (window.empty()) return;
   if (hooks_.tell_page) hooks_.tell_page(window, "ZORVA Workspace: " + text);
-  if (hooks_.dialogs)
-    (void)hooks_.dialogs->show_message(
-        window, {.title = "Download failed", .message = text, .kind = MessageKind::error, .buttons = {Label{"OK"}}},
-        [](std::size_t) {});
+  if (!hooks_.dialogs) return;
+  MessageDialog failed{
+      .title = "Download failed", .message = text, .kind = MessageKind::error, .buttons = {Label{"OK"}}};
+  if (!hooks_.queue) return (void)hooks_.dialogs->show_message(window, std::move(failed), [](std::size_t) {});
+  // It waits its turn, and outlives the document that started the download.
+  hooks_.queue->push_own(
+      [dialogs = hooks_.dialogs, window, failed = std::move(failed)](std::function<void()> closed) mutable {
+        return dialogs->show_message(window, std::move(failed), [closed](std::size_t) { closed(); });
+      });
 }
 
 }  // namespace zorva::shell::gtk

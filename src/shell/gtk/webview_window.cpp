@@ -32,7 +32,11 @@ GObjectPtr<WebKitSettings> settings_for(const WindowConfig& config, bool develop
 // minimizable, always on top (the window service reports them as configured).
 GtkWebviewWindow::GtkWebviewWindow(const WindowConfig& config, const WebviewSetup& setup, const std::string& address,
                                    Events events)
-    : config_(config), events_(std::move(events)), dialogs_(setup.dialogs), home_address_(address) {
+    : config_(config),
+      events_(std::move(events)),
+      dialogs_(setup.dialogs),
+      queue_(setup.queue),
+      home_address_(address) {
   const auto settings = settings_for(config, setup.development);
   // An incognito view gets a session of its own that keeps nothing on disk.
   const GObjectPtr<WebKitNetworkSession> ephemeral(config.incognito ? webkit_network_session_new_ephemeral() : nullptr);
@@ -335,7 +339,7 @@ gboolean GtkWebviewWindow::on_script_dialog(WebKitWebView* view, WebKitScriptDia
                         .kind = MessageKind::warning,
                         .buttons = {{"Leave", 0}, {"Stay", 0}},
                         .cancel = 1};
-    self.dialogs_->show_message(self.label(), std::move(leave), [dialog](std::size_t pressed) {
+    self.show_own(std::move(leave), [dialog](std::size_t pressed) {
       webkit_script_dialog_confirm_set_confirmed(dialog, pressed == 0);
       webkit_script_dialog_close(dialog);
       webkit_script_dialog_unref(dialog);
@@ -438,7 +442,19 @@ void GtkWebviewWindow::ask_after_repeated_end(PageEnd end) {
     if (window_) gtk_window_close(window_);
   };
   if (!dialogs_) return answer(0);
-  dialogs_->show_message(label(), std::move(question), answer);
+  show_own(std::move(question), answer);
+}
+
+void GtkWebviewWindow::show_own(MessageDialog dialog, std::function<void(std::size_t pressed)> answer) {
+  if (!queue_) return (void)dialogs_->show_message(label(), std::move(dialog), std::move(answer));
+  // In the one queue: a dialog of the page's on screen is answered first.
+  queue_->push_own([dialogs = dialogs_, window = label(), dialog = std::move(dialog),
+                    answer = std::move(answer)](std::function<void()> closed) mutable {
+    return dialogs->show_message(window, std::move(dialog), [answer = std::move(answer), closed](std::size_t pressed) {
+      answer(pressed);
+      closed();
+    });
+  });
 }
 
 }  // namespace zorva::shell::gtk

@@ -17,6 +17,7 @@
 #include "shell/app.h"
 #include "shell/context.h"
 #include "shell/crash_recovery.h"
+#include "shell/dialog_queue.h"
 #include "shell/dialogs.h"
 #include "shell/drops.h"
 #include "shell/gtk/find_bar.h"
@@ -33,6 +34,7 @@ struct WebviewSetup {
   bool development = true;                      // web inspector on unless the entry says
   const WindowIcon* icon = nullptr;
   Dialogs* dialogs = nullptr;                            // asks before leaving a page that wants to be asked
+  DialogQueue* queue = nullptr;                          // where those questions wait their turn
   bool automation = false;                               // the view is a WebDriver session's
   linux::DesktopNotifications* notifications = nullptr;  // the page's notifications, in the app's name
 };
@@ -110,6 +112,8 @@ class GtkWebviewWindow final : public WebviewWindow {
   static void on_page_ended(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer self);
   void reload_after(PageEnd end);
   void ask_after_repeated_end(PageEnd end);
+  // One of the window's own questions, through the application's one queue of dialogs.
+  void show_own(MessageDialog dialog, std::function<void(std::size_t pressed)> answer);
   // Puts the document-start scripts in place: the window's own, and for the
   // next document only, `once`.
   void install_document_scripts(const std::string& once = {});
@@ -146,6 +150,7 @@ class GtkWebviewWindow final : public WebviewWindow {
   bool may_close_ = false;                         // the page has agreed to go (or had nothing to ask)
   bool asking_to_close_ = false;                   // inside the window's close request
   Dialogs* dialogs_ = nullptr;
+  DialogQueue* queue_ = nullptr;
   std::string home_address_;               // the start address, where Alt+Home goes
   std::vector<std::string> held_;          // scripts handed over before the first commit
   std::string document_start_;             // run_at_document_start's scripts, in order
