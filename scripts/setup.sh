@@ -14,7 +14,7 @@ packages=(
 # Packaging and its checks.
 package_packages=(dpkg-dev lintian desktop-file-utils appstream)
 # The tests beyond the build: the package's, WebDriver's end to end, the page API's type check.
-test_packages=("${package_packages[@]}" python3-selenium webkit2gtk-driver npm hunspell-en-us xclip weston at-spi2-core acl attr e2fsprogs)
+test_packages=("${package_packages[@]}" python3-selenium webkit2gtk-driver npm hunspell-en-us xclip weston at-spi2-core acl attr e2fsprogs strace)
 # The README's screenshots.
 docs_packages=(imagemagick)
 bench_packages=(nlohmann-json3-dev inotify-tools hyperfine)

@@ -6,6 +6,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <thread>
+
 #include "support/temp_dir.h"
 #include "window/chooser_keys.h"
 #include "window/window_fixture.h"
@@ -86,9 +88,48 @@ TEST_F(RememberedTest, AFolderReplacedOrSwappedForALinkBetweenRunsIsRefusedAndFo
   ASSERT_EQ(::rename((dir / "B.new").c_str(), (dir / "B").c_str()), 0);
 
   run_app(R"(report({ A: await names(dir + '/A'), B: await names(dir + '/B'), remembered: await fs('remembered') });)");
-  EXPECT_EQ(report(), R"({"A":)" + forbidden("A") + R"(,"B":)" + forbidden("B") +
-                          R"(,"remembered":[]})");
+  EXPECT_EQ(report(), R"({"A":)" + forbidden("A") + R"(,"B":)" + forbidden("B") + R"(,"remembered":[]})");
   close();
+}
+
+// What the user hands over is kept without the window waiting on the disk:
+// through a folder chosen in a dialog, a file handed over by a second launch
+// and the window's close (its state written), the main thread never flushes
+// a file (strace follows that thread alone).
+TEST_F(RememberedTest, KeepingChoicesAndTheWindowsStateNeverFlushesOnTheMainThread) {
+  TempDir runtime;
+  ::chmod(runtime.path().c_str(), 0700);
+  const auto same_user = [this, &runtime] {
+    ::setenv("XDG_STATE_HOME", state.path().c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+  };
+  server->set_page(std::string(kAwaitMarkers) + R"(
+    await zorva.listen('zorva://launch-requested', async () => {
+      report({ launched: (await zorva.invoke('plugin:app|launch_requests')).length });
+    }, { register: 'plugin:app|register_listener', remove: 'plugin:app|remove_listener',
+         args: { event: 'launch-requested' } });
+    report({ chosen: await zorva.invoke('plugin:dialog|open', { options: { directory: true, recursive: true } }) });
+  )");
+  app = std::make_unique<AppProcess>(ZORVA_TEST_APP_BINARY, std::vector<std::string>{}, same_user);
+  const std::string id = app->window_id();
+  const std::string trace = dir / "main-thread.trace";
+  // Without -f: the main thread alone, whose id is the process's.
+  run_command("strace -qq -p " + std::to_string(app->pid()) + " -e trace=fsync,fdatasync,sync_file_range,syncfs -o " +
+              trace + " >/dev/null 2>&1 & sleep 1");
+  choose(dir / "A/");
+  EXPECT_EQ(report(), R"({"chosen":)" + js(dir / "A") + "}");
+  {
+    AppProcess second(ZORVA_TEST_APP_BINARY, {}, same_user, {dir / "B/b.txt"});
+    EXPECT_EQ(report(), R"({"launched":1})");
+    EXPECT_TRUE(second.wait(10s));
+  }
+  close();
+  std::this_thread::sleep_for(300ms);  // strace writes its last lines as the process goes
+  const std::string traced = exists(trace) ? read_text(trace) : "no trace";
+  EXPECT_EQ(traced.find("sync"), std::string::npos) << traced;
+  EXPECT_NE(read_text(state / "com.zorva.workspace/chosen-paths.json").find(dir / "B/b.txt"), std::string::npos)
+      << "the choices were not kept";
+  EXPECT_TRUE(exists(state / "com.zorva.workspace/window.json")) << "the window's state was not kept";
 }
 
 }  // namespace
