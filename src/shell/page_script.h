@@ -23,7 +23,12 @@ inline constexpr const char* kInputHandler = "zorva-input";
 // document.
 inline constexpr const char* kEditingHandler = "zorva-editing";
 
-// The transport, then each service's own page script, in service order.
+// The bounds the transport shares with the shell (transport/call_limits.h),
+// as the object literal the transport's function is called with.
+std::string transport_limits();
+
+// The transport, run with those bounds, then each service's own page script,
+// in service order.
 std::string document_start_script(const std::vector<ipc::Service>& services);
 
 }  // namespace zorva::shell

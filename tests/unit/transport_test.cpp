@@ -9,7 +9,9 @@
 #include <sstream>
 #include <thread>
 
+#include "shell/page_script.h"
 #include "shell/transport/answer_handoff.h"
+#include "shell/transport/call_limits.h"
 #include "shell/transport/fetch_call.h"
 #include "shell/transport/message_call.h"
 #include "shell/transport/parking.h"
@@ -46,6 +48,20 @@ TEST(Transport, ThePageReadsWhatTheShellSends) {
   EXPECT_EQ(matches(page, R"(case '([a-z])': return)"), (std::set<std::string>{"j", "b", "l", "p"}));
   EXPECT_NE(page.find("query: '?bytes=' + encodeURIComponent(descriptor)"), std::string::npos);
   EXPECT_EQ(byte_member_descriptor("bytes=" + std::string("0%2C3%3B4%2C2")), "0,3;4,2");
+}
+
+// The page's transport has no bounds of its own: the shell runs it with the
+// ones it holds itself.
+TEST(Transport, ThePageRunsTheTransportWithTheShellsBounds) {
+  const std::string script = document_start_script({});
+  EXPECT_TRUE(script.starts_with("(")) << script.substr(0, 40);
+  EXPECT_NE(script.find(")({mostCallsInABatch:" + std::to_string(kMostCallsInABatch) +
+                        ",batchCloseBytes:" + std::to_string(kBatchCloseBytes) +
+                        ",largestMessageCall:" + std::to_string(kLargestMessageCall) + "});"),
+            std::string::npos);
+  const std::string page = page_transport();
+  EXPECT_EQ(matches(page, R"(\blimits\.([A-Za-z]+))"),
+            (std::set<std::string>{"mostCallsInABatch", "batchCloseBytes", "largestMessageCall"}));
 }
 
 TEST(Transport, AnswersAreTypedAndLettered) {
@@ -107,7 +123,8 @@ TEST(Transport, LargeByteAnswersAreParked) {
   };
   for (const Case& c : cases) {
     ipc::Answer answer = c.answer;
-    EXPECT_EQ(park_if_large(&parking, c.origin, {"main", 1}, answer), c.parked) << c.origin << " " << c.answer.body.size();
+    EXPECT_EQ(park_if_large(&parking, c.origin, {"main", 1}, answer), c.parked)
+        << c.origin << " " << c.answer.body.size();
     if (c.parked) {
       const bool list = c.answer.form == Form::byte_list;
       EXPECT_EQ(answer.body, std::string("{\"url\":\"http://127.0.0.1:1/main?http://a\",\"list\":") +

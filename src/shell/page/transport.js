@@ -1,8 +1,9 @@
 // The page side of the call transport, installed by the shell at document
 // start in every frame. It gives the page API module its calls and events;
 // nothing here is a public global: the hook hangs off a registered symbol and
-// is frozen.
-(() => {
+// is frozen. The shell runs this function with the bounds it shares with the
+// page (transport/call_limits.h), so they are written once.
+(limits) => {
   'use strict';
   const hookKey = Symbol.for('zorva.ipc');
   if (Object.prototype.hasOwnProperty.call(window, hookKey)) return;
@@ -105,16 +106,16 @@
   // Sends a small call, whose answer's text goes to `settle`; false when the
   // call goes by fetch instead. The first call of a turn of the page's event
   // loop goes at once; the calls made after it in the same turn travel
-  // together, up to kBatchMost in one message (transport/message_batch.h in
-  // the shell), each with its own answer, in call order.
-  const kBatchMost = 256;
+  // together, up to kBatchMost in one message, each with its own answer, in
+  // call order.
+  const kBatchMost = limits.mostCallsInABatch;
   // A batch closes at this many bytes too: a page that makes hundreds of
   // large calls in one turn never builds one message of hundreds of MiB.
-  const kBatchBytes = 1024 * 1024;
+  const kBatchBytes = limits.batchCloseBytes;
   // A call larger than this travels alone over the fetch path, whose body
   // the engine hands to the shell as bytes, with no string made of it on
   // either side and none held by a batch.
-  const kLargeCall = 64 * 1024;
+  const kLargeCall = limits.largestMessageCall;
   let queued = null;
   let queuedBytes = 0;
   let turnStarted = false;
@@ -317,4 +318,4 @@
   }
 
   Object.defineProperty(window, hookKey, { value: Object.freeze({ invoke, listen, deliver }) });
-})();
+}

@@ -161,7 +161,8 @@ std::shared_ptr<Batch> serve_message_batch(Router& router, AnswerParking* parkin
   const auto [end, error] = std::from_chars(calls.data(), calls.data() + std::min(header, calls.size()), count);
   if (header == std::string_view::npos || error != std::errc() || end != calls.data() + header || count == 0)
     return refuse("not a batch of page calls");
-  if (count > kMostCallsInABatch) return refuse("a batch holds at most 256 calls");
+  if (count > kMostCallsInABatch)
+    return refuse("a batch holds at most " + std::to_string(kMostCallsInABatch) + " calls");
   calls.remove_prefix(header + 1);
   // Every call is read before any runs: a malformed batch runs none.
   std::vector<std::pair<std::string_view, std::string_view>> parsed;

@@ -27,15 +27,13 @@
 
 #include "shell/router.h"
 #include "shell/transport/parking.h"
+#include "shell/transport/call_limits.h"
 #include "shell/transport/protocol.h"
 
 namespace zorva::shell::transport {
 
 inline constexpr std::string_view kBatchCommand = "*batch";
 inline constexpr std::string_view kAwaitCommand = "*await";
-// At most this many calls in one message, so that routing one never holds
-// the main thread for long; the page's transport sends no more.
-inline constexpr std::size_t kMostCallsInABatch = 256;
 
 using ReplyTo = std::move_only_function<void(std::string)>;
 

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "shell/transport/call_limits.h"
+
 namespace zorva::shell::gtk {
 
 // The page-world function the module gives each frame; page/transport.js
@@ -15,9 +17,8 @@ inline constexpr const char* kCallFunction = "__zorvaCall";
 inline constexpr const char* kCallPassProperty = "pass";
 // The name of a call's message of the page, and of its reply.
 inline constexpr const char* kCallMessage = "zorva-call";
-// The largest call message, origin and text: a batch of small calls closes at
-// 1 MiB (page/transport.js), and a call of more than 64 KiB goes by fetch.
-inline constexpr std::size_t kMostCallMessage = 2 * 1024 * 1024;
+// The largest call message, origin and text (transport/call_limits.h).
+using transport::kMostCallMessage;
 // Requests to the shell's fetch transport (scheme_transport.h).
 inline constexpr std::string_view kTransportSchemePrefix = "zorva:";
 
