@@ -51,13 +51,7 @@ using zorva::shell::gtk::kCallPassProperty;
 using zorva::shell::gtk::kMostCallMessage;
 using zorva::shell::gtk::kTransportSchemePrefix;
 using zorva::shell::gtk::without_call_pass;
-using zorva::shell::linux::BytesPtr;
-using zorva::shell::linux::ErrorPtr;
-using zorva::shell::linux::GLibPtr;
-using zorva::shell::linux::GObjectPtr;
-using zorva::shell::linux::out;
-using zorva::shell::linux::retain;
-using zorva::shell::linux::TextPtr;
+using namespace zorva::shell::linux;  // the GLib owners
 
 WebKitWebProcessExtension* extension = nullptr;
 WebKitScriptWorld* own_world = nullptr;  // where origins are read
