@@ -8,25 +8,33 @@ namespace zorva::shell {
 
 bool FileWorkers::post(const ipc::PageRef& page, Job job) {
   std::lock_guard lock(mutex_);
-  // Those whose threads have gone are forgotten; a document's again starts anew.
-  std::erase_if(workers_, [](const auto& entry) {
-    std::lock_guard worker_lock(entry.second->mutex);
-    return entry.second->ended;
-  });
-  std::shared_ptr<Worker>& worker = workers_[page];
-  if (!worker) {
-    worker = std::make_shared<Worker>();
-    // Detached: it ends by itself once it has been idle a while.
-    std::thread(run, worker, idle_).detach();
+  for (auto found = workers_.find(page);;) {
+    if (found == workers_.end()) {
+      // Those whose threads have gone are forgotten as a new one starts.
+      std::erase_if(workers_, [](const auto& entry) {
+        std::lock_guard worker_lock(entry.second->mutex);
+        return entry.second->ended;
+      });
+      found = workers_.emplace(page, std::make_shared<Worker>()).first;
+      // Detached: it ends by itself once it has been idle a while.
+      std::thread(run, found->second, idle_).detach();
+    }
+    Worker& worker = *found->second;
+    std::unique_lock worker_lock(worker.mutex);
+    // Whether its thread has gone is read under the lock it ends under, so a
+    // job is never left to a worker that will not run it.
+    if (worker.ended) {
+      worker_lock.unlock();
+      workers_.erase(found);
+      found = workers_.end();
+      continue;
+    }
+    const bool idle = !worker.busy && worker.jobs.empty();
+    worker.jobs.push_back(std::move(job));
+    worker_lock.unlock();
+    worker.ready.notify_one();
+    return idle;
   }
-  bool idle = false;
-  {
-    std::lock_guard worker_lock(worker->mutex);
-    idle = !worker->busy && worker->jobs.empty();
-    worker->jobs.push_back(std::move(job));
-  }
-  worker->ready.notify_one();
-  return idle;
 }
 
 void FileWorkers::run_or_post(const ipc::PageRef& page, std::function<void(bool in_place)> job) {

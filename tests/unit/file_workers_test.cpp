@@ -127,5 +127,18 @@ TEST(FileWorkers, IdleWorkersEndAndALaterJobStillRuns) {
   EXPECT_EQ(posted.get_future().wait_for(10s), std::future_status::ready);
 }
 
+// A job posted just as its worker gives up waiting still runs: the worker's
+// end and the post are decided under one lock, so no job is left with a
+// worker that has gone.
+TEST(FileWorkers, AJobPostedAsItsWorkerEndsStillRuns) {
+  FileWorkers workers(1ms);
+  for (int i = 0; i < 2000; ++i) {
+    std::promise<void> ran;
+    workers.post(kPage, [&] { ran.set_value(); });
+    ASSERT_EQ(ran.get_future().wait_for(5s), std::future_status::ready) << "job " << i << " was lost";
+    std::this_thread::sleep_for(std::chrono::microseconds(900 + (i % 5) * 50));  // about as long as the worker waits
+  }
+}
+
 }  // namespace
 }  // namespace zorva::shell
