@@ -32,8 +32,19 @@ Result<void> DialogQueue::push(const ipc::PageRef& page, Show show, std::functio
 }
 
 void DialogQueue::push_own(Show show) {
-  waiting_.push_back(std::make_shared<Waiting>(Waiting{{}, std::move(show), [] {}, false, true}));
+  waiting_.push_back(std::make_shared<Waiting>(Waiting{.show = std::move(show), .cancel = [] {}, .own = true}));
   if (!shown_) next();
+}
+
+void DialogQueue::push_own_message(Dialogs& dialogs, std::string window, MessageDialog dialog,
+                                   std::function<void(std::size_t pressed)> answer) {
+  push_own([&dialogs, window = std::move(window), dialog = std::move(dialog),
+            answer = std::move(answer)](std::function<void()> closed) mutable {
+    return dialogs.show_message(window, std::move(dialog), [answer = std::move(answer), closed](std::size_t pressed) {
+      answer(pressed);
+      closed();
+    });
+  });
 }
 
 void DialogQueue::page_ended(const ipc::PageRef& page) {

@@ -42,6 +42,10 @@ class DialogQueue {
   // stopping, a failed download): it belongs to no document and waits its
   // turn however documents come and go.
   void push_own(Show show);
+  // One of the app's own messages or questions in `window`, through
+  // push_own; `answer` hears the button pressed.
+  void push_own_message(Dialogs& dialogs, std::string window, MessageDialog dialog,
+                        std::function<void(std::size_t pressed)> answer);
 
  private:
   struct Waiting;

@@ -241,10 +241,7 @@ void Downloads::tell_user(const std::string& window, const std::string& text) {
       .title = "Download failed", .message = text, .kind = MessageKind::error, .buttons = {Label{"OK"}}};
   if (!hooks_.queue) return (void)hooks_.dialogs->show_message(window, std::move(failed), [](std::size_t) {});
   // It waits its turn, and outlives the document that started the download.
-  hooks_.queue->push_own(
-      [dialogs = hooks_.dialogs, window, failed = std::move(failed)](std::function<void()> closed) mutable {
-        return dialogs->show_message(window, std::move(failed), [closed](std::size_t) { closed(); });
-      });
+  hooks_.queue->push_own_message(*hooks_.dialogs, window, std::move(failed), [](std::size_t) {});
 }
 
 }  // namespace zorva::shell::gtk

@@ -182,13 +182,8 @@ Result<void> GtkNativeMenus::popup(std::string_view label, const std::vector<Nat
   gtk_popover_set_pointing_to(GTK_POPOVER(popover), &where);
   // The popover goes once it has closed (after its item's action has run).
   popups_[std::string(label)] = popover;
-  g_object_set_data_full(G_OBJECT(popover), "zorva-window", g_strdup(std::string(label).c_str()), g_free);
   g_signal_connect(popover, "closed", G_CALLBACK(+[](GtkPopover* popover, GtkNativeMenus* self) {
-                     const auto* window =
-                         static_cast<const char*>(g_object_get_data(G_OBJECT(popover), "zorva-window"));
-                     if (const auto found = self->popups_.find(window ? window : "");
-                         found != self->popups_.end() && found->second == GTK_WIDGET(popover))
-                       self->popups_.erase(found);
+                     std::erase_if(self->popups_, [&](const auto& open) { return open.second == GTK_WIDGET(popover); });
                      g_idle_add_once([](gpointer widget) { gtk_widget_unparent(GTK_WIDGET(widget)); }, popover);
                    }),
                    this);

@@ -60,13 +60,7 @@ void GtkWebviewWindow::ask_after_repeated_end(PageEnd end) {
 void GtkWebviewWindow::show_own(MessageDialog dialog, std::function<void(std::size_t pressed)> answer) {
   if (!queue_) return (void)dialogs_->show_message(label(), std::move(dialog), std::move(answer));
   // In the one queue: a dialog of the page's on screen is answered first.
-  queue_->push_own([dialogs = dialogs_, window = label(), dialog = std::move(dialog),
-                    answer = std::move(answer)](std::function<void()> closed) mutable {
-    return dialogs->show_message(window, std::move(dialog), [answer = std::move(answer), closed](std::size_t pressed) {
-      answer(pressed);
-      closed();
-    });
-  });
+  queue_->push_own_message(*dialogs_, label(), std::move(dialog), std::move(answer));
 }
 
 }  // namespace zorva::shell::gtk
