@@ -255,10 +255,13 @@ bool has_room_for(int file, const struct stat& info, off_t size) {
 // In place, as an editor does when a rename would break what the user relies
 // on: the room is reserved before the first byte changes, so a full disk
 // leaves the old content whole.
-Saved write_in_place(const SaveAt& at, std::span<const std::uint8_t> content, const SaveOptions& options) {
+Saved write_in_place(const SaveAt& at, std::span<const std::uint8_t> content, const SaveOptions& options,
+                     bool make = false) {
   // A dangling link that the own command writes through makes its target, as
-  // an open for writing always did.
-  const int create = options.create && at.follow_link ? O_CREAT : 0;
+  // an open for writing always did; `make` makes a missing file.
+  const int create = make                               ? O_CREAT | (options.create_new ? O_EXCL : 0)
+                     : options.create && at.follow_link ? O_CREAT
+                                                        : 0;
   UniqueFd fd(
       open_in(at.folder, at.name.c_str(), O_WRONLY | O_NONBLOCK | create, options.mode, at.follow_link ? 0 : kNoLinks));
   if (!fd) {
@@ -354,6 +357,9 @@ std::optional<Saved> replace(const SaveAt& at, std::span<const std::uint8_t> con
 Saved save_new(const SaveAt& at, std::span<const std::uint8_t> content, const SaveOptions& options) {
   const auto folder = folder_of(at.folder);
   if (!folder) return failed(SaveStep::Open, errno);
+  // An append-only folder takes a new name but would never let a hidden one
+  // go again: the file is made under its own name and written in place.
+  if (folder->keeps_names) return write_in_place(at, content, options, true);
   const FolderKey key = folder->key;
   auto temporary = make_temporary(at.folder, key, at.name, options.mode);
   if (!temporary) return failed(SaveStep::Open, temporary.error());

@@ -375,9 +375,12 @@ TEST(SaveFile, AnAppendOnlyFolderIsWrittenInPlaceAndKeepsNothingElse) {
     const ino_t inode = stat_of(dir / "doc.txt").st_ino;
     ASSERT_EQ(test::run_program({"chattr", "+a", dir.path()}).status, 0);
     EXPECT_EQ(write(dir.path(), "doc.txt", "new content"), "");
+    // A new name too: made under that name, since no hidden one could go again.
+    EXPECT_EQ(write(dir.path(), "new.txt", "a new file"), "");
     const auto names = names_in(dir.path());
     EXPECT_EQ(test::run_program({"chattr", "-a", dir.path()}).status, 0);
-    EXPECT_EQ(names, std::set<std::string>{"doc.txt"});
+    EXPECT_EQ(names, (std::set<std::string>{"doc.txt", "new.txt"}));
+    EXPECT_EQ(read_text(dir / "new.txt"), "a new file");
     EXPECT_EQ(read_text(dir / "doc.txt"), "new content");
     EXPECT_EQ(stat_of(dir / "doc.txt").st_ino, inode);
   }
