@@ -13,9 +13,14 @@ namespace {
 
 // Status and body of a GET (or `method`) of `url` with `origin` as its Origin header.
 std::pair<unsigned, std::string> get(const std::string& url, const char* origin, const char* method = "GET",
-                                     const char* range = nullptr) {
+                                     const char* range = nullptr, std::size_t body_size = 0) {
   SoupSession* session = soup_session_new();
   SoupMessage* message = soup_message_new(method, url.c_str());
+  if (body_size) {
+    GBytes* sent = g_bytes_new_take(g_malloc0(body_size), body_size);
+    soup_message_set_request_body_from_bytes(message, "application/octet-stream", sent);
+    g_bytes_unref(sent);
+  }
   if (origin) soup_message_headers_replace(soup_message_get_request_headers(message), "Origin", origin);
   if (range) soup_message_headers_replace(soup_message_get_request_headers(message), "Range", range);
   GBytes* body = soup_session_send_and_read(session, message, nullptr, nullptr);
@@ -39,6 +44,8 @@ TEST(BulkServer, AnAnswerIsFetchedOnceAndOnlyByItsPage) {
   EXPECT_EQ(get(url, nullptr).first, 404u) << "no origin";
   for (const char* method : {"HEAD", "OPTIONS"})
     EXPECT_EQ(get(url, "http://127.0.0.1:3000", method).first, 405u) << method << " leaves the answer for the GET";
+  // A body of any size is refused (and dropped as it comes, never kept whole).
+  EXPECT_EQ(get(url, "http://localhost:3000", "POST", nullptr, 64 << 20).first, 405u);
   // A part of it would take the whole: a range is refused and leaves it too.
   for (const char* range : {"bytes=0-1", "bytes=-2", "bytes=0-", "bytes=0-1,3-4", "nonsense"})
     EXPECT_EQ(get(url, "http://127.0.0.1:3000", "GET", range).first, 416u) << range;

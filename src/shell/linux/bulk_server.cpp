@@ -95,6 +95,13 @@ std::unique_ptr<BulkServer> BulkServer::start(std::chrono::milliseconds lifetime
     g_source_unref(timer);
     const GObjectPtr<SoupServer> soup(soup_server_new(nullptr, nullptr));
     soup_server_add_handler(soup.get(), nullptr, &State::handle, state, nullptr);
+    // Only GETs are answered, and a GET has no body: whatever body a caller
+    // sends (anyone on this machine can, a page's foreign frame included) is
+    // read and dropped as it comes, never kept whole before the refusal.
+    g_signal_connect(soup.get(), "request-started", G_CALLBACK(+[](SoupServer*, SoupServerMessage* message) {
+                       soup_message_body_set_accumulate(soup_server_message_get_request_body(message), FALSE);
+                     }),
+                     nullptr);
     int port = 0;
     if (soup_server_listen_local(soup.get(), 0, SOUP_SERVER_LISTEN_IPV4_ONLY, nullptr)) {
       GSList* uris = soup_server_get_uris(soup.get());
