@@ -22,6 +22,11 @@ Error not_taking(std::string_view event) {
 
 }  // namespace
 
+std::string adopt_document_script(const ipc::PageRef& page) {
+  // A document of another origin has no hook, and hears nothing.
+  return std::string(kPageHook) + "?.adopt(" + std::to_string(page.document) + ");";
+}
+
 Result<void> EventHub::has_room(std::string_view event, std::size_t bytes) const {
   std::lock_guard lock(mutex_);
   if (overflow_records_.contains(event) || kept_bytes_ + bytes <= kMaxQueuedBytes) return {};
@@ -142,7 +147,7 @@ std::vector<std::pair<ipc::PageRef, std::string>> EventHub::drain() {
     // The list goes in as one JSON string that the page parses: payloads
     // reach listeners exactly as JSON.parse gives them. Pasted in as an
     // object literal, a "__proto__" member would set the prototype instead.
-    std::string script = std::string(kPageHook) + ".deliver(";
+    std::string script = std::string(kPageHook) + ".deliver(" + std::to_string(ref.document) + ',';
     json::append_string(script, list);
     script += ");";
     // Once all that waited is on its way, an overflow may queue its record again.

@@ -100,4 +100,10 @@ bool is_valid_event_name(std::string_view name);
 // The page-side hook, as script text (the transport's internal, non-global object).
 inline constexpr std::string_view kPageHook = "window[Symbol.for('zorva.ipc')]";
 
+// Tells a document that has just committed which session it is: each batch
+// names its session, and a document runs only its own (the engine may run a
+// script sent for the last document in the next one, before the shell has
+// heard that it committed).
+std::string adopt_document_script(const ipc::PageRef& page);
+
 }  // namespace zorva::shell

@@ -161,7 +161,7 @@ TEST_F(RouterTest, EventServiceArguments) {
   r.route(out.call("plugin:event|emit", local, R"({"event":"ping","payload":{"a" : [1, "x\u2028"]}})"));
   const auto scripts = hub->drain();
   ASSERT_EQ(scripts.size(), 1u);
-  EXPECT_EQ(scripts[0].second, std::string(kPageHook) + ".deliver(" +
+  EXPECT_EQ(scripts[0].second, std::string(kPageHook) + ".deliver(0," +
                                    json::quoted("[[\"ping\",1],[\"ping\",{\"a\":[1,\"x\u2028\"]}]]") + ");");
 }
 
@@ -181,9 +181,9 @@ TEST(EventHub, DeliversToListenersInOrderOneScriptPerPage) {
   ASSERT_EQ(scripts.size(), 2u);
   EXPECT_EQ(scripts[0].first, (ipc::PageRef{"main", 0}));
   // One JSON text per page, parsed there: never an object literal in the script.
-  EXPECT_EQ(scripts[0].second, std::string(kPageHook) + ".deliver(" +
+  EXPECT_EQ(scripts[0].second, std::string(kPageHook) + ".deliver(0," +
                                    json::quoted(R"([["fs-change",{"n":1}],["fs-change",{"n":2}]])") + ");");
-  EXPECT_EQ(scripts[1].second, std::string(kPageHook) + R"(.deliver("[[\"ping\",null]]");)");
+  EXPECT_EQ(scripts[1].second, std::string(kPageHook) + R"(.deliver(0,"[[\"ping\",null]]");)");
   // The window's next document hears what is sent to the window from then
   // on; the ended one's listeners hear nothing.
   hub.end_page({"main", 0});
@@ -194,6 +194,9 @@ TEST(EventHub, DeliversToListenersInOrderOneScriptPerPage) {
   const auto next = hub.drain();
   ASSERT_EQ(next.size(), 1u);
   EXPECT_EQ(next[0].first, (ipc::PageRef{"main", 1}));
+  // Each batch names its document, which runs only batches of its own.
+  EXPECT_EQ(next[0].second, std::string(kPageHook) + ".deliver(1," + json::quoted(R"([["fs-change",5]])") + ");");
+  EXPECT_EQ(adopt_document_script({"main", 1}), std::string(kPageHook) + "?.adopt(1);");
 }
 
 TEST(EventHub, APageHasOneDeliveryInFlightAndWhatComesMeanwhileGoesNext) {
@@ -211,7 +214,7 @@ TEST(EventHub, APageHasOneDeliveryInFlightAndWhatComesMeanwhileGoesNext) {
   EXPECT_EQ(wakes, before + 1) << "what waited is delivered on the next wake-up";
   const auto next = hub.drain();
   ASSERT_EQ(next.size(), 1u);
-  EXPECT_EQ(next[0].second, std::string(kPageHook) + ".deliver(" + json::quoted(R"([["ping",2],["ping",3]])") + ");");
+  EXPECT_EQ(next[0].second, std::string(kPageHook) + ".deliver(0," + json::quoted(R"([["ping",2],["ping",3]])") + ");");
   hub.delivered({"main", 0});
   EXPECT_TRUE(hub.drain().empty());
 }

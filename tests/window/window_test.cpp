@@ -99,6 +99,50 @@ TEST_F(WindowTest, EventPayloadsArriveAsJsonParseGivesThem) {
                       R"({"same":true,"plainPrototype":true,"polluted":false,"ownProto":true},true])");
 }
 
+// A page reloaded while events stream to it: a batch the shell sends while
+// the engine has committed the next document, before the shell has heard so,
+// must not run in the new document, which never listened. Every second
+// document floods itself with "tick" and reloads; the one after it counts,
+// from its first parsed script on, each batch of ticks that reaches it.
+TEST_F(WindowTest, AnEventBatchForTheLastDocumentNeverReachesTheNextOne) {
+  server->set_file("/", R"(<!doctype html><html><head><meta charset="utf-8"><script>
+  // The delivery hook parses each batch with the page's JSON.parse.
+  window.strayTicks = 0;
+  const parse = JSON.parse;
+  JSON.parse = function (text, ...rest) {
+    if (typeof text === 'string' && text.startsWith('[["tick"')) ++window.strayTicks;
+    return parse.call(this, text, ...rest);
+  };
+</script></head><body><script type="module">
+import * as zorva from '/api/zorva.js';
+const round = Number(sessionStorage.getItem('round') ?? '0');
+sessionStorage.setItem('round', String(round + 1));
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const strays = Number(sessionStorage.getItem('strays') ?? '0');
+if (round % 2 === 0) {
+  await zorva.listen('tick', () => {});
+  const flood = () => {
+    for (let i = 0; i < 20; ++i) zorva.invoke('plugin:event|emit', { event: 'tick', payload: i }).catch(() => {});
+    setTimeout(flood, 0);
+  };
+  flood();
+  await sleep(100 + (round % 7) * 7);
+  location.reload();
+} else {
+  // This document never listens for "tick": any batch of them is the last one's.
+  await sleep(300);
+  const total = strays + window.strayTicks;
+  sessionStorage.setItem('strays', String(total));
+  if (round < 59) location.reload();
+  else fetch('/report', { method: 'POST', body: JSON.stringify({ rounds: (round + 1) / 2, strays: total }) });
+}
+</script></body></html>)");
+  app = std::make_unique<AppProcess>(ZORVA_TEST_APP_BINARY);
+  const auto reported = server->next_report(std::chrono::seconds(120));
+  ASSERT_TRUE(reported) << "the page reported nothing";
+  EXPECT_EQ(*reported, R"({"rounds":30,"strays":0})");
+}
+
 TEST_F(WindowTest, CannotBeMadeSmallerThanTheMinimumUnderAWindowManager) {
   if (run_command("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") == std::string::npos)
     FAIL() << "no window manager running (scripts/test.sh starts openbox when it starts Xvfb)";

@@ -341,7 +341,10 @@ Result<void> GtkApp::start(Builder builder) {
                    .notifications = &notifications_};
   window_events_ = {
       // Each document is a page session: what it held ends with it.
-      .committed = [this](gtk::GtkWebviewWindow& window) { (void)sessions_.begin(window.label()); },
+      .committed =
+          [this](gtk::GtkWebviewWindow& window) {
+            (void)window.eval(adopt_document_script(sessions_.begin(window.label())));
+          },
       .page_ended = [this](gtk::GtkWebviewWindow& window) { sessions_.end(window.label()); },
       // Dictionaries take the main thread a while and hold megabytes: they
       // load when the user is first about to type text, not at start-up, and

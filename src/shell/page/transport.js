@@ -301,9 +301,19 @@
     };
   }
 
+  // The shell's number for this document, told once the shell has seen it
+  // commit. A batch names the document it was queued for: one the shell sent
+  // while the engine had already committed the next document (before the
+  // shell heard so) is another document's, and this one never listened.
+  let shellDocument = 0;
+  function adopt(serial) {
+    shellDocument = serial;
+  }
+
   // Called by the shell with a batch of [event, payload] pairs, in emission
   // order, as JSON text.
-  function deliver(json) {
+  function deliver(serial, json) {
+    if (serial !== shellDocument) return;
     for (const [event, payload] of JSON.parse(json)) {
       const handlers = handlersByEvent.get(event);
       if (!handlers) continue;
@@ -317,5 +327,5 @@
     }
   }
 
-  Object.defineProperty(window, hookKey, { value: Object.freeze({ invoke, listen, deliver }) });
+  Object.defineProperty(window, hookKey, { value: Object.freeze({ invoke, listen, adopt, deliver }) });
 }
