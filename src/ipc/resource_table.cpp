@@ -5,14 +5,13 @@
 
 namespace zorva::ipc {
 
-bool ResourceTable::ended_locked(const PageRef& page) const {
-  const auto found = ended_.find(page.window);
-  return found != ended_.end() && page.document <= found->second;
-}
+ResourceTable::ResourceTable(std::shared_ptr<const PageSessions> sessions) : sessions_(std::move(sessions)) {}
 
 Result<ResourceId> ResourceTable::add(const PageRef& page, std::unique_ptr<Resource> resource) {
   std::lock_guard lock(mutex_);
-  if (ended_locked(page)) return fail(kPageEnded);  // `resource` goes with this call
+  // Asked under this table's lock: a session ends in the sessions before its
+  // resources go here, so one still current now is released by its end.
+  if (!sessions_->is_current(page)) return fail(kPageEnded);  // `resource` goes with this call
   const ResourceId id = next_id_++;
   resources_.emplace(id, std::pair(page, std::move(resource)));
   return id;
@@ -33,7 +32,7 @@ std::uint64_t ResourceTable::held(const PageRef& page, const PageLimit& limit) c
 Result<ResourceId> ResourceTable::add_within(const PageRef& page, std::unique_ptr<Resource> resource,
                                              const PageLimit& limit) {
   std::lock_guard lock(mutex_);
-  if (ended_locked(page)) return fail(kPageEnded);
+  if (!sessions_->is_current(page)) return fail(kPageEnded);
   const std::uint64_t held = held_locked(page, limit);
   const std::uint64_t adding = limit.measure(*resource);
   if (held + adding > limit.most) return fail(limit.refusal(held, adding, limit.most));
@@ -65,10 +64,8 @@ void ResourceTable::end_page(const PageRef& page) {
   std::vector<std::shared_ptr<Resource>> released;  // destroyed after the lock is let go
   {
     std::lock_guard lock(mutex_);
-    auto& last = ended_[page.window];
-    last = std::max(last, page.document);
     for (auto it = resources_.begin(); it != resources_.end();) {
-      if (it->second.first.window == page.window && it->second.first.document <= last) {
+      if (it->second.first == page) {
         released.push_back(std::move(it->second.second));
         it = resources_.erase(it);
       } else {

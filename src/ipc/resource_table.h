@@ -2,7 +2,7 @@
 // What pages hold on the native side (watches, open files, menus, images):
 // each resource belongs to one page session (page_session.h) and is released
 // when that session ends (a reload, a navigation, a crash, the window
-// closing). A resource kept for a session that has ended already (work that
+// closing). A resource kept for a session that is not live (work that
 // finished after its document went) is refused and released at once. Any
 // thread.
 
@@ -43,6 +43,9 @@ inline std::string resource_not_open(std::int64_t id) {
 
 class ResourceTable {
  public:
+  // Whether a session lives is read from `sessions`.
+  explicit ResourceTable(std::shared_ptr<const PageSessions> sessions);
+
   // Keeps `resource` for `page`; returns its id.
   Result<ResourceId> add(const PageRef& page, std::unique_ptr<Resource> resource);
   // The same within `limit`: when what the page holds by the limit's measure
@@ -57,20 +60,16 @@ class ResourceTable {
   // Releases one resource of `page`; fails when that page holds none of that
   // id (another page's resources are not its to close).
   Result<void> close(const PageRef& page, ResourceId id);
-  // `page` has ended: releases everything it (and any earlier document of its
-  // window) holds, and refuses what is kept for it later.
+  // `page` has ended (in the sessions first): releases everything it holds.
   void end_page(const PageRef& page);
   std::size_t size();
 
  private:
-  bool ended_locked(const PageRef& page) const;
   std::uint64_t held_locked(const PageRef& page, const PageLimit& limit) const;
+  const std::shared_ptr<const PageSessions> sessions_;
   mutable std::mutex mutex_;
   ResourceId next_id_ = 1;
   std::map<ResourceId, std::pair<PageRef, std::shared_ptr<Resource>>> resources_;
-  // The last document of each window that ended: documents are numbered in
-  // the order they begin, so every one up to it has ended too.
-  std::map<std::string, std::uint64_t, std::less<>> ended_;
 };
 
 }  // namespace zorva::ipc

@@ -23,7 +23,23 @@ struct Shown {
 };
 
 // What the service keeps beside the resource table. Main thread only.
-struct Menus {
+struct Menus final : shell::core::SessionStore {
+  Menus(shell::App& app, std::shared_ptr<const MenuChanges> changes) : app(app), changes(std::move(changes)) {}
+  // A page's menu bars and last context menu go with its document.
+  void end_session(const ipc::PageRef& page) override {
+    // An open context menu closes: a choice from it would reach the next document.
+    std::erase_if(popups, [&](const auto& entry) {
+      if (entry.second.page != page) return false;
+      app.menus().close_popup(entry.first);
+      return true;
+    });
+    std::erase_if(window_menus, [&](const auto& entry) {
+      if (entry.second.page != page) return false;
+      (void)app.menus().set_menu_bar(entry.first, std::nullopt);
+      return true;
+    });
+  }
+
   shell::App& app;
   std::shared_ptr<const MenuChanges> changes;
   std::map<std::string, Shown> window_menus;  // the menu bar of each window
@@ -326,23 +342,8 @@ Result<std::string> changing(Menus& menus, Request& request) {
 }  // namespace
 
 ipc::Service menu_service(shell::App& app, std::shared_ptr<MenuChanges> changes) {
-  auto menus = std::make_shared<Menus>(Menus{.app = app, .changes = changes});
-  // A page's menu bars and last context menu go with its document.
-  app.page_sessions().on_end([weak = std::weak_ptr<Menus>(menus)](const ipc::PageRef& page) {
-    const auto held = weak.lock();
-    if (!held) return;
-    // An open context menu closes: a choice from it would reach the next document.
-    std::erase_if(held->popups, [&](const auto& entry) {
-      if (entry.second.page != page) return false;
-      held->app.menus().close_popup(entry.first);
-      return true;
-    });
-    std::erase_if(held->window_menus, [&](const auto& entry) {
-      if (entry.second.page != page) return false;
-      (void)held->app.menus().set_menu_bar(entry.first, std::nullopt);
-      return true;
-    });
-  });
+  auto menus = std::make_shared<Menus>(app, changes);
+  app.core().keep_with_sessions(menus);
   changes->subscribe([weak = std::weak_ptr<Menus>(menus)] {
     if (const auto held = weak.lock()) show_window_menus(*held);
   });

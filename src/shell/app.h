@@ -11,7 +11,7 @@
 #include "common/error.h"
 #include "ipc/app_handle.h"
 #include "shell/context.h"
-#include "shell/dialog_queue.h"
+#include "shell/core/shell_core.h"
 #include "shell/dialogs.h"
 #include "shell/native_menus.h"
 #include "shell/native_tray.h"
@@ -84,11 +84,13 @@ class App {
   virtual Theme theme() const = 0;
   virtual const Environment& environment() const = 0;
   virtual Dialogs& dialogs() = 0;
+  // The sessions of the windows' documents, what ends with each, and event
+  // delivery: the part every backend runs (core/shell_core.h).
+  virtual core::ShellCore& core() = 0;
   // The one queue every dialog of the application waits in (see dialog_queue.h).
-  virtual DialogQueue& dialog_queue() = 0;
-  // Each window's documents, one page session each (ipc/page_session.h);
-  // what a page holds ends through their end. Any thread.
-  virtual ipc::PageSessions& page_sessions() = 0;
+  DialogQueue& dialog_queue() { return core().dialog_queue(); }
+  // Each window's documents, one page session each (ipc/page_session.h). Any thread.
+  ipc::PageSessions& page_sessions() { return core().sessions(); }
   virtual NativeMenus& menus() = 0;
   virtual NativeTray& tray() = 0;
 };

@@ -33,8 +33,10 @@ using ServiceMaker = std::function<ipc::Service(App& app)>;
 struct Builder {
   // Named events to the page; the backend wakes its main loop for them.
   std::shared_ptr<EventHub> events = std::make_shared<EventHub>();
+  // Each window's documents, one page session each.
+  std::shared_ptr<ipc::PageSessions> sessions = std::make_shared<ipc::PageSessions>();
   // What each page holds; released when its document goes away.
-  std::shared_ptr<ipc::ResourceTable> resources = std::make_shared<ipc::ResourceTable>();
+  std::shared_ptr<ipc::ResourceTable> resources = std::make_shared<ipc::ResourceTable>(sessions);
   // The file-system scope that dialogs and drops add the user's paths to
   // (set by the application, which owns the scope).
   std::shared_ptr<ChosenPaths> chosen_paths;

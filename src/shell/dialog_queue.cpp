@@ -13,11 +13,7 @@ struct DialogQueue::Waiting {
   CloseDialog close;  // once on screen
 };
 
-DialogQueue::DialogQueue(ipc::PageSessions& sessions) : sessions_(sessions) {
-  sessions.on_end([self = std::weak_ptr<DialogQueue*>(self_)](const ipc::PageRef& page) {
-    if (const auto queue = self.lock()) (*queue)->page_ended(page);
-  });
-}
+DialogQueue::DialogQueue(const ipc::PageSessions& sessions) : sessions_(sessions) {}
 
 Result<void> DialogQueue::push(const ipc::PageRef& page, Show show, std::function<void()> cancel) {
   if (!sessions_.is_current(page)) return fail(ipc::kPageEnded);
@@ -47,7 +43,7 @@ void DialogQueue::push_own_message(Dialogs& dialogs, std::string window, Message
   });
 }
 
-void DialogQueue::page_ended(const ipc::PageRef& page) {
+void DialogQueue::end_session(const ipc::PageRef& page) {
   for (const auto& waiting : waiting_)
     if (!waiting->own && waiting->page == page) waiting->gone = true;
   if (shown_ && !shown_->own && shown_->page == page && !shown_->gone) {

@@ -28,9 +28,8 @@ class DialogQueue {
   // gives what closes it while it is on screen.
   using Show = std::function<CloseDialog(std::function<void()> closed)>;
 
-  // A page's dialogs end with its session in `sessions`, which must outlive
-  // the queue's use (the queue may go first).
-  explicit DialogQueue(ipc::PageSessions& sessions);
+  // Whether a page may still ask is read from `sessions`, which outlives the queue.
+  explicit DialogQueue(const ipc::PageSessions& sessions);
   DialogQueue(const DialogQueue&) = delete;
   DialogQueue& operator=(const DialogQueue&) = delete;
 
@@ -46,17 +45,18 @@ class DialogQueue {
   // push_own; `answer` hears the button pressed.
   void push_own_message(Dialogs& dialogs, std::string window, MessageDialog dialog,
                         std::function<void(std::size_t pressed)> answer);
+  // The page's session has ended: what it waits for is answered as
+  // cancelled, and its dialog on screen closes.
+  void end_session(const ipc::PageRef& page);
 
  private:
   struct Waiting;
   void next();
   void answered(const std::shared_ptr<Waiting>& waiting);
-  void page_ended(const ipc::PageRef& page);
 
-  ipc::PageSessions& sessions_;
+  const ipc::PageSessions& sessions_;
   std::deque<std::shared_ptr<Waiting>> waiting_;
-  std::shared_ptr<Waiting> shown_;                                             // the dialog on screen, if any
-  std::shared_ptr<DialogQueue*> self_ = std::make_shared<DialogQueue*>(this);  // for the sessions' callback
+  std::shared_ptr<Waiting> shown_;  // the dialog on screen, if any
 };
 
 }  // namespace zorva::shell

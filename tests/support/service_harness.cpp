@@ -12,16 +12,11 @@ ServiceHarness::ServiceHarness() {
   shell::Context context;
   context.identity = {"ZORVA Workspace", {0, 1, 0, "", ""}, "com.zorva.workspace"};
   context.windows.push_back({.label = "main", .title = "ZORVA Workspace", .width = 1400, .height = 900});
-  app = std::make_unique<shell::fake::FakeApp>(std::move(context), events);
-  // As the application ends a page's stores with its session.
-  app->page_sessions().on_end([this](const ipc::PageRef& page) {
-    events->end_page(page);
-    resources.end_page(page);
-  });
-  (void)app->page_sessions().begin("main");
+  app = std::make_unique<shell::fake::FakeApp>(std::move(context), stores);
+  (void)app->core().document_committed("main");
 }
 
-void ServiceHarness::reload(std::string_view window) { (void)app->page_sessions().begin(window); }
+void ServiceHarness::reload(std::string_view window) { (void)app->core().document_committed(window); }
 
 std::shared_ptr<const std::optional<Answered>> ServiceHarness::send(const ipc::Service& service,
                                                                     std::string_view command, std::string json,

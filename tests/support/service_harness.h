@@ -28,7 +28,8 @@ class ServiceHarness {
  public:
   ServiceHarness();
 
-  // The window's document ends and the next begins, as on a reload.
+  // The window's document ends and the next begins, as on a reload (the
+  // app's core ends what the last one held).
   void reload(std::string_view window = "main");
 
   // The same, for a command that may answer later: the answer, once there.
@@ -39,8 +40,9 @@ class ServiceHarness {
   Answered call(const ipc::Service& service, std::string_view command, std::string json = "{}",
                 std::string_view window = "main");
 
-  std::shared_ptr<shell::EventHub> events = std::make_shared<shell::EventHub>();
-  ipc::ResourceTable resources;  // before the app, whose sessions end what it holds
+  shell::core::ShellCore::Stores stores = shell::fake::fresh_stores();
+  std::shared_ptr<shell::EventHub> events = stores.events;
+  ipc::ResourceTable& resources = *stores.resources;
   std::unique_ptr<shell::fake::FakeApp> app;
 };
 

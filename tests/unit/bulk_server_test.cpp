@@ -82,8 +82,8 @@ TEST(BulkServer, ParkedBytesAreBoundedInAll) {
   EXPECT_EQ(answer.body,
             "\"large answers not yet fetched already hold 512 MiB, and this 1 MiB more would pass the most all pages "
             "may leave waiting (512 MiB); this answer was dropped\"");
-  server->end_page({"a", 1});
-  server->end_page({"b", 1});
+  server->end_session({"a", 1});
+  server->end_session({"b", 1});
   std::string lone(BulkServer::kMaxParkedBytesPerPage + 1, 'z');
   EXPECT_TRUE(server->park(lone, "http://127.0.0.1:3000", {"c", 1})) << "nothing waits: any size is parked";
 }
@@ -105,7 +105,7 @@ TEST(BulkServer, APagesParkedAnswersAreBoundedAndGoWithItsDocument) {
             "the most one page may leave waiting (256 MiB); this answer was dropped");
   EXPECT_EQ(one_more, "y") << "a refused answer keeps its bytes";
   EXPECT_TRUE(server->park(one_more, "http://127.0.0.1:3000", {"main", 2})) << "the next document's own";
-  server->end_page({"main", 1});
+  server->end_session({"main", 1});
   EXPECT_EQ(server->parked_bytes(), 1u) << "the reloaded document's answers are gone, the next one's stay";
 }
 

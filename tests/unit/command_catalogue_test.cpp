@@ -22,7 +22,8 @@ using Names = std::set<std::string>;
 
 Names registered_service_commands() {
   const shell::Builder builder = assemble();
-  shell::fake::FakeApp app(shell::Context{}, builder.events);
+  shell::fake::FakeApp app(shell::Context{},
+                           {.sessions = builder.sessions, .events = builder.events, .resources = builder.resources});
   Names names;
   for (const ipc::Service& service : builder.make_services(app))
     for (const ipc::Command& command : service.commands)

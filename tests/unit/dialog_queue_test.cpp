@@ -5,14 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include "shell/fake/fake_app.h"
+
 namespace zorva::shell {
 namespace {
 
 TEST(DialogQueue, OneAtATimeBoundedPerPageAndEndingWithTheDocument) {
-  ipc::PageSessions sessions;
-  DialogQueue queue(sessions);
-  (void)sessions.begin("main");
-  (void)sessions.begin("other");
+  fake::FakeApp app(Context{});  // its core ends a page's dialogs with its session
+  const ipc::PageSessions& sessions = app.page_sessions();
+  DialogQueue& queue = app.dialog_queue();
+  (void)app.core().document_committed("main");
+  (void)app.core().document_committed("other");
   std::vector<std::string> log;
   std::function<void()> answer_shown;  // the user answers the dialog on screen
   const auto push = [&](const std::string& page, const std::string& name) {
@@ -39,7 +42,7 @@ TEST(DialogQueue, OneAtATimeBoundedPerPageAndEndingWithTheDocument) {
   // The page reloads: the dialog on screen closes, what waited goes unseen,
   // all answered as cancelled, and the next page's dialog shows at once.
   const ipc::PageRef ended = sessions.current("main");
-  (void)sessions.begin("main");
+  (void)app.core().document_committed("main");
   ASSERT_EQ(log.size(), 3 + kMaxQueuedDialogsPerPage);
   EXPECT_EQ(log[0], "show first");
   EXPECT_EQ(log[1], "close first");
@@ -61,31 +64,18 @@ TEST(DialogQueue, OneAtATimeBoundedPerPageAndEndingWithTheDocument) {
   answer_shown();
   EXPECT_EQ(log.back(), "show next");
   answer_shown();
-  sessions.end("main");
+  app.core().document_ended("main");
   EXPECT_EQ(log.back(), "show next") << "nothing left to close";
-}
-
-// A queue that goes before the sessions do (the app ending) is not called
-// back when they end.
-TEST(DialogQueue, SessionsOutlivingTheQueueCallNothing) {
-  ipc::PageSessions sessions;
-  (void)sessions.begin("main");
-  {
-    DialogQueue queue(sessions);
-    for (int i = 0; i < 2; ++i)  // one shown, one waiting
-      ASSERT_TRUE(queue.push(
-          sessions.current("main"), [](std::function<void()>) -> CloseDialog { return [] {}; }, [] {}));
-  }
-  sessions.end("main");
 }
 
 // The app's own dialogs (leaving the page, a page that keeps stopping, a
 // failed download) wait their turn behind a page's dialog, and no document's
 // end closes or cancels them.
 TEST(DialogQueue, TheAppsOwnDialogsWaitTheirTurnAndOutliveEveryDocument) {
-  ipc::PageSessions sessions;
-  DialogQueue queue(sessions);
-  (void)sessions.begin("main");
+  fake::FakeApp app(Context{});  // its core ends a page's dialogs with its session
+  const ipc::PageSessions& sessions = app.page_sessions();
+  DialogQueue& queue = app.dialog_queue();
+  (void)app.core().document_committed("main");
   std::vector<std::string> log;
   std::function<void()> answer_shown;
   const auto show = [&](const std::string& name) {
@@ -103,8 +93,8 @@ TEST(DialogQueue, TheAppsOwnDialogsWaitTheirTurnAndOutliveEveryDocument) {
   queue.push_own(show("leave"));
   EXPECT_EQ(log, (std::vector<std::string>{"show confirm"})) << "one at a time";
   answer_shown();
-  (void)sessions.begin("main");  // the document ends while the app's message is up
-  (void)sessions.begin("main");
+  (void)app.core().document_committed("main");  // the document ends while the app's message is up
+  (void)app.core().document_committed("main");
   EXPECT_EQ(log, (std::vector<std::string>{"show confirm", "show download failed"}));
   answer_shown();
   EXPECT_EQ(log.back(), "show leave");

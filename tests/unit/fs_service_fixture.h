@@ -81,7 +81,13 @@ class FsServiceTest : public ::testing::Test {
   test::TempDir dir;
   std::string A;
   std::shared_ptr<permissions::FileScope> scope = std::make_shared<permissions::FileScope>();
-  ipc::ResourceTable resources;
+  // "main" shows its first document, {"main", 1}, which the calls come from.
+  std::shared_ptr<ipc::PageSessions> sessions = [] {
+    auto made = std::make_shared<ipc::PageSessions>();
+    (void)made->begin("main");
+    return made;
+  }();
+  ipc::ResourceTable resources{sessions};
   ipc::Service service = fs_service(shell::Environment{}, scope);
 };
 }  // namespace zorva::services::fs_test

@@ -49,7 +49,6 @@ struct EndpointTest : ::testing::Test {
                                                 }}};
 
   EndpointTest() {
-    sessions.on_end([this](const ipc::PageRef& page) { endpoint.end_page(page); });
     (void)sessions.begin("main");
   }
   // Sends `text` as a frame of window `window` does; a reply made at once is
@@ -112,7 +111,8 @@ TEST_F(EndpointTest, ABatchAnswersEachCallOnItsLineAndLateOnesByToken) {
   batch("2\nlater\n{}\necho\n{\"s\":\"y\"}\n", local);
   EXPECT_TRUE(ticks.back()());
   EXPECT_EQ(endpoint.late_answers_held(), 1u);
-  (void)sessions.begin("main");  // the page reloads
+  endpoint.end_page(*sessions.end("main"));  // the page reloads
+  (void)sessions.begin("main");
   EXPECT_EQ(endpoint.late_answers_held(), 0u);
   send(local + "\n*await\n" + token_of(replies[0]));
   EXPECT_EQ(replies.back(), "e\"no answer is waiting for this page under that token\"");

@@ -23,8 +23,9 @@ constexpr PageLimit kImagePixelsLimit{[](const Resource& resource) -> std::uint6
                                       services::kImagePixelsLimit.most, services::kImagePixelsLimit.refusal};
 
 TEST(PageLimits, ImagesOfAPageHoldBoundedPixelsInAll) {
-  ResourceTable table;
-  const PageRef main{"main", 1}, other{"other", 2};
+  const auto sessions = std::make_shared<PageSessions>();
+  ResourceTable table(sessions);
+  const PageRef main = sessions->begin("main"), other = sessions->begin("other");
   const std::uint64_t largest = 64ull * 1000 * 1000;  // the largest one image may be
   ASSERT_TRUE(table.add_within(main, std::make_unique<Picture>(largest / 2), kImagePixelsLimit));
   ASSERT_TRUE(table.add_within(main, std::make_unique<Picture>(largest / 2), kImagePixelsLimit));
@@ -37,8 +38,9 @@ TEST(PageLimits, ImagesOfAPageHoldBoundedPixelsInAll) {
   EXPECT_TRUE(table.add_within(other, std::make_unique<Picture>(largest), kImagePixelsLimit)) << "another page's own";
   EXPECT_TRUE(table.add_within(main, std::make_unique<Resource>(), kImagePixelsLimit)) << "what holds no pixels";
   EXPECT_EQ(table.size(), 4u) << "nothing the page held was lost";
-  table.end_page(main);
-  EXPECT_TRUE(table.add_within({"main", 3}, std::make_unique<Picture>(largest), kImagePixelsLimit)) << "a new document";
+  table.end_page(*sessions->end("main"));
+  EXPECT_TRUE(table.add_within(sessions->begin("main"), std::make_unique<Picture>(largest), kImagePixelsLimit))
+      << "a new document";
 }
 
 }  // namespace

@@ -27,17 +27,15 @@ using ipc::Answer, ipc::PageRef, ipc::Reply, ipc::Request;
 
 TEST(PageSessions, EachDocumentIsASessionThatEndsOnce) {
   ipc::PageSessions sessions;
-  std::vector<PageRef> ended;
-  sessions.on_end([&](const PageRef& page) { ended.push_back(page); });
   const PageRef first = sessions.begin("main");
   const PageRef other = sessions.begin("other");
-  const PageRef second = sessions.begin("main");  // a reload ends the document before
+  EXPECT_EQ(sessions.end("main"), first);  // a reload ends the document before
+  const PageRef second = sessions.begin("main");
   EXPECT_FALSE(sessions.is_current(first));
   EXPECT_TRUE(sessions.is_current(second));
   EXPECT_TRUE(sessions.is_current(other));
-  sessions.end("main");  // the window closes
-  sessions.end("main");  // and nothing is left to end
-  EXPECT_EQ(ended, (std::vector<PageRef>{first, second}));
+  EXPECT_EQ(sessions.end("main"), second);  // the window closes
+  EXPECT_EQ(sessions.end("main"), std::nullopt) << "nothing is left to end";
   EXPECT_EQ(sessions.current("main").document, 0u);
   EXPECT_FALSE(sessions.is_current(sessions.current("main"))) << "no document is no session";
 }
@@ -77,14 +75,33 @@ TEST(PageSessions, NothingOutlivesItsDocumentInAnyStore) {
   EXPECT_EQ(harness.call(menu, "text", R"({"rid":1})"), test::failed("resource id 1 is not open in this page"));
 }
 
+// The backends run one core: a committed document learns its session, and
+// events reach it in batches that name that session, through the main loop.
+TEST(PageSessions, TheCoreTellsEachDocumentItsSessionAndDeliversItsOwnEvents) {
+  test::ServiceHarness harness;
+  const ipc::Service event = services::event_service(*harness.events);
+  ASSERT_TRUE(harness.call(event, "listen", R"({"event":"news","handler":1})").ok);
+  ASSERT_TRUE(harness.call(event, "emit", R"({"event":"news","payload":7})").ok);
+  auto& evaluated = harness.app->window("main").evaluated;
+  EXPECT_EQ(evaluated.size(), 1u) << "the event waits for the main loop";
+  harness.app->run_main_loop();
+  const std::string hook(shell::kPageHook);
+  EXPECT_EQ(evaluated, (std::vector<std::string>{hook + "?.adopt(1);",
+                                                 hook + ".deliver(1," + json::quoted(R"([["news",7]])") + ");"}));
+  harness.reload();
+  ASSERT_TRUE(harness.call(event, "emit", R"({"event":"news","payload":8})").ok);
+  harness.app->run_main_loop();
+  EXPECT_EQ(evaluated.back(), hook + "?.adopt(2);") << "the next document never listened";
+}
+
 // A file command still running when its document ends keeps nothing, and
 // one still waiting for the page's worker does not run at all.
 TEST(PageSessions, AWorkersAnswerAfterItsDocumentEndedKeepsNothing) {
   const shell::Context context = build_context(compiled_config_source()).value();
-  ipc::PageSessions sessions;
-  ipc::ResourceTable resources;
-  sessions.on_end([&](const PageRef& page) { resources.end_page(page); });
-  (void)sessions.begin("main");
+  shell::fake::FakeApp app(context);  // whose core ends what a document held
+  ipc::PageSessions& sessions = app.page_sessions();
+  ipc::ResourceTable& resources = app.core().resources();
+  (void)app.core().document_committed("main");
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
   std::atomic<int> ran = 0;
@@ -119,7 +136,7 @@ TEST(PageSessions, AWorkersAnswerAfterItsDocumentEndedKeepsNothing) {
   for (int i = 0; i < 10000 && ran == 0; ++i)  // the first is running, the second waits behind it
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   ASSERT_EQ(ran, 1) << (answers.empty() ? "" : answers[0]);
-  (void)sessions.begin("main");  // the page reloads
+  (void)app.core().document_committed("main");  // the page reloads
   release.set_value();
   std::unique_lock lock(mutex);
   ASSERT_TRUE(answered.wait_for(lock, std::chrono::seconds(10), [&] { return answers.size() == 2; }));

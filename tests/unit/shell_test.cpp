@@ -325,26 +325,29 @@ struct Counted final : Resource {
 };
 
 TEST(ResourceTable, APageClosesOnlyItsOwnAndLosesAllWhenItGoes) {
-  ResourceTable table;
+  const auto sessions = std::make_shared<PageSessions>();
+  ResourceTable table(sessions);
   int alive = 0;
-  const PageRef main{"main", 1}, next{"main", 3}, other{"other", 2};
+  const PageRef main = sessions->begin("main"), other = sessions->begin("other");
   const ResourceId a = *table.add(main, std::make_unique<Counted>(alive));
   ASSERT_TRUE(table.add(main, std::make_unique<Counted>(alive)));
   const ResourceId theirs = *table.add(other, std::make_unique<Counted>(alive));
-  const ResourceId later = *table.add(next, std::make_unique<Counted>(alive));
   EXPECT_EQ(table.close(main, theirs).error().text,
             "resource id " + std::to_string(theirs) + " is not open in this page");
-  EXPECT_FALSE(table.get(main, later)) << "the window's next document holds its own";
   EXPECT_TRUE(table.close(main, a));
   EXPECT_FALSE(table.close(main, a)) << "closed already";
-  EXPECT_EQ(alive, 3);
-  table.end_page(main);
-  EXPECT_EQ(alive, 2) << "the other page and the next document keep their own";
+  EXPECT_EQ(alive, 2);
+  table.end_page(*sessions->end("main"));  // a reload
+  EXPECT_EQ(alive, 1) << "the other page keeps its own";
+  const PageRef next = sessions->begin("main");
+  const ResourceId later = *table.add(next, std::make_unique<Counted>(alive));
+  EXPECT_FALSE(table.get(main, later)) << "the window's next document holds its own";
   // Work that finishes after its document ended keeps nothing.
   const auto late = table.add(main, std::make_unique<Counted>(alive));
   EXPECT_EQ(late.error().text, kPageEnded);
   EXPECT_EQ(alive, 2);
-  table.end_page(next);
+  EXPECT_EQ(table.add({"never", 0}, std::make_unique<Counted>(alive)).error().text, kPageEnded) << "no document";
+  table.end_page(*sessions->end("main"));
   EXPECT_EQ(alive, 1);
   EXPECT_EQ(table.size(), 1u);
 }

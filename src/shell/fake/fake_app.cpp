@@ -96,12 +96,42 @@ void FakeTray::click(const TrayClick& click) const {
   if (clicked_) clicked_(click);
 }
 
-FakeApp::FakeApp(Context context, std::shared_ptr<EventHub> events)
+core::ShellCore::Stores fresh_stores() {
+  auto sessions = std::make_shared<ipc::PageSessions>();
+  return {.sessions = sessions,
+          .events = std::make_shared<EventHub>(),
+          .resources = std::make_shared<ipc::ResourceTable>(sessions)};
+}
+
+FakeApp::FakeApp(Context context, core::ShellCore::Stores stores)
     : environment_value{.identifier = context.identity.identifier, .content_folder = context.content_folder},
       context_(std::move(context)),
-      events_(std::move(events)) {
+      events_(stores.events),
+      core_(*this, std::move(stores)) {
   for (const WindowConfig& config : context_.windows)
     if (config.create) windows_.push_back(std::make_unique<FakeWindow>(config));
+}
+
+void FakeApp::run_script(std::string_view window, std::string script, std::function<void()> ran) {
+  if (auto* found = get_webview_window(window)) (void)found->eval(std::move(script));
+  if (ran) ran();
+}
+
+void FakeApp::post_to_main(std::function<void()> work) {
+  std::lock_guard lock(posted_mutex_);
+  posted_.push_back(std::move(work));
+}
+
+void FakeApp::run_main_loop() {
+  for (;;) {
+    std::vector<std::function<void()>> work;
+    {
+      std::lock_guard lock(posted_mutex_);
+      work.swap(posted_);
+    }
+    if (work.empty()) return;
+    for (auto& run : work) run();
+  }
 }
 
 WebviewWindow* FakeApp::get_webview_window(std::string_view label) {

@@ -2,16 +2,20 @@
 // A backend that holds everything in memory, for unit tests of the services:
 // windows with the sizes and states a test gives them, dialogs that answer
 // what the test scripted, and menus and tray icons that are only recorded.
-// Nothing is shown; no display is needed.
+// It runs the same core as the real backend (page sessions, what ends with
+// them, event delivery); the test reports the engine's events to it. Nothing
+// is shown; no display is needed.
 
 #include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "shell/app.h"
+#include "shell/core/shell_core.h"
 #include "shell/event_hub.h"
 
 namespace zorva::shell::fake {
@@ -110,10 +114,13 @@ class FakeTray final : public NativeTray {
   Chosen chosen_;
 };
 
-class FakeApp final : public App {
+// Stores of the core's for a test, made anew.
+core::ShellCore::Stores fresh_stores();
+
+class FakeApp final : public App, private core::Engine {
  public:
-  // Events go to `events`, which the test may read through an EventHub page.
-  FakeApp(Context context, std::shared_ptr<EventHub> events);
+  // The core runs over `stores`, which the test may read as it goes.
+  explicit FakeApp(Context context, core::ShellCore::Stores stores = fresh_stores());
 
   WebviewWindow* get_webview_window(std::string_view label) override;
   std::vector<std::string> window_labels() const override;
@@ -125,8 +132,7 @@ class FakeApp final : public App {
   Theme theme() const override { return system_theme; }
   const Environment& environment() const override { return environment_value; }
   Dialogs& dialogs() override { return dialogs_; }
-  DialogQueue& dialog_queue() override { return dialog_queue_; }
-  ipc::PageSessions& page_sessions() override { return sessions_; }
+  core::ShellCore& core() override { return core_; }
   NativeMenus& menus() override { return menus_; }
   NativeTray& tray() override { return tray_; }
 
@@ -135,6 +141,8 @@ class FakeApp final : public App {
   FakeDialogs& fake_dialogs() { return dialogs_; }
   FakeMenus& fake_menus() { return menus_; }
   FakeTray& fake_tray() { return tray_; }
+  // Runs what the core left for the main loop (event deliveries), until none is left.
+  void run_main_loop();
 
   std::vector<Monitor> screens;
   std::optional<PhysicalPosition> pointer;  // none: the display server keeps it
@@ -142,13 +150,18 @@ class FakeApp final : public App {
   Environment environment_value;  // the context's identity and content folder at first
 
  private:
+  // Scripts go to the window's list of evaluated ones, and have run at once.
+  void run_script(std::string_view window, std::string script, std::function<void()> ran) override;
+  void post_to_main(std::function<void()> work) override;
+
   Context context_;
   std::shared_ptr<EventHub> events_;
   std::vector<std::unique_ptr<FakeWindow>> windows_;
   FakeDialogs dialogs_;
-  ipc::PageSessions sessions_;
-  DialogQueue dialog_queue_{sessions_};
   FakeMenus menus_;
+  std::mutex posted_mutex_;
+  std::vector<std::function<void()>> posted_;  // guarded by posted_mutex_
+  core::ShellCore core_;  // after what it may ask for
   FakeTray tray_;
 };
 

@@ -47,17 +47,17 @@ namespace {
 
 constexpr std::string_view kWindowMemoryFile = "window.json";
 
-class GtkApp final : public App {
+class GtkApp final : public App, private core::Engine {
  public:
-  explicit GtkApp(Context context)
+  GtkApp(Context context, const Builder& builder)
       : context_(std::move(context)),
+        events_(builder.events),
+        core_(*this, {.sessions = builder.sessions, .events = builder.events, .resources = builder.resources}),
         icon_(context_.icon),
         tray_(context_.identity.identifier, [this](const std::string& role) {
           // A tray menu's standard items act on the main window.
           if (auto* main = window_of("main")) gtk::do_role(*main, role);
         }) {}
-
-  ~GtkApp() override { ending_ = true; }
 
   WebviewWindow* get_webview_window(std::string_view label) override {
     linux::assert_main_thread();
@@ -92,11 +92,7 @@ class GtkApp final : public App {
     linux::assert_main_thread();
     return dialogs_;
   }
-  DialogQueue& dialog_queue() override {
-    linux::assert_main_thread();
-    return dialog_queue_;
-  }
-  ipc::PageSessions& page_sessions() override { return sessions_; }
+  core::ShellCore& core() override { return core_; }
   NativeMenus& menus() override {
     linux::assert_main_thread();
     return menus_;
@@ -184,36 +180,32 @@ class GtkApp final : public App {
     const char* uri = view ? webkit_web_view_get_uri(view) : nullptr;
     return uri && is_local_url(uri);
   }
-  // What a page's document held goes with its session: its listeners and
-  // queued events, its handles, the large answers it never fetched, the
-  // answers held for it (its dialogs and menus end on their own).
-  void end_with_sessions() {
-    sessions_.on_end([this](const ipc::PageRef& page) {
-      if (ending_) return;  // members declared after the windows are gone already
-      events_->end_page(page);
-      resources_->end_page(page);
-      if (transport_ && transport_->bulk()) transport_->bulk()->end_page(page);
-      if (messages_) messages_->end_page(page);
-    });
-  }
-  void deliver_events() {
-    for (auto& [page, script] : events_->drain()) {
-      auto* window = window_of(page.window);
-      if (!window) {
-        events_->delivered(page);
-        continue;
-      }
-      // The page's next batch waits until it has run this one.
-      (void)window->eval_then(std::move(script), [events = events_, page] { events->delivered(page); });
+  // What the core asks of the engine.
+  void run_script(std::string_view label, std::string script, std::function<void()> ran) override {
+    auto* window = window_of(label);
+    if (!window) {
+      if (ran) ran();
+      return;
     }
+    (void)window->eval_then(std::move(script), std::move(ran));
+  }
+  void post_to_main(std::function<void()> work) override {
+    using Work = std::function<void()>;
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) {
+          linux::guarded([data] { (*static_cast<Work*>(data))(); });
+          return G_SOURCE_REMOVE;
+        },
+        linux::hand_over(std::make_unique<Work>(std::move(work))), linux::destroy_handed<Work>);
   }
 
   Context context_;
+  std::shared_ptr<EventHub> events_;
+  core::ShellCore core_;
   Environment environment_;  // made in start(), before any call
   gtk::WindowIcon icon_;
   linux::GLibPtr<GMainLoop, g_main_loop_unref> loop_{g_main_loop_new(nullptr, FALSE)};
-  std::shared_ptr<EventHub> events_;
-  std::shared_ptr<ipc::ResourceTable> resources_;
   std::unique_ptr<Router> router_;
   std::unique_ptr<gtk::SchemeTransport> transport_;
   std::unique_ptr<gtk::ContentScheme> content_;
@@ -223,14 +215,12 @@ class GtkApp final : public App {
     return window ? window->window() : nullptr;
   }};
   gtk::GtkNativeMenus menus_{[this](std::string_view label) { return window_of(label); }};
-  ipc::PageSessions sessions_;
-  DialogQueue dialog_queue_{sessions_};
   std::shared_ptr<ChosenPaths> chosen_paths_;
   std::shared_ptr<LaunchRequests> launches_;
   gtk::Downloads downloads_{{
       .dialogs = &dialogs_,
-      .queue = &dialog_queue_,
-      .sessions = &sessions_,
+      .queue = &core_.dialog_queue(),
+      .sessions = &core_.sessions(),
       .started_by_user =
           [this](WebKitWebView* view, std::string_view url) {
             const std::string* label = label_of(view);
@@ -270,7 +260,6 @@ class GtkApp final : public App {
   std::vector<std::unique_ptr<gtk::GtkWebviewWindow>> windows_;
   linux::StatusNotifierTray tray_;  // after the windows, which its standard menu items act on
   int open_windows_ = 0;
-  bool ending_ = false;  // in the destructor
   bool spelling_on_ = false;
   // Every window's, in each frame, at document start.
   linux::GLibPtr<WebKitUserScript, webkit_user_script_unref> page_script_;
@@ -283,17 +272,6 @@ class GtkApp final : public App {
 };
 
 Result<void> GtkApp::start(Builder builder) {
-  events_ = builder.events;
-  events_->set_wake([this] {
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT,
-        [](gpointer self) {
-          linux::guarded([self] { static_cast<GtkApp*>(self)->deliver_events(); });
-          return G_SOURCE_REMOVE;
-        },
-        this, nullptr);
-  });
-
   environment_ = Environment{.folders = linux::system_folders(),
                              .identifier = context_.identity.identifier,
                              .content_folder = context_.content_folder};
@@ -309,17 +287,18 @@ Result<void> GtkApp::start(Builder builder) {
                                             WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
 
-  resources_ = builder.resources;
   router_ = std::make_unique<Router>(context_.access, std::move(builder.own_commands), std::move(services), handle(),
-                                     resources_.get(), &sessions_);
-  end_with_sessions();
+                                     &core_.resources(), &core_.sessions());
   transport_ = std::make_unique<gtk::SchemeTransport>(webkit_web_context_get_default(), *router_,
                                                       [this](WebKitWebView* view) -> std::optional<ipc::PageRef> {
                                                         const std::string* label = label_of(view);
                                                         if (!label) return std::nullopt;
-                                                        return sessions_.current(*label);
+                                                        return core_.sessions().current(*label);
                                                       });
-  messages_ = std::make_unique<gtk::MessageTransport>(*router_, sessions_, transport_->bulk());
+  messages_ = std::make_unique<gtk::MessageTransport>(*router_, core_.sessions(), transport_->bulk());
+  // The large answers a page never fetched and the answers held for it go with its session.
+  if (transport_->bulk()) core_.keep_with_sessions(*transport_->bulk());
+  core_.keep_with_sessions(*messages_);
   gtk::MessageTransport::load_module(
       webkit_web_context_get_default(), context_.web_process_folder,
       {std::string(kContentScheme), context_.start_url.origin(), context_.custom_protocols});
@@ -336,16 +315,13 @@ Result<void> GtkApp::start(Builder builder) {
                    .development = context_.development,
                    .icon = &icon_,
                    .dialogs = &dialogs_,
-                   .queue = &dialog_queue_,
+                   .queue = &core_.dialog_queue(),
                    .automation = context_.automation,
                    .notifications = &notifications_};
   window_events_ = {
       // Each document is a page session: what it held ends with it.
-      .committed =
-          [this](gtk::GtkWebviewWindow& window) {
-            (void)window.eval(adopt_document_script(sessions_.begin(window.label())));
-          },
-      .page_ended = [this](gtk::GtkWebviewWindow& window) { sessions_.end(window.label()); },
+      .committed = [this](gtk::GtkWebviewWindow& window) { (void)core_.document_committed(window.label()); },
+      .page_ended = [this](gtk::GtkWebviewWindow& window) { core_.document_ended(window.label()); },
       // Dictionaries take the main thread a while and hold megabytes: they
       // load when the user is first about to type text, not at start-up, and
       // never in a session with no text to type.
@@ -356,7 +332,7 @@ Result<void> GtkApp::start(Builder builder) {
       .leaving = [this](gtk::GtkWebviewWindow& window) { remember(window); },
       .closed =
           [this](gtk::GtkWebviewWindow& window) {
-            sessions_.end(window.label());
+            core_.document_ended(window.label());
             if (--open_windows_ == 0) g_main_loop_quit(loop_.get());
           },
       .dragged = [this](gtk::GtkWebviewWindow& window, const DragEvent& event) { dragged(window, event); },
@@ -465,7 +441,7 @@ Result<int> run(Builder builder, Context context) {
     gtk::carry_over_engine_folders(context.program_name, context.identity.product_name);
   // Lives until the process ends, never destroyed: watcher threads may still
   // hold its event hub, and the process ends without running destructors.
-  GtkApp* app = std::make_unique<GtkApp>(std::move(context)).release();
+  GtkApp* app = std::make_unique<GtkApp>(std::move(context), builder).release();
   if (auto started = app->start(std::move(builder)); !started) return std::unexpected(started.error());
   if (instance)
     instance->listen([app](const linux::Handover& handover) {

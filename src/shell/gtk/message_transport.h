@@ -14,12 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "shell/core/session_store.h"
 #include "shell/gtk/web_process/call_message.h"
 #include "shell/transport/message_endpoint.h"
 
 namespace zorva::shell::gtk {
 
-class MessageTransport {
+class MessageTransport final : public core::SessionStore {
  public:
   // `router`, `sessions` and `parking` (which may be null) must live until the process ends.
   MessageTransport(Router& router, const ipc::PageSessions& sessions, transport::AnswerParking* parking);
@@ -38,7 +39,7 @@ class MessageTransport {
   // Serves the calls of `view`, the web view of window `label`.
   void attach(WebKitWebView* view, const std::string& label);
   // The page session has ended: answers held for it go too.
-  void end_page(const ipc::PageRef& page) { endpoint_.end_page(page); }
+  void end_session(const ipc::PageRef& page) override { endpoint_.end_page(page); }
 
  private:
   struct Window;

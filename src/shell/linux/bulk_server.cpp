@@ -165,7 +165,7 @@ Result<std::string> BulkServer::park(std::string& bytes, const std::string& orig
   return "http://127.0.0.1:" + std::to_string(state_->port) + "/" + token;
 }
 
-void BulkServer::end_page(const ipc::PageRef& page) {
+void BulkServer::end_session(const ipc::PageRef& page) {
   std::lock_guard lock(state_->mutex);
   std::erase_if(state_->parked, [&](const auto& entry) {
     if (entry.second.page != page) return false;

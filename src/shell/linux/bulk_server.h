@@ -16,11 +16,12 @@
 #include <thread>
 
 #include "common/error.h"
+#include "shell/core/session_store.h"
 #include "shell/transport/parking.h"
 
 namespace zorva::shell::linux {
 
-class BulkServer final : public transport::AnswerParking {
+class BulkServer final : public transport::AnswerParking, public core::SessionStore {
  public:
   // What the page has to come for its bytes: after that they are dropped.
   static constexpr std::chrono::milliseconds kLifetime{30000};
@@ -42,7 +43,7 @@ class BulkServer final : public transport::AnswerParking {
   // in `bytes` then).
   Result<std::string> park(std::string& bytes, const std::string& origin, const ipc::PageRef& page) override;
   // Drops what was parked for `page`: its session has ended.
-  void end_page(const ipc::PageRef& page);
+  void end_session(const ipc::PageRef& page) override;
   // The bytes parked now.
   std::size_t parked_bytes() const;
 
