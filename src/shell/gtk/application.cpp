@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "shell/gtk/accessible_name.h"
+#include "shell/gtk/automation.h"
 #include "shell/gtk/carry_over.h"
 #include "shell/gtk/content_scheme.h"
 #include "shell/gtk/cookies.h"
@@ -382,35 +383,15 @@ Result<void> GtkApp::open_windows() {
   return {};
 }
 
-// Under WebDriver the windows wait for the session: the driver asks for a
-// browsing context, and gets the `main` window's view, made for automation.
+// Under WebDriver the windows wait for the session, which drives the `main` window.
 void GtkApp::await_automation() {
-  WebKitWebContext* web = webkit_web_context_get_default();
-  webkit_web_context_set_automation_allowed(web, TRUE);
-  g_signal_connect(web, "automation-started",
-                   G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, GtkApp* self) {
-                     // The driver matches the session's browserName against this name.
-                     WebKitApplicationInfo* info = webkit_application_info_new();
-                     const Identity& identity = self->context_.identity;
-                     webkit_application_info_set_name(info, identity.product_name.c_str());
-                     webkit_application_info_set_version(info, static_cast<guint64>(identity.version.major),
-                                                         static_cast<guint64>(identity.version.minor),
-                                                         static_cast<guint64>(identity.version.patch));
-                     webkit_automation_session_set_application_info(session, info);
-                     webkit_application_info_unref(info);
-                     g_signal_connect(session, "create-web-view",
-                                      G_CALLBACK(+[](WebKitAutomationSession*, GtkApp* self) -> WebKitWebView* {
-                                        if (self->windows_.empty()) {
-                                          if (auto opened = self->open_windows(); !opened)
-                                            std::fprintf(stderr, "%s\n", opened.error().text.c_str());
-                                        }
-                                        for (const auto& window : self->windows_)
-                                          if (window->label() == "main" && window->view()) return window->view();
-                                        return nullptr;  // one window only
-                                      }),
-                                      self);
-                   }),
-                   this);
+  gtk::serve_automation(webkit_web_context_get_default(), context_.identity, [this]() -> WebKitWebView* {
+    if (windows_.empty()) {
+      if (auto opened = open_windows(); !opened) std::fprintf(stderr, "%s\n", opened.error().text.c_str());
+    }
+    const auto* main = window_of("main");
+    return main ? main->view() : nullptr;  // one window only
+  });
 }
 
 }  // namespace
