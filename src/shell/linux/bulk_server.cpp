@@ -4,33 +4,24 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <mutex>
+#include <optional>
 
-#include "common/random.h"
-#include "ipc/json_writer.h"
 #include "shell/linux/glib_ptr.h"
 
 namespace zorva::shell::linux {
 
 struct BulkServer::State {
-  std::chrono::milliseconds lifetime;
-  mutable std::mutex mutex;
+  explicit State(std::chrono::milliseconds lifetime) : lifetime(lifetime), answers({.lifetime = lifetime}) {}
+
+  const std::chrono::milliseconds lifetime;
+  transport::ParkedAnswers answers;
+  std::mutex mutex;  // for `started` and `port`, until start() returns
   std::condition_variable ready;
   bool started = false;
   int port = 0;
-  std::map<std::string, Parked, std::less<>> parked;  // by token
-  std::size_t parked_bytes = 0;
   GMainContext* context = g_main_context_new();
   GMainLoop* loop = g_main_loop_new(context, FALSE);
-
-  // Drops what is past its time. Under mutex.
-  void expire() {
-    const auto now = std::chrono::steady_clock::now();
-    std::erase_if(parked, [&](const auto& entry) {
-      if (entry.second.until >= now) return false;
-      parked_bytes -= entry.second.bytes.size();
-      return true;
-    });
-  }
 
   // GET /<token>: the parked bytes, once, to the page they were parked for.
   // Any other method leaves them where they are, and so does a GET of a
@@ -48,17 +39,8 @@ struct BulkServer::State {
       return;
     }
     const char* origin = soup_message_headers_get_one(request, "Origin");
-    std::optional<Parked> found;
-    {
-      std::lock_guard lock(self.mutex);
-      self.expire();
-      const auto it = self.parked.find(std::string_view(path).substr(1));
-      if (it != self.parked.end() && origin && it->second.origin == origin) {
-        found = std::move(it->second);
-        self.parked_bytes -= found->bytes.size();
-        self.parked.erase(it);
-      }
-    }
+    std::optional<std::string> found;
+    if (origin) found = self.answers.take(std::string_view(path).substr(1), origin, std::chrono::steady_clock::now());
     if (!found) {
       soup_server_message_set_status(message, 404, nullptr);
       return;
@@ -66,7 +48,7 @@ struct BulkServer::State {
     SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
     soup_message_headers_replace(headers, "Access-Control-Allow-Origin", origin);
     soup_message_headers_replace(headers, "Cache-Control", "no-store");
-    const BytesPtr bytes = bytes_owning(std::move(found->bytes));
+    const BytesPtr bytes = bytes_owning(std::move(*found));
     soup_server_message_set_status(message, 200, nullptr);
     soup_message_body_append_bytes(soup_server_message_get_response_body(message), bytes.get());
     soup_message_headers_set_content_type(headers, "application/octet-stream", nullptr);
@@ -85,9 +67,7 @@ std::unique_ptr<BulkServer> BulkServer::start(std::chrono::milliseconds lifetime
     g_source_set_callback(
         timer,
         [](gpointer data) -> gboolean {
-          auto* state = static_cast<State*>(data);
-          std::lock_guard lock(state->mutex);
-          state->expire();
+          static_cast<State*>(data)->answers.drop_expired(std::chrono::steady_clock::now());
           return G_SOURCE_CONTINUE;
         },
         state, nullptr);
@@ -137,46 +117,15 @@ BulkServer::~BulkServer() {
   g_main_context_unref(state_->context);
 }
 
-namespace {
-
-std::string mib(std::size_t bytes) { return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MiB"; }
-
-}  // namespace
-
 Result<std::string> BulkServer::park(std::string& bytes, const std::string& origin, const ipc::PageRef& page) {
-  auto token_made = random_hex(24);
-  if (!token_made) return fail("no token could be made for a large answer: " + token_made.error().text);
-  const std::string& token = *token_made;
-  std::lock_guard lock(state_->mutex);
-  state_->expire();
-  std::size_t page_bytes = 0;
-  for (const auto& [held_token, held] : state_->parked)
-    if (held.page == page) page_bytes += held.bytes.size();
-  if (page_bytes > 0 && page_bytes + bytes.size() > kMaxParkedBytesPerPage)
-    return fail("the page has not fetched its earlier large answers: " + mib(page_bytes) + " of them wait, and this " +
-                mib(bytes.size()) + " more would pass the most one page may leave waiting (" +
-                mib(kMaxParkedBytesPerPage) + "); this answer was dropped");
-  if (state_->parked_bytes > 0 && state_->parked_bytes + bytes.size() > kMaxParkedBytes)
-    return fail("large answers not yet fetched already hold " + mib(state_->parked_bytes) + ", and this " +
-                mib(bytes.size()) + " more would pass the most all pages may leave waiting (" + mib(kMaxParkedBytes) +
-                "); this answer was dropped");
-  state_->parked_bytes += bytes.size();
-  state_->parked[token] = {std::move(bytes), origin, page, std::chrono::steady_clock::now() + state_->lifetime};
-  return "http://127.0.0.1:" + std::to_string(state_->port) + "/" + token;
+  auto token = state_->answers.park(bytes, origin, page, std::chrono::steady_clock::now());
+  if (!token) return std::unexpected(std::move(token.error()));
+  // The port is set before start() returns and never changes after.
+  return "http://127.0.0.1:" + std::to_string(state_->port) + "/" + *token;
 }
 
-void BulkServer::end_session(const ipc::PageRef& page) {
-  std::lock_guard lock(state_->mutex);
-  std::erase_if(state_->parked, [&](const auto& entry) {
-    if (entry.second.page != page) return false;
-    state_->parked_bytes -= entry.second.bytes.size();
-    return true;
-  });
-}
+void BulkServer::end_session(const ipc::PageRef& page) { state_->answers.end_session(page); }
 
-std::size_t BulkServer::parked_bytes() const {
-  std::lock_guard lock(state_->mutex);
-  return state_->parked_bytes;
-}
+std::size_t BulkServer::parked_bytes() const { return state_->answers.parked_bytes(); }
 
 }  // namespace zorva::shell::linux

@@ -9,28 +9,24 @@
 #include <glib.h>
 
 #include <chrono>
-#include <map>
-#include <mutex>
-#include <optional>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "common/error.h"
 #include "shell/core/session_store.h"
+#include "shell/transport/parked_answers.h"
 #include "shell/transport/parking.h"
 
 namespace zorva::shell::linux {
 
+// Only the HTTP side: what is parked, for whom and for how long is the
+// business of transport::ParkedAnswers.
 class BulkServer final : public transport::AnswerParking, public core::SessionStore {
  public:
-  // What the page has to come for its bytes: after that they are dropped.
-  static constexpr std::chrono::milliseconds kLifetime{30000};
-  // All parked answers together hold at most this much, those of one page at
-  // most this much; past either a large answer fails with a text that names
-  // the limit. An answer that finds nothing parked before it is always parked,
-  // however large: a page that fetches what it asked for can read any file.
-  static constexpr std::size_t kMaxParkedBytes = std::size_t{512} << 20;
-  static constexpr std::size_t kMaxParkedBytesPerPage = std::size_t{256} << 20;
+  static constexpr std::chrono::milliseconds kLifetime = transport::kParkedLifetime;
+  static constexpr std::size_t kMaxParkedBytes = transport::kMaxParkedBytes;
+  static constexpr std::size_t kMaxParkedBytesPerPage = transport::kMaxParkedBytesPerPage;
 
   // Starts listening on 127.0.0.1 (any free port); none when it cannot.
   // Parked answers are dropped `lifetime` after parking, on a timer of the
@@ -47,14 +43,8 @@ class BulkServer final : public transport::AnswerParking, public core::SessionSt
   // The bytes parked now.
   std::size_t parked_bytes() const;
 
-  struct Parked {
-    std::string bytes, origin;
-    ipc::PageRef page;
-    std::chrono::steady_clock::time_point until;
-  };
-  struct State;
-
  private:
+  struct State;
   BulkServer() = default;
   std::unique_ptr<State> state_;
   std::thread thread_;
