@@ -60,7 +60,7 @@ Result<void> ResourceTable::close(const PageRef& page, ResourceId id) {
   return {};
 }
 
-void ResourceTable::end_page(const PageRef& page) {
+void ResourceTable::end_session(const PageRef& page) {
   std::vector<std::shared_ptr<Resource>> released;  // destroyed after the lock is let go
   {
     std::lock_guard lock(mutex_);

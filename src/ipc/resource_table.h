@@ -61,7 +61,7 @@ class ResourceTable {
   // id (another page's resources are not its to close).
   Result<void> close(const PageRef& page, ResourceId id);
   // `page` has ended (in the sessions first): releases everything it holds.
-  void end_page(const PageRef& page);
+  void end_session(const PageRef& page);
   std::size_t size();
 
  private:

@@ -77,7 +77,7 @@ void EventHub::unlisten(const ipc::PageRef& ref, const std::string& event) {
   if (entry != page->second.listeners.end() && --entry->second <= 0) page->second.listeners.erase(entry);
 }
 
-void EventHub::end_page(const ipc::PageRef& ref) {
+void EventHub::end_session(const ipc::PageRef& ref) {
   const auto page = pages_.find(ref);
   if (page == pages_.end()) return;
   release_kept(page->second.kept_bytes + page->second.kept_bytes_in_flight);

@@ -46,7 +46,7 @@ class EventHub final : public ipc::EventSink {
   void unlisten(const ipc::PageRef& page, const std::string& event);
   // The session has ended: its listeners go, and what was queued or in
   // flight for it with them.
-  void end_page(const ipc::PageRef& page);
+  void end_session(const ipc::PageRef& page);
 
   // Main thread only: takes every pending event into the queues of the page
   // sessions that listen for it, and returns, per session with no delivery in

@@ -111,7 +111,7 @@ TEST_F(EndpointTest, ABatchAnswersEachCallOnItsLineAndLateOnesByToken) {
   batch("2\nlater\n{}\necho\n{\"s\":\"y\"}\n", local);
   EXPECT_TRUE(ticks.back()());
   EXPECT_EQ(endpoint.late_answers_held(), 1u);
-  endpoint.end_page(*sessions.end("main"));  // the page reloads
+  endpoint.end_session(*sessions.end("main"));  // the page reloads
   (void)sessions.begin("main");
   EXPECT_EQ(endpoint.late_answers_held(), 0u);
   send(local + "\n*await\n" + token_of(replies[0]));

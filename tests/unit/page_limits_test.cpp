@@ -38,7 +38,7 @@ TEST(PageLimits, ImagesOfAPageHoldBoundedPixelsInAll) {
   EXPECT_TRUE(table.add_within(other, std::make_unique<Picture>(largest), kImagePixelsLimit)) << "another page's own";
   EXPECT_TRUE(table.add_within(main, std::make_unique<Resource>(), kImagePixelsLimit)) << "what holds no pixels";
   EXPECT_EQ(table.size(), 4u) << "nothing the page held was lost";
-  table.end_page(*sessions->end("main"));
+  table.end_session(*sessions->end("main"));
   EXPECT_TRUE(table.add_within(sessions->begin("main"), std::make_unique<Picture>(largest), kImagePixelsLimit))
       << "a new document";
 }

@@ -186,7 +186,7 @@ TEST(EventHub, DeliversToListenersInOrderOneScriptPerPage) {
   EXPECT_EQ(scripts[1].second, std::string(kPageHook) + R"(.deliver(0,"[[\"ping\",null]]");)");
   // The window's next document hears what is sent to the window from then
   // on; the ended one's listeners hear nothing.
-  hub.end_page({"main", 0});
+  hub.end_session({"main", 0});
   ASSERT_TRUE(hub.emit("fs-change", "4"));
   EXPECT_TRUE(hub.drain().empty());
   hub.listen({"main", 1}, "fs-change");
@@ -299,7 +299,7 @@ TEST(EventHub, EmittingToAPageThatDoesNotTakeEventsFailsPastTheBound) {
   // A reload lets go of what the old document had waiting.
   EXPECT_EQ(hub.drain().size(), 1u);
   for (int i = 0; i < 20 && hub.emit_to("main", "big", payload); ++i) (void)hub.drain();
-  hub.end_page({"main", 0});
+  hub.end_session({"main", 0});
   (void)hub.drain();
   EXPECT_TRUE(hub.emit("big", payload));
 }
@@ -337,7 +337,7 @@ TEST(ResourceTable, APageClosesOnlyItsOwnAndLosesAllWhenItGoes) {
   EXPECT_TRUE(table.close(main, a));
   EXPECT_FALSE(table.close(main, a)) << "closed already";
   EXPECT_EQ(alive, 2);
-  table.end_page(*sessions->end("main"));  // a reload
+  table.end_session(*sessions->end("main"));  // a reload
   EXPECT_EQ(alive, 1) << "the other page keeps its own";
   const PageRef next = sessions->begin("main");
   const ResourceId later = *table.add(next, std::make_unique<Counted>(alive));
@@ -347,7 +347,7 @@ TEST(ResourceTable, APageClosesOnlyItsOwnAndLosesAllWhenItGoes) {
   EXPECT_EQ(late.error().text, kPageEnded);
   EXPECT_EQ(alive, 2);
   EXPECT_EQ(table.add({"never", 0}, std::make_unique<Counted>(alive)).error().text, kPageEnded) << "no document";
-  table.end_page(*sessions->end("main"));
+  table.end_session(*sessions->end("main"));
   EXPECT_EQ(alive, 1);
   EXPECT_EQ(table.size(), 1u);
 }

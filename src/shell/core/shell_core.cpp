@@ -35,8 +35,8 @@ void ShellCore::keep_with_sessions(SessionStore& store) { lasting_.push_back(&st
 // events, its handles, its dialogs (answered as cancelled), and what the
 // services and transports keep for it (menus, parked and late answers).
 void ShellCore::end(const ipc::PageRef& page) {
-  stores_.events->end_page(page);
-  stores_.resources->end_page(page);
+  stores_.events->end_session(page);
+  stores_.resources->end_session(page);
   dialogs_.end_session(page);
   for (SessionStore* store : lasting_) store->end_session(page);
   std::erase_if(kept_, [](const auto& store) { return store.expired(); });

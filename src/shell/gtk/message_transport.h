@@ -39,7 +39,7 @@ class MessageTransport final : public core::SessionStore {
   // Serves the calls of `view`, the web view of window `label`.
   void attach(WebKitWebView* view, const std::string& label);
   // The page session has ended: answers held for it go too.
-  void end_session(const ipc::PageRef& page) override { endpoint_.end_page(page); }
+  void end_session(const ipc::PageRef& page) override { endpoint_.end_session(page); }
 
  private:
   struct Window;

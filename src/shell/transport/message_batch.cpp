@@ -58,7 +58,7 @@ void LateAnswers::await(const std::string& token, const ipc::PageRef& page, cons
   reply(std::move(text));
 }
 
-void LateAnswers::end_page(const ipc::PageRef& page) {
+void LateAnswers::end_session(const ipc::PageRef& page) {
   std::vector<ReplyTo> dropped;  // dropped outside the lock: an engine reply may do work as it goes
   std::lock_guard lock(mutex_);
   for (auto at = slots_.begin(); at != slots_.end();) {

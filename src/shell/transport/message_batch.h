@@ -50,7 +50,7 @@ class LateAnswers {
   void await(const std::string& token, const ipc::PageRef& page, const std::string& origin, ReplyTo reply);
   // Everything held for a page session that has ended; a reply waiting for
   // one of its answers is dropped unanswered (nobody is there for it).
-  void end_page(const ipc::PageRef& page);
+  void end_session(const ipc::PageRef& page);
   std::size_t held() const;
 
   // Answers that batches of these pages have had so far: a batch none of

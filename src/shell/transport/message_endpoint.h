@@ -49,7 +49,7 @@ class MessageEndpoint {
   std::optional<std::string> receive(std::string_view window, std::string text, ReplyTo reply_later);
 
   // The page session has ended: the late answers held for it go with it.
-  void end_page(const ipc::PageRef& page) { late_->end_page(page); }
+  void end_session(const ipc::PageRef& page) { late_->end_session(page); }
   std::size_t late_answers_held() const { return late_->held(); }
 
  private:
