@@ -133,7 +133,9 @@ int main() {
                for (std::int64_t i = 0; i < count; ++i)
                  batch += (i ? ",[\"fs-change\"," : "[\"fs-change\",") + change_payload(i) + "]";
                batch += "]";
-               std::string script = std::string(zorva::shell::kPageHook) + ".deliver(";
+               // As the shell delivers: the batch names the session of the page that asked.
+               std::string script = std::string(zorva::shell::kPageHook) + ".deliver(" +
+                                    std::to_string(request.context.page.document) + ',';
                zorva::json::append_string(script, batch);
                ZORVA_TRY_VOID((*running)->get_webview_window("main")->eval(script + ");"));
                return std::string("null");
