@@ -23,7 +23,7 @@
 #include "app/run.h"
 #include "common/try.h"
 #include "permissions/access_check.h"
-#include "permissions/file_scope.h"
+#include "permissions/run_scope.h"
 #include "ipc/json_writer.h"
 #include "shell/content_address.h"
 #include "shell/event_hub.h"
@@ -58,7 +58,7 @@ class BenchPolicy final : public zorva::shell::AccessPolicy {
 };
 
 zorva::ipc::Service bench_service(std::shared_ptr<std::shared_ptr<BenchPolicy>> policy) {
-  auto scope = std::make_shared<zorva::permissions::FileScope>();
+  auto scope = std::make_shared<zorva::permissions::RunScope>();
   scope->allow_folder("/tmp", true);
   return {"bench",
           {
@@ -113,7 +113,7 @@ int main() {
           *running = &app;
           return setup(app);
         });
-        if (const char* chosen = std::getenv("ZORVA_BENCH_CHOSEN")) builder.chosen_paths->allow_folder(chosen, true);
+        if (const char* chosen = std::getenv("ZORVA_BENCH_CHOSEN")) builder.file_scope->allow_folder(chosen, true);
         builder.commands({
             {"bench_echo", Answer::Form::json,
              [](Request& request) -> Reply { return zorva::ipc::json_string(request.args.text("path")); }},

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "ipc/json_writer.h"
-#include "permissions/file_scope.h"
+#include "permissions/run_scope.h"
 #include "services/fs_operations.h"
 #include "support/temp_dir.h"
 
@@ -26,7 +26,7 @@ using namespace zorva;
 namespace {
 
 // The by-name forms, as they were: open or opendir the checked path.
-std::string read_by_name(const permissions::FileScope& scope, const std::string& path) {
+std::string read_by_name(const permissions::RunScope& scope, const std::string& path) {
   const std::string checked = scope.check(path)->whole();
   const int fd = ::open(checked.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat info {};
@@ -38,14 +38,14 @@ std::string read_by_name(const permissions::FileScope& scope, const std::string&
   return bytes;
 }
 
-void write_by_name(const permissions::FileScope& scope, const std::string& path, std::string_view bytes) {
+void write_by_name(const permissions::RunScope& scope, const std::string& path, std::string_view bytes) {
   const std::string checked = scope.check(path)->whole();
   const int fd = ::open(checked.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::abort();
   ::close(fd);
 }
 
-std::string list_by_name(const permissions::FileScope& scope, const std::string& path) {
+std::string list_by_name(const permissions::RunScope& scope, const std::string& path) {
   const std::string checked = scope.check(path)->whole();
   DIR* dir = ::opendir(checked.c_str());
   std::string out = "[";
@@ -90,7 +90,7 @@ int main() {
   const std::string small(4096, 's'), large(1 << 20, 'l');
   test::write_text(root + "/small.bin", small);
   test::write_text(root + "/large.bin", large);
-  permissions::FileScope scope;
+  permissions::RunScope scope;
   scope.allow_folder(dir / "project", true);
   const auto at = [&](const std::string& path, shell::LastName last = shell::LastName::follow) {
     return services::FsPath{*scope.check(path, last), path};

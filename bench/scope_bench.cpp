@@ -6,16 +6,16 @@
 #include <cstdio>
 #include <string>
 
-#include "permissions/file_scope.h"
+#include "permissions/run_scope.h"
 #include "support/temp_dir.h"
 
-using zorva::permissions::FileScope;
+using zorva::permissions::RunScope;
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
 // Nanoseconds per check, the best of five rounds.
-double ns_per_check(const FileScope& scope, const std::string& path, bool expected) {
+double ns_per_check(const RunScope& scope, const std::string& path, bool expected) {
   constexpr int kChecks = 100000;
   double best = 1e18;
   for (int round = 0; round < 5; ++round) {
@@ -37,10 +37,10 @@ int main() {
   zorva::test::make_dirs(dir / "elsewhere/inner");
   zorva::test::write_text(dir / "elsewhere/inner/secret.txt", "");
 
-  FileScope small;
+  RunScope small;
   small.allow_folder(chosen, true);
 
-  FileScope large;
+  RunScope large;
   // Most of a long session's choices do not exist any more, or never did.
   for (int i = 0; i < 10000; ++i) large.allow_file(dir / ("files/f" + std::to_string(i) + ".txt"));
   for (int i = 0; i < 999; ++i) large.allow_folder(dir / ("folders/d" + std::to_string(i)), i % 2 == 0);

@@ -16,7 +16,7 @@
 
 #include "common/paths.h"
 #include "files/rooted_open.h"
-#include "permissions/file_scope.h"
+#include "permissions/run_scope.h"
 #include "services/fs_path.h"
 
 namespace {
@@ -28,7 +28,7 @@ Tree& tree();
 
 struct Tree {
   std::string root;  // holds chosen/ (recursive), entries/ (direct entries), outside/
-  permissions::FileScope scope;
+  permissions::RunScope scope;
   services::FolderSources sources;
 
   Tree() {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "permissions/file_scope.h"
+#include "permissions/run_scope.h"
 #include "support/path_glob.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -64,13 +64,13 @@ shell::Builder assemble() {
   // The paths the user hands over (dialogs, drops), which the file-system
   // service will admit; lives for the whole run and is kept for the next.
   const auto chosen = std::make_shared<permissions::RememberingScope>();
-  builder.chosen_paths = chosen;
+  builder.file_scope = chosen;
   services::add_core_services(builder);
   const auto menu_changes = std::make_shared<services::MenuChanges>();
   builder.service([chosen](shell::App& app) { return services::fs_service(app.environment(), chosen, chosen); })
-      .service(services::image_service(builder.chosen_paths))
+      .service(services::image_service(builder.file_scope))
       .service([menu_changes](shell::App& app) { return services::menu_service(app, menu_changes); })
-      .service([menu_changes, scope = builder.chosen_paths](shell::App& app) {
+      .service([menu_changes, scope = builder.file_scope](shell::App& app) {
         return services::tray_service(app, menu_changes, scope);
       })
       .service([chosen](shell::App& app) { return services::dialog_service(app, chosen); });

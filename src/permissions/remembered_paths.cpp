@@ -10,7 +10,7 @@
 
 #include "common/text.h"
 #include "ipc/json_writer.h"
-#include "permissions/file_scope.h"
+#include "permissions/run_scope.h"
 
 namespace zorva::permissions {
 namespace {

@@ -47,26 +47,26 @@ void RememberingScope::keep_in(std::string store) {
 
 void RememberingScope::allow_file(std::string_view path) {
   scope_.allow_file(path);
-  const shell::Choice choice{std::string(path)};
+  const shell::ScopeEntry choice{std::string(path)};
   remember({&choice, 1});
 }
 
 void RememberingScope::allow_folder(std::string_view path, bool recursive) {
   scope_.allow_folder(path, recursive);
-  const shell::Choice choice{std::string(path), true, recursive};
+  const shell::ScopeEntry choice{std::string(path), true, recursive};
   remember({&choice, 1});
 }
 
-void RememberingScope::allow_all(std::span<const shell::Choice> choices) {
+void RememberingScope::allow_all(std::span<const shell::ScopeEntry> choices) {
   scope_.allow_all(choices);
   remember(choices);
 }
 
-void RememberingScope::remember(std::span<const shell::Choice> choices) {
+void RememberingScope::remember(std::span<const shell::ScopeEntry> choices) {
   // Only the newest can be kept; what is gone already has nothing to come back to.
   if (choices.size() > kMostRememberedPaths) choices = choices.last(kMostRememberedPaths);
   std::vector<RememberedPath> entries;
-  for (const shell::Choice& choice : choices)
+  for (const shell::ScopeEntry& choice : choices)
     if (auto entry = identify(choice.path, choice.recursive)) entries.push_back(std::move(*entry));
   if (entries.empty()) return;
   std::lock_guard lock(mutex_);
@@ -74,9 +74,9 @@ void RememberingScope::remember(std::span<const shell::Choice> choices) {
   store_locked();
 }
 
-std::vector<shell::RememberedChoice> RememberingScope::remembered() const {
+std::vector<shell::ScopeEntry> RememberingScope::remembered() const {
   std::lock_guard lock(mutex_);
-  std::vector<shell::RememberedChoice> out;
+  std::vector<shell::ScopeEntry> out;
   out.reserve(paths_.size());
   for (const RememberedPath& entry : paths_) out.push_back({entry.path, entry.folder, entry.recursive});
   return out;

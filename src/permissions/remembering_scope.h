@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "permissions/file_scope.h"
+#include "permissions/run_scope.h"
 #include "permissions/remembered_paths.h"
-#include "shell/chosen_paths.h"
-#include "shell/remembered_choices.h"
+#include "shell/file_scope.h"
+#include "shell/remembered_scope.h"
 
 namespace zorva::permissions {
 
-class RememberingScope final : public shell::ChosenPaths, public shell::RememberedChoices {
+class RememberingScope final : public shell::FileScope, public shell::RememberedScope {
  public:
   // Until it is kept somewhere (keep_in), it remembers only for this run.
   RememberingScope() = default;
@@ -28,13 +28,13 @@ class RememberingScope final : public shell::ChosenPaths, public shell::Remember
   void allow_file(std::string_view path) override;
   void allow_folder(std::string_view path, bool recursive) override;
   // Kept with one write of the store, however many there are.
-  void allow_all(std::span<const shell::Choice> choices) override;
+  void allow_all(std::span<const shell::ScopeEntry> choices) override;
   Result<RootedPath> check(std::string_view path, shell::LastName last) const override {
     return scope_.check(path, last);
   }
   bool admits(std::string_view canonical) const override { return scope_.admits(canonical); }
 
-  std::vector<shell::RememberedChoice> remembered() const override;
+  std::vector<shell::ScopeEntry> remembered() const override;
   bool forget(std::string_view path) override;
   void forget_all() override;
 
@@ -44,12 +44,12 @@ class RememberingScope final : public shell::ChosenPaths, public shell::Remember
 
  private:
   // Keeps `choices` (already in the scope), newest last, in one write.
-  void remember(std::span<const shell::Choice> choices);
+  void remember(std::span<const shell::ScopeEntry> choices);
   // Hands the list to the state writer, which says on standard error when it
   // cannot keep it. Under mutex_.
   void store_locked() const;
 
-  FileScope scope_;
+  RunScope scope_;
   mutable std::mutex mutex_;
   std::string store_;                  // guarded by mutex_
   std::vector<RememberedPath> paths_;  // newest first; guarded by mutex_

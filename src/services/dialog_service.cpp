@@ -29,9 +29,9 @@ constexpr const char* kPageScript = R"js(
 
 // What every dialog command shares. Main thread only.
 struct Dialogs {
-  Dialogs(shell::App& app, std::shared_ptr<shell::ChosenPaths> chosen) : app(app), chosen(std::move(chosen)) {}
+  Dialogs(shell::App& app, std::shared_ptr<shell::FileScope> chosen) : app(app), chosen(std::move(chosen)) {}
   shell::App& app;
-  std::shared_ptr<shell::ChosenPaths> chosen;
+  std::shared_ptr<shell::FileScope> chosen;
 };
 
 // Shows a message dialog in turn and answers with `answer(pressed index)`.
@@ -81,7 +81,7 @@ Reply show_chooser(Dialogs& dialogs, Request& request, shell::FileDialog dialog,
                 return closed();
               }
               const bool folders = mode == shell::FileDialog::Mode::open_folders;
-              std::vector<shell::Choice> choices;
+              std::vector<shell::ScopeEntry> choices;
               for (const std::string& path : *paths) choices.push_back({path, folders, folders && recursive});
               dialogs.chosen->allow_all(choices);
               std::string out = list ? "[" : "";
@@ -145,7 +145,7 @@ Reply save(Dialogs& dialogs, Request& request) {
 
 }  // namespace
 
-ipc::Service dialog_service(shell::App& app, std::shared_ptr<shell::ChosenPaths> chosen) {
+ipc::Service dialog_service(shell::App& app, std::shared_ptr<shell::FileScope> chosen) {
   auto dialogs = std::make_shared<Dialogs>(app, std::move(chosen));
   return {"dialog",
           {

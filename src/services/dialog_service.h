@@ -8,10 +8,10 @@
 
 #include "ipc/command.h"
 #include "shell/app.h"
-#include "shell/chosen_paths.h"
+#include "shell/file_scope.h"
 
 namespace zorva::services {
 
-ipc::Service dialog_service(shell::App& app, std::shared_ptr<shell::ChosenPaths> chosen);
+ipc::Service dialog_service(shell::App& app, std::shared_ptr<shell::FileScope> chosen);
 
 }  // namespace zorva::services

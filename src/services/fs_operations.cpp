@@ -46,7 +46,7 @@ Result<std::string> fs_stat(const FsPath& path) {
          ",\"blksize\":" + number(info.stx_blksize) + ",\"blocks\":" + number(info.stx_blocks) + "}";
 }
 
-Result<std::string> fs_read_dir(const FsPath& path, const shell::ChosenPaths* metadata_scope) {
+Result<std::string> fs_read_dir(const FsPath& path, const shell::FileScope* metadata_scope) {
   std::string out = "[";
   const auto entry = [&out](std::string_view name, unsigned char type) {
     if (out.size() > 1) out += ',';

@@ -11,7 +11,7 @@
 
 #include "common/error.h"
 #include "common/rooted_path.h"
-#include "shell/chosen_paths.h"
+#include "shell/file_scope.h"
 #include "files/line_reader.h"
 #include "files/open_flags.h"
 #include "files/tree.h"
@@ -38,7 +38,7 @@ Result<std::string> fs_stat(const FsPath& path);
 // entry itself (a link's own: its target may lie outside what the user
 // chose), read from the folder's descriptor in the same pass, or null for an
 // entry that scope does not admit (a hidden name) or that went meanwhile.
-Result<std::string> fs_read_dir(const FsPath& path, const shell::ChosenPaths* metadata_scope = nullptr);
+Result<std::string> fs_read_dir(const FsPath& path, const shell::FileScope* metadata_scope = nullptr);
 Result<std::string> fs_read_file(const FsPath& path);
 
 // A line reader held for the page (see files::LineReader).

@@ -22,8 +22,8 @@ using ipc::Reply, ipc::Request;
 // start, and the scope. Read from the page's file workers.
 struct Fs {
   shell::Environment environment;
-  std::shared_ptr<const shell::ChosenPaths> scope;
-  std::shared_ptr<shell::RememberedChoices> memory;  // may be null: nothing is kept
+  std::shared_ptr<const shell::FileScope> scope;
+  std::shared_ptr<shell::RememberedScope> memory;  // may be null: nothing is kept
 };
 
 Result<std::optional<BaseDirectory>> base_of(Request& request, const JsonOptions& options, std::string_view member) {
@@ -218,7 +218,7 @@ Reply next_line(Fs&, Request& request) {
 Reply remembered(Fs& fs, Request&) {
   std::string out = "[";
   if (fs.memory)
-    for (const shell::RememberedChoice& choice : fs.memory->remembered()) {
+    for (const shell::ScopeEntry& choice : fs.memory->remembered()) {
       if (out.size() > 1) out += ',';
       out += "{\"path\":" + json::quoted(choice.path) + ",\"isDirectory\":" + (choice.folder ? "true" : "false") +
              ",\"recursive\":" + (choice.recursive ? "true" : "false") + "}";
@@ -240,8 +240,8 @@ Reply forget_all(Fs& fs, Request&) {
 
 }  // namespace
 
-ipc::Service fs_service(shell::Environment environment, std::shared_ptr<const shell::ChosenPaths> scope,
-                        std::shared_ptr<shell::RememberedChoices> memory) {
+ipc::Service fs_service(shell::Environment environment, std::shared_ptr<const shell::FileScope> scope,
+                        std::shared_ptr<shell::RememberedScope> memory) {
   using Form = ipc::Answer::Form;
   // Each touches the disk: they run on the page's file worker, one call at a
   // time in the order the page made them.

@@ -9,12 +9,12 @@
 
 #include "ipc/command.h"
 #include "shell/app.h"
-#include "shell/chosen_paths.h"
-#include "shell/remembered_choices.h"
+#include "shell/file_scope.h"
+#include "shell/remembered_scope.h"
 
 namespace zorva::services {
 
-ipc::Service fs_service(shell::Environment environment, std::shared_ptr<const shell::ChosenPaths> scope,
-                        std::shared_ptr<shell::RememberedChoices> memory = nullptr);
+ipc::Service fs_service(shell::Environment environment, std::shared_ptr<const shell::FileScope> scope,
+                        std::shared_ptr<shell::RememberedScope> memory = nullptr);
 
 }  // namespace zorva::services

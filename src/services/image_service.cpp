@@ -40,7 +40,7 @@ Result<std::shared_ptr<ImageResource>> held_image(Request& request) {
 
 }  // namespace
 
-ipc::Service image_service(std::shared_ptr<const shell::ChosenPaths> scope) {
+ipc::Service image_service(std::shared_ptr<const shell::FileScope> scope) {
   using Form = ipc::Answer::Form;
   constexpr auto worker = ipc::Command::Runs::file_worker;  // decoding can take a while
   return {

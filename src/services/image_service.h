@@ -9,7 +9,7 @@
 #include <string>
 
 #include "ipc/command.h"
-#include "shell/chosen_paths.h"
+#include "shell/file_scope.h"
 #include "shell/image_decoding.h"
 
 namespace zorva::services {
@@ -36,6 +36,6 @@ inline constexpr ipc::PageLimit kImagePixelsLimit{
              " more would pass the most one page may hold (" + std::to_string(most) + "); close some first";
     }};
 
-ipc::Service image_service(std::shared_ptr<const shell::ChosenPaths> scope);
+ipc::Service image_service(std::shared_ptr<const shell::FileScope> scope);
 
 }  // namespace zorva::services

@@ -30,11 +30,11 @@ struct TrayState {
 // What the service keeps. Main thread only. Icons and the tray's callbacks
 // hold it weakly: they may outlive the service.
 struct Trays : std::enable_shared_from_this<Trays> {
-  Trays(shell::App& app, std::shared_ptr<MenuChanges> changes, std::shared_ptr<const shell::ChosenPaths> scope)
+  Trays(shell::App& app, std::shared_ptr<MenuChanges> changes, std::shared_ptr<const shell::FileScope> scope)
       : app(app), changes(std::move(changes)), scope(std::move(scope)) {}
   shell::App& app;
   std::shared_ptr<MenuChanges> changes;
-  std::shared_ptr<const shell::ChosenPaths> scope;
+  std::shared_ptr<const shell::FileScope> scope;
   std::map<std::string, TrayState, std::less<>> icons;
   std::uint64_t next_serial = 1;
   bool listening = false;
@@ -259,7 +259,7 @@ const ipc::PageLimit kTrayIconsLimit{[](const ipc::Resource& resource) -> std::u
                                      }};
 
 ipc::Service tray_service(shell::App& app, std::shared_ptr<MenuChanges> changes,
-                          std::shared_ptr<const shell::ChosenPaths> scope) {
+                          std::shared_ptr<const shell::FileScope> scope) {
   auto trays = std::make_shared<Trays>(app, changes, std::move(scope));
   // A tray's menu stays current as its items change.
   changes->subscribe([weak = std::weak_ptr<Trays>(trays)] {

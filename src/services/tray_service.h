@@ -15,7 +15,7 @@
 #include "ipc/command.h"
 #include "services/menu_handles.h"
 #include "shell/app.h"
-#include "shell/chosen_paths.h"
+#include "shell/file_scope.h"
 
 namespace zorva::services {
 
@@ -28,6 +28,6 @@ extern const ipc::PageLimit kTrayIconsLimit;
 
 // `scope` admits the folders a page may have icon files written to.
 ipc::Service tray_service(shell::App& app, std::shared_ptr<MenuChanges> changes,
-                          std::shared_ptr<const shell::ChosenPaths> scope);
+                          std::shared_ptr<const shell::FileScope> scope);
 
 }  // namespace zorva::services

@@ -10,7 +10,7 @@
 #include "common/error.h"
 #include "ipc/command.h"
 #include "shell/app.h"
-#include "shell/chosen_paths.h"
+#include "shell/file_scope.h"
 #include "shell/event_hub.h"
 #include "shell/launch_requests.h"
 
@@ -39,7 +39,7 @@ struct Builder {
   std::shared_ptr<ipc::ResourceTable> resources = std::make_shared<ipc::ResourceTable>(sessions);
   // The file-system scope that dialogs and drops add the user's paths to
   // (set by the application, which owns the scope).
-  std::shared_ptr<ChosenPaths> chosen_paths;
+  std::shared_ptr<FileScope> file_scope;
   // What launches asked to open, until the page takes it.
   std::shared_ptr<LaunchRequests> launches = std::make_shared<LaunchRequests>();
   std::vector<ipc::Command> own_commands;  // addressed by bare names

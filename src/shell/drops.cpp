@@ -28,8 +28,8 @@ std::string drag_payload(const DragEvent& event) {
   return "{\"paths\":" + paths + "],\"position\":" + position + "}";
 }
 
-void admit_dropped_paths(ChosenPaths& chosen, const std::vector<std::string>& paths) {
-  std::vector<Choice> choices;
+void admit_dropped_paths(FileScope& chosen, const std::vector<std::string>& paths) {
+  std::vector<ScopeEntry> choices;
   for (const std::string& path : paths) {
     struct stat info {};
     const bool folder = ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);

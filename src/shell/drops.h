@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/chosen_paths.h"
+#include "shell/file_scope.h"
 
 namespace zorva::shell {
 
@@ -24,6 +24,6 @@ std::string drag_payload(const DragEvent& event);
 
 // Admits what was dropped: folders with everything below them, anything
 // else as a file.
-void admit_dropped_paths(ChosenPaths& chosen, const std::vector<std::string>& paths);
+void admit_dropped_paths(FileScope& chosen, const std::vector<std::string>& paths);
 
 }  // namespace zorva::shell

@@ -84,9 +84,9 @@ std::optional<std::vector<LaunchArgument>> decode_launch(std::string_view lines)
   return arguments;
 }
 
-std::vector<LaunchRequest> admit_launch(std::span<const LaunchArgument> arguments, ChosenPaths& chosen) {
+std::vector<LaunchRequest> admit_launch(std::span<const LaunchArgument> arguments, FileScope& chosen) {
   std::vector<LaunchRequest> requests;
-  std::vector<Choice> choices;
+  std::vector<ScopeEntry> choices;
   for (const LaunchArgument& argument : arguments) {
     if (argument.kind == LaunchArgument::Kind::url) {
       requests.push_back({LaunchRequest::Kind::url, argument.text});

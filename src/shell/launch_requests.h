@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/chosen_paths.h"
+#include "shell/file_scope.h"
 
 namespace zorva::shell {
 
@@ -57,7 +57,7 @@ struct LaunchRequest {
 // The arguments as the page will get them: each path looked at and admitted
 // to `chosen` (a folder with everything below it, as a drop; a path that does
 // not exist yet itself, so the page may make it).
-std::vector<LaunchRequest> admit_launch(std::span<const LaunchArgument> arguments, ChosenPaths& chosen);
+std::vector<LaunchRequest> admit_launch(std::span<const LaunchArgument> arguments, FileScope& chosen);
 
 // [{kind, path, url}] for paths (`url` is the path's file URL, which names a
 // name that is not UTF-8 exactly) and [{kind: "url", url}] for URLs.

@@ -15,7 +15,7 @@ using test::Answered;
 using test::failed;
 
 // Records what the dialogs admit.
-struct Admitted final : shell::ChosenPaths {
+struct Admitted final : shell::FileScope {
   void allow_file(std::string_view path) override { admitted.push_back("file " + std::string(path)); }
   void allow_folder(std::string_view path, bool recursive) override {
     admitted.push_back((recursive ? "tree " : "folder ") + std::string(path));

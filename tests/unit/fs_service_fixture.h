@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "ipc/command.h"
-#include "permissions/file_scope.h"
+#include "permissions/run_scope.h"
 #include "services/fs_service.h"
 #include "support/temp_dir.h"
 
@@ -80,7 +80,7 @@ class FsServiceTest : public ::testing::Test {
 
   test::TempDir dir;
   std::string A;
-  std::shared_ptr<permissions::FileScope> scope = std::make_shared<permissions::FileScope>();
+  std::shared_ptr<permissions::RunScope> scope = std::make_shared<permissions::RunScope>();
   // "main" shows its first document, {"main", 1}, which the calls come from.
   std::shared_ptr<ipc::PageSessions> sessions = [] {
     auto made = std::make_shared<ipc::PageSessions>();

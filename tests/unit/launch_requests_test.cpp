@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "permissions/file_scope.h"
+#include "permissions/run_scope.h"
 #include "support/temp_dir.h"
 
 namespace zorva::shell {
@@ -74,7 +74,7 @@ TEST(LaunchRequests, PathsJoinTheScopeAndThePageGetsEachOnce) {
   test::write_text(root + "/folder/sub/deep.txt", "d");
   test::write_text(root + "/caf\xe9.txt", "c");
   test::write_text(root + "/other.txt", "o");
-  permissions::FileScope scope;
+  permissions::RunScope scope;
   const std::vector<LaunchArgument> arguments = {
       {Kind::path, root + "/folder"},
       {Kind::path, root + "/caf\xe9.txt"},

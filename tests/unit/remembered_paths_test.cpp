@@ -285,7 +285,7 @@ TEST(RememberingScope, WhatNoLongerStandsIsForgottenAndABadStoreAdmitsNothing) {
 TEST(RememberingScope, ManyPathsAtOnceAreAllAdmittedAndTheNewestKept) {
   test::TempDir dir;
   const std::string root = *prepare_path(dir.path());
-  std::vector<shell::Choice> choices;
+  std::vector<shell::ScopeEntry> choices;
   for (int i = 0; i < 1000; ++i) {
     write_text(root + "/f" + std::to_string(i), "");
     choices.push_back({root + "/f" + std::to_string(i)});

@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
         return context;
       },
       [](zorva::shell::Builder& builder) {
-        auto scope = builder.chosen_paths;
+        auto scope = builder.file_scope;
         builder.commands({
             {"test_throw", Answer::Form::json,
              [](Request&) -> Reply { throw std::runtime_error("the command broke"); }},

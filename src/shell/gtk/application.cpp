@@ -107,8 +107,8 @@ class GtkApp final : public App, private core::Engine {
   // Files, folders and URLs a launch asked to open: the paths join the scope,
   // and all wait for the page, which hears of them.
   void launched(std::span<const LaunchArgument> arguments) {
-    if (arguments.empty() || !chosen_paths_) return;
-    launches_->add(admit_launch(arguments, *chosen_paths_));
+    if (arguments.empty() || !file_scope_) return;
+    launches_->add(admit_launch(arguments, *file_scope_));
     (void)events_->emit(kLaunchRequestedEvent, "null");
   }
   // A later launch of the app: its window comes forward (with the launch's
@@ -168,8 +168,8 @@ class GtkApp final : public App, private core::Engine {
   // Files dragged over a window reach its page as events; a drop on a page
   // of the application's own admits them to the file-system scope.
   void dragged(gtk::GtkWebviewWindow& window, const DragEvent& event) {
-    if (event.kind == DragEvent::Kind::drop && chosen_paths_ && is_local_page(window.view()))
-      admit_dropped_paths(*chosen_paths_, event.paths);
+    if (event.kind == DragEvent::Kind::drop && file_scope_ && is_local_page(window.view()))
+      admit_dropped_paths(*file_scope_, event.paths);
     (void)events_->emit_to(window.label(), drag_event_name(event.kind), drag_payload(event));
   }
   // Whether `url` is one of the application's own pages.
@@ -216,7 +216,7 @@ class GtkApp final : public App, private core::Engine {
     return window ? window->window() : nullptr;
   }};
   gtk::GtkNativeMenus menus_{[this](std::string_view label) { return window_of(label); }};
-  std::shared_ptr<ChosenPaths> chosen_paths_;
+  std::shared_ptr<FileScope> file_scope_;
   std::shared_ptr<LaunchRequests> launches_;
   gtk::Downloads downloads_{{
       .dialogs = &dialogs_,
@@ -232,7 +232,7 @@ class GtkApp final : public App, private core::Engine {
       .shows_local_page = [this](WebKitWebView* view) { return is_local_page(view); },
       .admit =
           [this](const std::string& path) {
-            if (chosen_paths_) chosen_paths_->allow_file(path);
+            if (file_scope_) file_scope_->allow_file(path);
           },
       .download_folder =
           [] {
@@ -306,7 +306,7 @@ Result<void> GtkApp::start(Builder builder) {
   if (!context_.content_folder.empty())
     content_ = std::make_unique<gtk::ContentScheme>(webkit_web_context_get_default(), context_.content_folder);
 
-  chosen_paths_ = builder.chosen_paths;
+  file_scope_ = builder.file_scope;
   launches_ = builder.launches;
   gtk::keep_cookies(webkit_network_session_get_default());
   downloads_.watch(webkit_network_session_get_default());

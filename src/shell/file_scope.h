@@ -1,8 +1,9 @@
 #pragma once
-// The paths a user has handed to the application: chosen in an open or save
-// dialog, or dropped onto a window. The run-time file scope implements it;
-// dialogs and drops add to it, the file-system service checks against it.
-// Any thread.
+// The file scope: the paths a user has handed to the application, chosen in
+// an open or save dialog or dropped onto a window. This run's scope
+// (permissions/run_scope.h) and the one kept for the next runs
+// (permissions/remembering_scope.h) implement it; dialogs and drops add to
+// it, the file-system service checks against it. Any thread.
 
 #include <span>
 #include <string>
@@ -20,22 +21,22 @@ enum class LastName { follow, itself };
 
 // One path the user handed over: a file, or a folder (with everything below
 // it when `recursive`, else its direct entries).
-struct Choice {
+struct ScopeEntry {
   std::string path;
   bool folder = false;
   bool recursive = false;
 };
 
-class ChosenPaths {
+class FileScope {
  public:
-  virtual ~ChosenPaths() = default;
+  virtual ~FileScope() = default;
   virtual void allow_file(std::string_view path) = 0;
   // The folder and, with `recursive`, everything below it; else its direct entries.
   virtual void allow_folder(std::string_view path, bool recursive) = 0;
   // What one act of the user handed over (a dialog's files, a drop), as
   // each in turn; a scope that keeps its choices keeps them once for all.
-  virtual void allow_all(std::span<const Choice> choices) {
-    for (const Choice& choice : choices) {
+  virtual void allow_all(std::span<const ScopeEntry> choices) {
+    for (const ScopeEntry& choice : choices) {
       if (choice.folder) {
         allow_folder(choice.path, choice.recursive);
       } else {

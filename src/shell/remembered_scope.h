@@ -3,23 +3,18 @@
 // what is kept for the next runs (see permissions/remembering_scope.h).
 // Any thread.
 
-#include <string>
 #include <string_view>
 #include <vector>
 
+#include "shell/file_scope.h"
+
 namespace zorva::shell {
 
-struct RememberedChoice {
-  std::string path;
-  bool folder = false;
-  bool recursive = false;  // a folder with everything below it
-};
-
-class RememberedChoices {
+class RememberedScope {
  public:
-  virtual ~RememberedChoices() = default;
+  virtual ~RememberedScope() = default;
   // Newest first.
-  virtual std::vector<RememberedChoice> remembered() const = 0;
+  virtual std::vector<ScopeEntry> remembered() const = 0;
   // Takes `path` (as remembered() lists it) out of what is kept and out of
   // the file scope, now; false when it was not kept.
   virtual bool forget(std::string_view path) = 0;

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "common/error.h"
-#include "shell/chosen_paths.h"
+#include "shell/file_scope.h"
 
 namespace zorva::permissions {
 
@@ -37,12 +37,12 @@ Result<std::string> prepare_path(std::string_view path);
 // reach, so that a check costs a few lookups per name of the path however
 // many choices a long session has made; the decisions are those of the
 // patterns under the run-time rules (no wildcard matches a leading ".").
-class FileScope final : public shell::ChosenPaths {
+class RunScope final : public shell::FileScope {
  public:
   // `case_sensitive`: whether the file system tells names apart by case (it
   // does on Linux; folding would let a differently cased name that the user
   // never chose pass).
-  explicit FileScope(bool case_sensitive = true) : fold_case_(!case_sensitive) {}
+  explicit RunScope(bool case_sensitive = true) : fold_case_(!case_sensitive) {}
 
   // The path itself.
   void allow_file(std::string_view path) override;

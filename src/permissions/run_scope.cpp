@@ -1,4 +1,4 @@
-#include "permissions/file_scope.h"
+#include "permissions/run_scope.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -88,13 +88,13 @@ Result<std::string> prepare_path(std::string_view path) {
   return resolved;
 }
 
-std::string FileScope::key(std::string path) const {
+std::string RunScope::key(std::string path) const {
   if (fold_case_)
     for (char& c : path) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   return path;
 }
 
-void FileScope::add(std::string_view path, Reach reach) {
+void RunScope::add(std::string_view path, Reach reach) {
   std::vector<std::string> forms{key(lexically_clean(path))};
   if (auto canonical = prepare_path(path)) forms.push_back(key(std::move(*canonical)));
   std::lock_guard lock(mutex_);
@@ -102,9 +102,9 @@ void FileScope::add(std::string_view path, Reach reach) {
   for (std::string& form : forms) set.insert(std::move(form));
 }
 
-void FileScope::allow_file(std::string_view path) { add(path, Reach::itself); }
+void RunScope::allow_file(std::string_view path) { add(path, Reach::itself); }
 
-void FileScope::forget(std::string_view path) {
+void RunScope::forget(std::string_view path) {
   std::vector<std::string> forms{key(lexically_clean(path))};
   if (auto canonical = prepare_path(path)) forms.push_back(key(std::move(*canonical)));
   std::lock_guard lock(mutex_);
@@ -112,7 +112,7 @@ void FileScope::forget(std::string_view path) {
     for (PathSet* set : {&itself_, &entries_, &trees_}) set->erase(form);
 }
 
-void FileScope::allow_folder(std::string_view path, bool recursive) {
+void RunScope::allow_folder(std::string_view path, bool recursive) {
   add(path, Reach::itself);
   add(path, recursive ? Reach::tree : Reach::entries);
 }
@@ -121,7 +121,7 @@ void FileScope::allow_folder(std::string_view path, bool recursive) {
 // from its parent), or an ancestor chosen with its entries (the parent) or
 // its tree, with no name after that ancestor starting with "." (no wildcard
 // matches a hidden name).
-std::optional<std::size_t> FileScope::holds(std::string_view key) const {
+std::optional<std::size_t> RunScope::holds(std::string_view key) const {
   if (itself_.contains(key)) return key.rfind('/');
   for (std::size_t end = key.size(); end > 0;) {
     const std::size_t slash = key.rfind('/', end - 1);
@@ -156,7 +156,7 @@ bool names_a_folder(std::string_view path) {
 
 }  // namespace
 
-Result<RootedPath> FileScope::check(std::string_view path, shell::LastName last) const {
+Result<RootedPath> RunScope::check(std::string_view path, shell::LastName last) const {
   const auto refused = [&] { return fail("forbidden path: " + std::string(path)); };
   auto prepared = last == shell::LastName::follow ? prepare_path(path) : prepare_entry(path);
   if (!prepared) return refused();
@@ -172,7 +172,7 @@ Result<RootedPath> FileScope::check(std::string_view path, shell::LastName last)
   return RootedPath{end == 0 ? "/" : prepared->substr(0, end), prepared->substr(end + 1), names_a_folder(path)};
 }
 
-bool FileScope::admits(std::string_view canonical) const {
+bool RunScope::admits(std::string_view canonical) const {
   const std::string folded = key(std::string(canonical));
   std::lock_guard lock(mutex_);
   return holds(folded).has_value();

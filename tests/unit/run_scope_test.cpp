@@ -1,4 +1,4 @@
-#include "permissions/file_scope.h"
+#include "permissions/run_scope.h"
 
 #include <unistd.h>
 
@@ -71,7 +71,7 @@ class Scope : public ::testing::Test {
 };
 
 TEST_F(Scope, GrowsOnlyWithWhatWasChosen) {
-  FileScope scope;
+  RunScope scope;
   EXPECT_EQ(scope.check(root + "/A/top").error().text, "forbidden path: " + root + "/A/top")
       << "nothing is allowed before a choice";
   scope.allow_folder(root + "/A", true);
@@ -119,13 +119,13 @@ TEST_F(Scope, GrowsOnlyWithWhatWasChosen) {
 TEST_F(Scope, DecidesAsTheChoicesPatternsWould) {
   // Each choice as the patterns it stands for: the path as received and in
   // canonical form, escaped, with the reach's suffix.
-  struct Choice {
+  struct ScopeEntry {
     std::string path, suffix;
   };
-  const Choice choices[] = {{"/A", "/**"}, {"/B", "/*"}, {"/L", "/**"}, {"/glob/a[1]*.txt", ""}, {"/A//sub/./x", ""}};
-  FileScope scope;
+  const ScopeEntry choices[] = {{"/A", "/**"}, {"/B", "/*"}, {"/L", "/**"}, {"/glob/a[1]*.txt", ""}, {"/A//sub/./x", ""}};
+  RunScope scope;
   std::vector<std::string> patterns;
-  for (const Choice& choice : choices) {
+  for (const ScopeEntry& choice : choices) {
     const std::string path = root + choice.path;
     if (choice.suffix.empty()) {
       scope.allow_file(path);
@@ -148,7 +148,7 @@ TEST_F(Scope, DecidesAsTheChoicesPatternsWould) {
 }
 
 TEST_F(Scope, FoldsCaseOnlyForACaseInsensitiveFileSystem) {
-  FileScope folding(false);
+  RunScope folding(false);
   folding.allow_file(root + "/Case.txt");
   EXPECT_TRUE(folding.check(root + "/Case.txt"));
   EXPECT_TRUE(folding.check(root + "/CASE.txt")) << "where the file system folds case, so does the scope";
