@@ -24,13 +24,13 @@
 #include "common/try.h"
 #include "permissions/access_check.h"
 #include "permissions/run_scope.h"
-#include "ipc/json_writer.h"
+#include "calls/json_writer.h"
 #include "shell/content_address.h"
 #include "shell/event_hub.h"
 
 namespace {
 
-using zorva::ipc::Answer, zorva::ipc::Reply, zorva::ipc::Request;
+using zorva::calls::Answer, zorva::calls::Reply, zorva::calls::Request;
 constexpr std::string_view kUnchecked[] = {"plugin:bench|unchecked", "plugin:bench|cost"};
 
 // The product's grant and origins, plus the bench key; the unchecked keys skip the check.
@@ -57,7 +57,7 @@ class BenchPolicy final : public zorva::shell::AccessPolicy {
   std::unique_ptr<zorva::permissions::GrantPolicy> policy_;
 };
 
-zorva::ipc::Service bench_service(std::shared_ptr<std::shared_ptr<BenchPolicy>> policy) {
+zorva::calls::Service bench_service(std::shared_ptr<std::shared_ptr<BenchPolicy>> policy) {
   auto scope = std::make_shared<zorva::permissions::RunScope>();
   scope->allow_folder("/tmp", true);
   return {"bench",
@@ -116,7 +116,7 @@ int main() {
         if (const char* chosen = std::getenv("ZORVA_BENCH_CHOSEN")) builder.file_scope->allow_folder(chosen, true);
         builder.commands({
             {"bench_echo", Answer::Form::json,
-             [](Request& request) -> Reply { return zorva::ipc::json_string(request.args.text("path")); }},
+             [](Request& request) -> Reply { return zorva::calls::json_string(request.args.text("path")); }},
             {"bench_sink", Answer::Form::json, [](Request&) -> Reply { return std::string("null"); }},
             {"bench_events", Answer::Form::json,
              [](Request& request) -> Reply {

@@ -15,7 +15,7 @@
 #include <functional>
 #include <string>
 
-#include "ipc/json_writer.h"
+#include "calls/json_writer.h"
 #include "permissions/run_scope.h"
 #include "services/fs_operations.h"
 #include "support/temp_dir.h"

@@ -8,9 +8,9 @@
 #include <nlohmann/json.hpp>
 #include <random>
 
-#include "ipc/arguments.h"
-#include "ipc/json_writer.h"
-#include "ipc/payload.h"
+#include "calls/arguments.h"
+#include "calls/json_writer.h"
+#include "calls/payload.h"
 
 namespace {
 
@@ -55,14 +55,14 @@ std::string content_payload(std::size_t megabytes) {
 }
 
 void ParseOurs(benchmark::State& state) {
-  zorva::ipc::Payload sent{zorva::ipc::Payload::Kind::json, content_payload(state.range(0))};
+  zorva::calls::Payload sent{zorva::calls::Payload::Kind::json, content_payload(state.range(0))};
   sent.data.reserve(sent.data.size() + 64);
   for (auto _ : state) {
     state.PauseTiming();
-    zorva::ipc::Payload payload = sent;  // each call's own, as dispatch gets it (not timed)
+    zorva::calls::Payload payload = sent;  // each call's own, as dispatch gets it (not timed)
     state.ResumeTiming();
-    zorva::ipc::carve_byte_lists(payload);
-    zorva::ipc::Arguments args(payload, "write_file");
+    zorva::calls::carve_byte_lists(payload);
+    zorva::calls::Arguments args(payload, "write_file");
     auto content = args.bytes("content");
     if (!content || content->size() != bytes_of(state.range(0)).size()) state.SkipWithError("bad parse");
     benchmark::DoNotOptimize(content->data());

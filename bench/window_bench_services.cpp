@@ -14,7 +14,7 @@
 #include <set>
 #include <thread>
 
-#include "ipc/json_writer.h"
+#include "calls/json_writer.h"
 #include "shell/event_hub.h"
 #include "window/app_process.h"
 #include "window_bench.h"

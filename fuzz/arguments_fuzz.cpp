@@ -2,13 +2,13 @@
 #include <cstdint>
 #include <string>
 
-#include "ipc/arguments.h"
+#include "calls/arguments.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  zorva::ipc::Payload payload;
+  zorva::calls::Payload payload;
   payload.data.assign(reinterpret_cast<const char*>(data), size);
   payload.data.reserve(size + 64);  // the reader's padding, as the transport leaves it
-  zorva::ipc::Arguments args(payload, "fuzz");
+  zorva::calls::Arguments args(payload, "fuzz");
   (void)args.payload_error();
   (void)args.text("path");
   (void)args.bytes("content");

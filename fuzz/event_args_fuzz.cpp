@@ -3,24 +3,24 @@
 #include <cstdint>
 #include <string>
 
-#include "ipc/command.h"
+#include "calls/command.h"
 #include "services/event_service.h"
 #include "shell/event_hub.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static zorva::shell::EventHub hub;
-  static const zorva::ipc::Service service = zorva::services::event_service(hub);
-  const zorva::ipc::CommandContext context{
-      .app = zorva::ipc::AppHandle(std::shared_ptr<zorva::shell::EventHub>(&hub, [](zorva::shell::EventHub*) {})),
+  static const zorva::calls::Service service = zorva::services::event_service(hub);
+  const zorva::calls::CommandContext context{
+      .app = zorva::calls::AppHandle(std::shared_ptr<zorva::shell::EventHub>(&hub, [](zorva::shell::EventHub*) {})),
       .webview = "main"};
   for (const auto& command : service.commands) {
-    zorva::ipc::Call call;
+    zorva::calls::Call call;
     call.name = command.name;
     call.payload.data.assign(reinterpret_cast<const char*>(data), size);
     call.payload.data.reserve(size + 64);
     bool answered = false;
-    call.responder = zorva::ipc::Responder([&answered](zorva::ipc::Answer) { answered = true; });
-    zorva::ipc::dispatch(command, call, context);
+    call.responder = zorva::calls::Responder([&answered](zorva::calls::Answer) { answered = true; });
+    zorva::calls::dispatch(command, call, context);
     if (!answered) __builtin_trap();  // every call is answered
   }
   (void)hub.drain();

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/text.h"
-#include "ipc/json_writer.h"
+#include "calls/json_writer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string repaired = zorva::repair_utf8({reinterpret_cast<const char*>(data), size});

@@ -1,7 +1,7 @@
 #include "app/assemble.h"
 
-#include "bridge/commands.h"
-#include "ipc/json_writer.h"
+#include "file_commands/commands.h"
+#include "calls/json_writer.h"
 #include "common/state_file.h"
 #include "files/file_ops.h"
 #include "files/save_file.h"
@@ -74,7 +74,7 @@ shell::Builder assemble() {
         return services::tray_service(app, menu_changes, scope);
       })
       .service([chosen](shell::App& app) { return services::dialog_service(app, chosen); });
-  builder.commands(bridge::own_commands()).setup_hook([chosen](shell::App& app) { return setup(app, chosen); });
+  builder.commands(file_commands::own_commands()).setup_hook([chosen](shell::App& app) { return setup(app, chosen); });
   builder.write_state = files::write_state_file_later;
   builder.save_file = [](const std::string& path, std::string_view bytes) {
     return files::write_file(path, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});

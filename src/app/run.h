@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/error.h"
-#include "ipc/command.h"
+#include "calls/command.h"
 #include "shell/builder.h"
 #include "shell/context.h"
 #include "app/assemble.h"

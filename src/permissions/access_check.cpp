@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ipc/failures.h"
+#include "calls/failures.h"
 
 namespace zorva::permissions {
 
@@ -27,7 +27,7 @@ bool label_matches(std::string_view pattern, std::string_view label) {
 }
 
 Result<void> check_access(const ResolvedGrant& grant, std::string_view key, const shell::Caller& caller) {
-  const auto refused = [&] { return fail(ipc::command_not_allowed(key)); };
+  const auto refused = [&] { return fail(calls::command_not_allowed(key)); };
   if (grant.denied.contains(key)) return refused();
   const auto found = grant.allowed.find(key);
   if (found == grant.allowed.end()) return refused();

@@ -3,7 +3,7 @@
 #include <span>
 #include <string_view>
 
-#include "ipc/command_key.h"
+#include "calls/command_key.h"
 
 namespace zorva::permissions {
 namespace {
@@ -162,7 +162,7 @@ ResolvedGrant resolved_grant() {
   for (const Permission& permission : kPermissions) {
     for (const std::string_view command : permission.commands) {
       const auto bar = command.find('|');
-      grant.allowed[ipc::command_key(command.substr(0, bar), command.substr(bar + 1))].push_back(kCapabilityEntry);
+      grant.allowed[calls::command_key(command.substr(0, bar), command.substr(bar + 1))].push_back(kCapabilityEntry);
     }
   }
   grant.global_scopes["fs"] = Scope{};

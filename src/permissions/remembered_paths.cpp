@@ -9,7 +9,7 @@
 #include <cerrno>
 
 #include "common/text.h"
-#include "ipc/json_writer.h"
+#include "calls/json_writer.h"
 #include "permissions/run_scope.h"
 
 namespace zorva::permissions {

@@ -3,17 +3,17 @@
 #include <functional>
 
 #include "common/try.h"
-#include "ipc/json_writer.h"
+#include "calls/json_writer.h"
 
 namespace zorva::services {
 namespace {
 
-using ipc::Reply, ipc::Request;
+using calls::Reply, calls::Request;
 
 // The app's events, by the name the page registers for, and the event that
 // carries each to the page.
 Result<std::string> app_event(Request& request) {
-  ZORVA_TRY(const std::string event, request.args.text("event", ipc::kWantedString));
+  ZORVA_TRY(const std::string event, request.args.text("event", calls::kWantedString));
   if (event == "theme-changed") return std::string(shell::kThemeChangedEvent);
   if (event == "launch-requested") return std::string(shell::kLaunchRequestedEvent);
   return fail("unknown app event `" + event + "`; the app emits: theme-changed, launch-requested");
@@ -21,9 +21,9 @@ Result<std::string> app_event(Request& request) {
 
 }  // namespace
 
-ipc::Service app_service(const shell::App& app, shell::EventHub& hub, std::shared_ptr<shell::LaunchRequests> launches) {
+calls::Service app_service(const shell::App& app, shell::EventHub& hub, std::shared_ptr<shell::LaunchRequests> launches) {
   const auto from_context = [&app](std::string_view name, std::function<std::string(const shell::Context&)> field) {
-    return ipc::Command{name, ipc::Answer::Form::json,
+    return calls::Command{name, calls::Answer::Form::json,
                         [&app, field](Request&) -> Reply { return field(app.context()); }};
   };
   return {
@@ -36,16 +36,16 @@ ipc::Service app_service(const shell::App& app, shell::EventHub& hub, std::share
           from_context("bundle_type",
                        [](const shell::Context& c) { return c.bundle_type ? json::quoted(*c.bundle_type) : "null"; }),
           // Taken: each request reaches the page once, whichever document asks first.
-          {"launch_requests", ipc::Answer::Form::json,
+          {"launch_requests", calls::Answer::Form::json,
            [launches](Request&) -> Reply { return shell::launch_requests_json(launches->take()); }},
-          {"register_listener", ipc::Answer::Form::json,
+          {"register_listener", calls::Answer::Form::json,
            [&hub](Request& request) -> Reply {
              ZORVA_TRY(const std::string event, app_event(request));
              ZORVA_TRY(const std::int64_t handler, request.args.integer("handler"));
              hub.listen(request.context.page, event);
              return std::to_string(handler);
            }},
-          {"remove_listener", ipc::Answer::Form::json,
+          {"remove_listener", calls::Answer::Form::json,
            [&hub](Request& request) -> Reply {
              ZORVA_TRY(const std::string event, app_event(request));
              ZORVA_TRY_VOID(request.args.integer("id"));

@@ -7,13 +7,13 @@
 
 #include <memory>
 
-#include "ipc/command.h"
+#include "calls/command.h"
 #include "shell/app.h"
 #include "shell/event_hub.h"
 #include "shell/launch_requests.h"
 
 namespace zorva::services {
 
-ipc::Service app_service(const shell::App& app, shell::EventHub& hub, std::shared_ptr<shell::LaunchRequests> launches);
+calls::Service app_service(const shell::App& app, shell::EventHub& hub, std::shared_ptr<shell::LaunchRequests> launches);
 
 }  // namespace zorva::services

@@ -45,7 +45,7 @@ shell::MessageKind parse_kind(const std::optional<std::string>& kind) {
   return shell::MessageKind::info;
 }
 
-Result<MessageButtons> parse_buttons(const std::optional<ipc::JsonTree>& buttons,
+Result<MessageButtons> parse_buttons(const std::optional<calls::JsonTree>& buttons,
                                      const std::optional<std::string>& ok_label) {
   const shell::Label ok = ok_label ? button_label(*ok_label) : shell::Label{"OK", 0};
   const shell::Label cancel{"Cancel", 0}, yes{"Yes", 0}, no{"No", 0};

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "common/error.h"
-#include "ipc/arguments.h"
+#include "calls/arguments.h"
 #include "services/json_options.h"
 #include "shell/dialogs.h"
 
@@ -26,7 +26,7 @@ struct MessageButtons {
 // {"YesNoCancelCustom": [a, b, c]}. `ok_label` relabels the OK button of the
 // two plain OK forms; its answer stays "Ok". A label the page writes is shown
 // as written, unless it starts with "_": then it is a marked label ("_Keep").
-Result<MessageButtons> parse_buttons(const std::optional<ipc::JsonTree>& buttons,
+Result<MessageButtons> parse_buttons(const std::optional<calls::JsonTree>& buttons,
                                      const std::optional<std::string>& ok_label);
 
 // A button label the page wrote.

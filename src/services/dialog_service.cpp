@@ -4,14 +4,14 @@
 #include <functional>
 
 #include "common/try.h"
-#include "ipc/json_writer.h"
+#include "calls/json_writer.h"
 #include "services/dialog_options.h"
 #include "services/stateful_command.h"
 
 namespace zorva::services {
 namespace {
 
-using ipc::Reply, ipc::Request;
+using calls::Reply, calls::Request;
 
 // Replaces the page's alert (returns at once) and confirm (a Promise of the
 // answer) with the native dialogs; a page the grant refuses gets no dialog.
@@ -38,7 +38,7 @@ struct Dialogs {
 Reply show_message(Dialogs& dialogs, Request& request, shell::MessageDialog dialog,
                    std::function<std::string(std::size_t)> answer) {
   if (!request.context.resources) return fail("this page cannot show dialogs");
-  auto deferred = std::make_shared<ipc::Deferred>(request.answer_later());
+  auto deferred = std::make_shared<calls::Deferred>(request.answer_later());
   const std::size_t cancel = dialog.cancel;
   auto cancelled = [answer, deferred, cancel] { deferred->finish(answer(cancel)); };
   auto queued = dialogs.app.dialog_queue().push(
@@ -57,7 +57,7 @@ Reply show_message(Dialogs& dialogs, Request& request, shell::MessageDialog dial
 
 // The text arguments every message-like dialog takes.
 Result<shell::MessageDialog> message_basics(Request& request) {
-  ZORVA_TRY(std::string message, request.args.text("message", ipc::kWantedString));
+  ZORVA_TRY(std::string message, request.args.text("message", calls::kWantedString));
   ZORVA_TRY(const auto title, request.args.optional_text("title"));
   ZORVA_TRY(const auto kind, request.args.optional_text("kind"));
   return shell::MessageDialog{.title = title.value_or(""), .message = std::move(message), .kind = parse_kind(kind)};
@@ -67,7 +67,7 @@ Result<shell::MessageDialog> message_basics(Request& request) {
 // page gets them (`list`: always as a list).
 Reply show_chooser(Dialogs& dialogs, Request& request, shell::FileDialog dialog, bool recursive, bool list) {
   if (!request.context.resources) return fail("this page cannot show dialogs");
-  auto deferred = std::make_shared<ipc::Deferred>(request.answer_later());
+  auto deferred = std::make_shared<calls::Deferred>(request.answer_later());
   auto queued = dialogs.app.dialog_queue().push(
       request.context.page,
       [&dialogs, window = std::string(request.context.window), dialog = std::move(dialog), recursive, list,
@@ -145,7 +145,7 @@ Reply save(Dialogs& dialogs, Request& request) {
 
 }  // namespace
 
-ipc::Service dialog_service(shell::App& app, std::shared_ptr<shell::FileScope> chosen) {
+calls::Service dialog_service(shell::App& app, std::shared_ptr<shell::FileScope> chosen) {
   auto dialogs = std::make_shared<Dialogs>(app, std::move(chosen));
   return {"dialog",
           {

@@ -6,12 +6,12 @@
 
 #include <memory>
 
-#include "ipc/command.h"
+#include "calls/command.h"
 #include "shell/app.h"
 #include "shell/file_scope.h"
 
 namespace zorva::services {
 
-ipc::Service dialog_service(shell::App& app, std::shared_ptr<shell::FileScope> chosen);
+calls::Service dialog_service(shell::App& app, std::shared_ptr<shell::FileScope> chosen);
 
 }  // namespace zorva::services

@@ -5,8 +5,8 @@
 namespace zorva::services {
 namespace {
 
-Result<std::string> event_name(ipc::Arguments& args) {
-  ZORVA_TRY(std::string event, args.text("event", ipc::kWantedString));
+Result<std::string> event_name(calls::Arguments& args) {
+  ZORVA_TRY(std::string event, args.text("event", calls::kWantedString));
   if (!shell::is_valid_event_name(event))
     return fail("Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.");
   return event;
@@ -16,7 +16,7 @@ Result<std::string> event_name(ipc::Arguments& args) {
 // A payload the page would not take is refused as it was sent, before it is
 // parsed and written out again: a flood of large emits past the page's bound
 // then costs the window next to nothing.
-Result<std::string> payload(ipc::Arguments& args, const shell::EventHub& hub, std::string_view event) {
+Result<std::string> payload(calls::Arguments& args, const shell::EventHub& hub, std::string_view event) {
   constexpr std::string_view kNone = "null";
   ZORVA_TRY(const auto sent, args.sent_size("payload"));
   ZORVA_TRY_VOID(hub.has_room(event, sent.value_or(kNone.size())));
@@ -26,36 +26,36 @@ Result<std::string> payload(ipc::Arguments& args, const shell::EventHub& hub, st
 
 }  // namespace
 
-ipc::Service event_service(shell::EventHub& hub) {
-  using ipc::Reply, ipc::Request;
+calls::Service event_service(shell::EventHub& hub) {
+  using calls::Reply, calls::Request;
   return {"event",
           {
-              {"listen", ipc::Answer::Form::json,
+              {"listen", calls::Answer::Form::json,
                [&hub](Request& request) -> Reply {
                  ZORVA_TRY(const std::string event, event_name(request.args));
                  ZORVA_TRY(const std::int64_t handler, request.args.integer("handler"));
                  hub.listen(request.context.page, event);
                  return std::to_string(handler);
                }},
-              {"unlisten", ipc::Answer::Form::json,
+              {"unlisten", calls::Answer::Form::json,
                [&hub](Request& request) -> Reply {
                  ZORVA_TRY(const std::string event, event_name(request.args));
                  ZORVA_TRY_VOID(request.args.integer("eventId"));
                  hub.unlisten(request.context.page, event);
                  return std::string("null");
                }},
-              {"emit", ipc::Answer::Form::json,
+              {"emit", calls::Answer::Form::json,
                [&hub](Request& request) -> Reply {
                  ZORVA_TRY(const std::string event, event_name(request.args));
                  ZORVA_TRY(std::string json, payload(request.args, hub, event));
-                 return ipc::json_null(hub.emit(event, std::move(json)));
+                 return calls::json_null(hub.emit(event, std::move(json)));
                }},
-              {"emit_to", ipc::Answer::Form::json,
+              {"emit_to", calls::Answer::Form::json,
                [&hub](Request& request) -> Reply {
                  ZORVA_TRY(const std::string event, event_name(request.args));
-                 ZORVA_TRY(const std::string target, request.args.text("target", ipc::kWantedString));
+                 ZORVA_TRY(const std::string target, request.args.text("target", calls::kWantedString));
                  ZORVA_TRY(std::string json, payload(request.args, hub, event));
-                 return ipc::json_null(hub.emit_to(target, event, std::move(json)));
+                 return calls::json_null(hub.emit_to(target, event, std::move(json)));
                }},
           }};
 }

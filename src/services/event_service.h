@@ -7,12 +7,12 @@
 //   emit_to  {target, event, payload?} -> null
 // Payloads are parsed and written out again before they reach any page.
 
-#include "ipc/command.h"
+#include "calls/command.h"
 #include "shell/event_hub.h"
 
 namespace zorva::services {
 
 // The hub must outlive the service.
-ipc::Service event_service(shell::EventHub& hub);
+calls::Service event_service(shell::EventHub& hub);
 
 }  // namespace zorva::services

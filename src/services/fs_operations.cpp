@@ -11,7 +11,7 @@
 #include "files/rooted_ops.h"
 #include "files/rooted_open.h"
 #include "files/save_file.h"
-#include "ipc/json_writer.h"
+#include "calls/json_writer.h"
 
 namespace zorva::services {
 namespace {

@@ -15,7 +15,7 @@
 #include "files/line_reader.h"
 #include "files/open_flags.h"
 #include "files/tree.h"
-#include "ipc/resource_table.h"
+#include "calls/resource_table.h"
 
 namespace zorva::services {
 
@@ -42,14 +42,14 @@ Result<std::string> fs_read_dir(const FsPath& path, const shell::FileScope* meta
 Result<std::string> fs_read_file(const FsPath& path);
 
 // A line reader held for the page (see files::LineReader).
-struct LineReaderHandle final : ipc::Resource {
+struct LineReaderHandle final : calls::Resource {
   explicit LineReaderHandle(UniqueFd file) : reader(std::move(file)) {}
   files::LineReader reader;
 };
 Result<std::unique_ptr<LineReaderHandle>> fs_open_lines(const FsPath& path);
 
 // A file opened for the page.
-class OpenFile final : public ipc::Resource {
+class OpenFile final : public calls::Resource {
  public:
   explicit OpenFile(UniqueFd fd) : fd_(std::move(fd)) {}
   // The number of bytes written (all of them unless the system stops early).
@@ -64,8 +64,8 @@ class OpenFile final : public ipc::Resource {
 // above this.
 inline constexpr std::size_t kMaxOpenFilesPerPage = 1024;
 
-inline constexpr ipc::PageLimit kOpenFilesLimit{
-    [](const ipc::Resource& resource) -> std::uint64_t {
+inline constexpr calls::PageLimit kOpenFilesLimit{
+    [](const calls::Resource& resource) -> std::uint64_t {
       return dynamic_cast<const OpenFile*>(&resource) || dynamic_cast<const LineReaderHandle*>(&resource);
     },
     kMaxOpenFilesPerPage,

@@ -9,14 +9,14 @@
 #include "services/fs_path.h"
 #include "services/json_options.h"
 #include "services/page_handles.h"
-#include "ipc/json_writer.h"
+#include "calls/json_writer.h"
 #include "services/posix_path.h"
 #include "services/stateful_command.h"
 
 namespace zorva::services {
 namespace {
 
-using ipc::Reply, ipc::Request;
+using calls::Reply, calls::Request;
 
 // What every file command reads: the application's environment, fixed at
 // start, and the scope. Read from the page's file workers.
@@ -52,9 +52,9 @@ Result<FsPath> scoped(const Fs& fs, Request& request, std::string_view text, std
 }
 
 // An open file or line reader, kept for the page within its limit.
-Result<std::string> add_handle(Request& request, std::unique_ptr<ipc::Resource> resource) {
+Result<std::string> add_handle(Request& request, std::unique_ptr<calls::Resource> resource) {
   if (!request.context.resources) return fail("this page cannot hold resources");
-  ZORVA_TRY(const ipc::ResourceId rid,
+  ZORVA_TRY(const calls::ResourceId rid,
             request.context.resources->add_within(request.context.page, std::move(resource), kOpenFilesLimit));
   return std::to_string(rid);
 }
@@ -110,7 +110,7 @@ Result<std::string> mkdir(Fs&, Request& request, const FsPath& path, const JsonO
   ZORVA_TRY(const bool recursive, flag(request, options, "recursive", false));
   auto mode = options.integer("mode");
   if (!mode) return std::unexpected(request.args.invalid("options", mode.error().text));
-  return ipc::json_null(fs_mkdir(path, recursive, *mode ? static_cast<unsigned>(**mode) : 0777));
+  return calls::json_null(fs_mkdir(path, recursive, *mode ? static_cast<unsigned>(**mode) : 0777));
 }
 
 // What a recursive removal asks of each entry below the folder: that the
@@ -125,7 +125,7 @@ files::EntryCheck admitted_below(const Fs& fs, const FsPath& folder) {
 
 Result<std::string> remove(Fs& fs, Request& request, const FsPath& path, const JsonOptions& options) {
   ZORVA_TRY(const bool recursive, flag(request, options, "recursive", false));
-  return ipc::json_null(fs_remove(path, recursive, admitted_below(fs, path)));
+  return calls::json_null(fs_remove(path, recursive, admitted_below(fs, path)));
 }
 
 // A command over one path: `operation` answers. Commands that change the
@@ -149,7 +149,7 @@ Reply rename(Fs& fs, Request& request) {
   // The old path's failure is reported before the new one's.
   ZORVA_TRY(const FsPath from, scoped(fs, request, old_text, old_base, "oldPath", shell::LastName::itself));
   ZORVA_TRY(const FsPath to, scoped(fs, request, new_text, new_base, "newPath", shell::LastName::itself));
-  return ipc::json_null(fs_rename(from, to));
+  return calls::json_null(fs_rename(from, to));
 }
 
 Reply write(Fs&, Request& request) {
@@ -192,7 +192,7 @@ Reply write_file(Fs& fs, Request& request) {
   std::optional<BaseDirectory> base;
   ZORVA_TRY(const WriteOptions options, write_options(request, base));
   ZORVA_TRY(const FsPath path, scoped(fs, request, *text, base, "path"));
-  return ipc::json_null(fs_write_file(path, *body, options));
+  return calls::json_null(fs_write_file(path, *body, options));
 }
 
 // The next line of a reader. Answered from what the reader read ahead when
@@ -203,13 +203,13 @@ Reply next_line(Fs&, Request& request) {
   ZORVA_TRY(const auto handle, page_handle<LineReaderHandle>(request, rid, "a line reader"));
   // At the end the reader goes, and its handle with it.
   auto finish = [resources = request.context.resources, page = request.context.page,
-                 id = static_cast<ipc::ResourceId>(rid), handle](Result<std::string> line) {
+                 id = static_cast<calls::ResourceId>(rid), handle](Result<std::string> line) {
     if (line && handle->reader.ended()) (void)resources->close(page, id);
     return line;
   };
   if (auto line = handle->reader.answer_from_buffer()) return finish(std::move(*line));
   if (!request.context.to_file_worker) return finish(handle->reader.next());
-  auto later = std::make_shared<ipc::Deferred>(request.answer_later());
+  auto later = std::make_shared<calls::Deferred>(request.answer_later());
   request.context.to_file_worker([later, finish, handle] { later->finish(finish(handle->reader.next())); });
   return Reply::later();
 }
@@ -240,12 +240,12 @@ Reply forget_all(Fs& fs, Request&) {
 
 }  // namespace
 
-ipc::Service fs_service(shell::Environment environment, std::shared_ptr<const shell::FileScope> scope,
+calls::Service fs_service(shell::Environment environment, std::shared_ptr<const shell::FileScope> scope,
                         std::shared_ptr<shell::RememberedScope> memory) {
-  using Form = ipc::Answer::Form;
+  using Form = calls::Answer::Form;
   // Each touches the disk: they run on the page's file worker, one call at a
   // time in the order the page made them.
-  constexpr auto worker = ipc::Command::Runs::file_worker;
+  constexpr auto worker = calls::Command::Runs::file_worker;
   constexpr auto itself = shell::LastName::itself;
   auto fs = std::make_shared<Fs>(Fs{std::move(environment), std::move(scope), std::move(memory)});
   return {"fs",
@@ -257,7 +257,7 @@ ipc::Service fs_service(shell::Environment environment, std::shared_ptr<const sh
               stateful(fs, "read_text_file", on_path<read_file>, Form::raw_bytes, worker),
               stateful(fs, "read_text_file_lines", on_path<read_text_file_lines>, Form::json, worker),
               // Mostly an answer from what the reader read ahead; reading goes to the worker.
-              stateful(fs, "read_text_file_lines_next", next_line, Form::raw_bytes, ipc::Command::Runs::file_quick),
+              stateful(fs, "read_text_file_lines_next", next_line, Form::raw_bytes, calls::Command::Runs::file_quick),
               stateful(fs, "write_file", write_file, Form::json, worker),
               stateful(fs, "open", on_path<open>, Form::json, worker),
               stateful(fs, "write", write, Form::json, worker),

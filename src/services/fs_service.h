@@ -7,14 +7,14 @@
 
 #include <memory>
 
-#include "ipc/command.h"
+#include "calls/command.h"
 #include "shell/app.h"
 #include "shell/file_scope.h"
 #include "shell/remembered_scope.h"
 
 namespace zorva::services {
 
-ipc::Service fs_service(shell::Environment environment, std::shared_ptr<const shell::FileScope> scope,
+calls::Service fs_service(shell::Environment environment, std::shared_ptr<const shell::FileScope> scope,
                         std::shared_ptr<shell::RememberedScope> memory = nullptr);
 
 }  // namespace zorva::services

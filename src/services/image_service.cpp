@@ -8,12 +8,12 @@
 namespace zorva::services {
 namespace {
 
-using ipc::Reply, ipc::Request;
+using calls::Reply, calls::Request;
 
 // The image as a handle of the page, within the page's pixels in all.
 Result<std::string> keep(Request& request, shell::RgbaImage image) {
   if (!request.context.resources) return fail("this page cannot hold resources");
-  ZORVA_TRY(const ipc::ResourceId rid,
+  ZORVA_TRY(const calls::ResourceId rid,
             request.context.resources->add_within(
                 request.context.page, std::make_unique<ImageResource>(std::move(image)), kImagePixelsLimit));
   return std::to_string(rid);
@@ -23,8 +23,8 @@ Result<std::string> keep(Request& request, shell::RgbaImage image) {
 // which is known from its size before any pixel is allocated.
 Result<shell::RgbaImage> decode_within(Request& request, std::string_view bytes) {
   if (!request.context.resources) return fail("this page cannot hold resources");
-  const ipc::ResourceTable& table = *request.context.resources;
-  const ipc::PageRef& page = request.context.page;
+  const calls::ResourceTable& table = *request.context.resources;
+  const calls::PageRef& page = request.context.page;
   return shell::decode_image(bytes, [&](std::uint64_t pixels) -> Result<void> {
     const std::uint64_t held = table.held(page, kImagePixelsLimit);
     if (held + pixels > kImagePixelsLimit.most)
@@ -40,9 +40,9 @@ Result<std::shared_ptr<ImageResource>> held_image(Request& request) {
 
 }  // namespace
 
-ipc::Service image_service(std::shared_ptr<const shell::FileScope> scope) {
-  using Form = ipc::Answer::Form;
-  constexpr auto worker = ipc::Command::Runs::file_worker;  // decoding can take a while
+calls::Service image_service(std::shared_ptr<const shell::FileScope> scope) {
+  using Form = calls::Answer::Form;
+  constexpr auto worker = calls::Command::Runs::file_worker;  // decoding can take a while
   return {
       "image",
       {

@@ -8,14 +8,14 @@
 #include <memory>
 #include <string>
 
-#include "ipc/command.h"
+#include "calls/command.h"
 #include "shell/file_scope.h"
 #include "shell/image_decoding.h"
 
 namespace zorva::services {
 
 // An image held for a page.
-struct ImageResource final : ipc::Resource {
+struct ImageResource final : calls::Resource {
   explicit ImageResource(shell::RgbaImage image) : image(std::make_shared<const shell::RgbaImage>(std::move(image))) {}
   // Shared with the menus and tray icons that show it, which may outlive the handle.
   const std::shared_ptr<const shell::RgbaImage> image;
@@ -25,8 +25,8 @@ struct ImageResource final : ipc::Resource {
 // largest size one may have, or a thousand icons of 256 x 256.
 inline constexpr std::uint64_t kMaxImagePixelsPerPage = 64ull * 1000 * 1000;
 
-inline constexpr ipc::PageLimit kImagePixelsLimit{
-    [](const ipc::Resource& resource) -> std::uint64_t {
+inline constexpr calls::PageLimit kImagePixelsLimit{
+    [](const calls::Resource& resource) -> std::uint64_t {
       const auto* held = dynamic_cast<const ImageResource*>(&resource);
       return held ? std::uint64_t{held->image->width} * held->image->height : 0;
     },
@@ -36,6 +36,6 @@ inline constexpr ipc::PageLimit kImagePixelsLimit{
              " more would pass the most one page may hold (" + std::to_string(most) + "); close some first";
     }};
 
-ipc::Service image_service(std::shared_ptr<const shell::FileScope> scope);
+calls::Service image_service(std::shared_ptr<const shell::FileScope> scope);
 
 }  // namespace zorva::services

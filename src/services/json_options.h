@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "common/error.h"
-#include "ipc/command.h"
+#include "calls/command.h"
 #include "shell/dialogs.h"
 
 namespace zorva::services {
@@ -24,7 +24,7 @@ using simdjson::dom::element, simdjson::dom::element_type;
 std::unexpected<Error> malformed(std::string_view member, std::string_view wanted);
 
 // A boolean argument of a call; anything else is refused rather than guessed at.
-inline Result<bool> flag_argument(ipc::Request& request, std::string_view key) {
+inline Result<bool> flag_argument(calls::Request& request, std::string_view key) {
   auto value = request.args.json_value(key);
   if (!value) return std::unexpected(value.error());
   if (*value == "true" || *value == "false") return **value == "true";
@@ -39,7 +39,7 @@ class JsonOptions {
  public:
   // The call's object argument `key` as the command reads it; missing or
   // null: every member at its default.
-  static Result<JsonOptions> read(ipc::Request& request, std::string_view key = "options") {
+  static Result<JsonOptions> read(calls::Request& request, std::string_view key = "options") {
     auto tree = request.args.tree(key);
     if (!tree) return std::unexpected(tree.error());
     auto options = of(std::move(*tree), key);
@@ -49,11 +49,11 @@ class JsonOptions {
   // The options in JSON text (from a header rather than the payload).
   static Result<JsonOptions> parse(const std::optional<std::string>& json) {
     if (!json) return JsonOptions();
-    ipc::JsonTree tree{std::make_shared<simdjson::dom::parser>(), {}};
+    calls::JsonTree tree{std::make_shared<simdjson::dom::parser>(), {}};
     if (tree.parser->parse(simdjson::padded_string(*json)).get(tree.root)) return fail("`options` must be an object");
     return of(tree.root.is_null() ? std::nullopt : std::optional(std::move(tree)), "options");
   }
-  static Result<JsonOptions> of(std::optional<ipc::JsonTree> tree, std::string_view key) {
+  static Result<JsonOptions> of(std::optional<calls::JsonTree> tree, std::string_view key) {
     JsonOptions options;
     if (!tree) return options;
     if (tree->root.type() != element_type::OBJECT) return fail("`" + std::string(key) + "` must be an object");
@@ -122,7 +122,7 @@ class JsonOptions {
   }
 
  private:
-  ipc::JsonTree tree_;
+  calls::JsonTree tree_;
   bool present_ = false;
 };
 

@@ -36,7 +36,7 @@ Standard standard(Predefined item) {
 
 }  // namespace
 
-Result<std::shared_ptr<MenuNode>> menu_argument(ipc::Request& request, std::string_view key) {
+Result<std::shared_ptr<MenuNode>> menu_argument(calls::Request& request, std::string_view key) {
   ZORVA_TRY(const std::int64_t rid, request.args.integer(key));
   ZORVA_TRY(const auto menu, page_handle<MenuResource>(request, rid, "a menu or menu item"));
   return menu->node;

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ipc/command.h"
+#include "calls/command.h"
 #include "services/menu_model.h"
 #include "shell/native_menus.h"
 
@@ -17,13 +17,13 @@ namespace zorva::services {
 
 inline constexpr const char* kMenuEvent = "zorva://menu-event";
 
-struct MenuResource final : ipc::Resource {
+struct MenuResource final : calls::Resource {
   explicit MenuResource(std::shared_ptr<MenuNode> node) : node(std::move(node)) {}
   std::shared_ptr<MenuNode> node;
 };
 
 // The page's menu or menu item named by the integer argument `key`.
-Result<std::shared_ptr<MenuNode>> menu_argument(ipc::Request& request, std::string_view key = "rid");
+Result<std::shared_ptr<MenuNode>> menu_argument(calls::Request& request, std::string_view key = "rid");
 
 // The nodes as the platform shows them: predefined items get their standard
 // label, job and accelerator, separators split sections.

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "common/try.h"
-#include "ipc/json_writer.h"
+#include "calls/json_writer.h"
 #include "services/json_options.h"
 #include "services/image_service.h"
 #include "services/menu_handles.h"
@@ -14,11 +14,11 @@
 namespace zorva::services {
 namespace {
 
-using ipc::Reply, ipc::Request;
+using calls::Reply, calls::Request;
 
 // A menu a page shows, held as long as that page's session lasts.
 struct Shown {
-  ipc::PageRef page;
+  calls::PageRef page;
   std::shared_ptr<MenuNode> menu;
 };
 
@@ -26,7 +26,7 @@ struct Shown {
 struct Menus final : shell::core::SessionStore {
   Menus(shell::App& app, std::shared_ptr<const MenuChanges> changes) : app(app), changes(std::move(changes)) {}
   // A page's menu bars and last context menu go with its document.
-  void end_session(const ipc::PageRef& page) override {
+  void end_session(const calls::PageRef& page) override {
     // An open context menu closes: a choice from it would reach the next document.
     std::erase_if(popups, [&](const auto& entry) {
       if (entry.second.page != page) return false;
@@ -95,7 +95,7 @@ Result<std::vector<std::shared_ptr<MenuNode>>> children_from(Request& request, c
   for (const auto entry : entries) {
     std::int64_t rid = 0;
     if (entry.get_int64().get(rid) || rid < 0) return fail("`items` must be a list of handles");
-    ZORVA_TRY(auto resource, request.context.resources->get(request.context.page, static_cast<ipc::ResourceId>(rid)));
+    ZORVA_TRY(auto resource, request.context.resources->get(request.context.page, static_cast<calls::ResourceId>(rid)));
     auto child = std::dynamic_pointer_cast<MenuResource>(resource);
     if (!child) return fail("resource id " + std::to_string(rid) + " is not a menu item");
     ZORVA_TRY_VOID(check_insertion(parent, *child->node));
@@ -115,7 +115,7 @@ Result<std::shared_ptr<const shell::RgbaImage>> icon_argument(Request& request,
   return image->image;
 }
 
-std::optional<simdjson::dom::element> root_of(const std::optional<ipc::JsonTree>& tree) {
+std::optional<simdjson::dom::element> root_of(const std::optional<calls::JsonTree>& tree) {
   if (!tree) return std::nullopt;
   return tree->root;
 }
@@ -181,7 +181,7 @@ Result<std::string> show_as_menu_bar(Menus& menus, Request& request, bool every_
 }
 
 Result<std::string> new_node(Menus& menus, Request& request) {
-  ZORVA_TRY(const std::string kind_name, request.args.text("kind", ipc::kWantedString));
+  ZORVA_TRY(const std::string kind_name, request.args.text("kind", calls::kWantedString));
   ZORVA_TRY(const MenuKind kind, menu_kind(kind_name));
   ZORVA_TRY(const JsonOptions options, JsonOptions::read(request));
   auto node = make_node(menus, request, kind, options);
@@ -222,7 +222,7 @@ Result<std::string> items(Menus&, Request& request) {
 
 Result<std::string> get(Menus&, Request& request) {
   ZORVA_TRY(const auto parent, menu_argument(request));
-  ZORVA_TRY(const std::string id, request.args.text("id", ipc::kWantedString));
+  ZORVA_TRY(const std::string id, request.args.text("id", calls::kWantedString));
   for (const auto& child : parent->children)
     if (auto found = find_by_id(child, id)) return describe(*found);
   return std::string("null");
@@ -235,7 +235,7 @@ Result<std::string> text(Menus&, Request& request) {
 
 Result<std::string> set_text(Menus&, Request& request) {
   ZORVA_TRY(const auto node, menu_argument(request));
-  ZORVA_TRY(node->text, request.args.text("text", ipc::kWantedString));
+  ZORVA_TRY(node->text, request.args.text("text", calls::kWantedString));
   return std::string("null");
 }
 
@@ -341,7 +341,7 @@ Result<std::string> changing(Menus& menus, Request& request) {
 
 }  // namespace
 
-ipc::Service menu_service(shell::App& app, std::shared_ptr<MenuChanges> changes) {
+calls::Service menu_service(shell::App& app, std::shared_ptr<MenuChanges> changes) {
   auto menus = std::make_shared<Menus>(app, changes);
   app.core().keep_with_sessions(menus);
   changes->subscribe([weak = std::weak_ptr<Menus>(menus)] {

@@ -7,13 +7,13 @@
 
 #include <memory>
 
-#include "ipc/command.h"
+#include "calls/command.h"
 #include "services/menu_handles.h"
 #include "shell/app.h"
 
 namespace zorva::services {
 
 // `changes` tells every place that shows menus when one of them changes.
-ipc::Service menu_service(shell::App& app, std::shared_ptr<MenuChanges> changes);
+calls::Service menu_service(shell::App& app, std::shared_ptr<MenuChanges> changes);
 
 }  // namespace zorva::services

@@ -4,11 +4,11 @@
 
 #include <memory>
 
-#include "ipc/command.h"
+#include "calls/command.h"
 #include "shell/app.h"
 
 namespace zorva::services {
 
-ipc::Service path_service(shell::Environment environment);
+calls::Service path_service(shell::Environment environment);
 
 }  // namespace zorva::services

@@ -4,10 +4,10 @@
 // by every service that keeps handles; a page's handles also go when a new
 // document commits or the window closes.
 
-#include "ipc/command.h"
+#include "calls/command.h"
 
 namespace zorva::services {
 
-ipc::Service resources_service();
+calls::Service resources_service();
 
 }  // namespace zorva::services

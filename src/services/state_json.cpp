@@ -1,6 +1,6 @@
 #include "services/state_json.h"
 
-#include "ipc/json_writer.h"
+#include "calls/json_writer.h"
 
 namespace zorva::services {
 

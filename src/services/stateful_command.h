@@ -5,15 +5,15 @@
 #include <memory>
 #include <string_view>
 
-#include "ipc/command.h"
+#include "calls/command.h"
 
 namespace zorva::services {
 
 template <typename State, typename Answer>
-ipc::Command stateful(const std::shared_ptr<State>& state, std::string_view name, Answer (*run)(State&, ipc::Request&),
-                      ipc::Answer::Form form = ipc::Answer::Form::json,
-                      ipc::Command::Runs runs = ipc::Command::Runs::main_thread) {
-  return {name, form, [state, run](ipc::Request& request) -> ipc::Reply { return run(*state, request); }, runs};
+calls::Command stateful(const std::shared_ptr<State>& state, std::string_view name, Answer (*run)(State&, calls::Request&),
+                      calls::Answer::Form form = calls::Answer::Form::json,
+                      calls::Command::Runs runs = calls::Command::Runs::main_thread) {
+  return {name, form, [state, run](calls::Request& request) -> calls::Reply { return run(*state, request); }, runs};
 }
 
 }  // namespace zorva::services

@@ -5,13 +5,13 @@
 
 #include "common/error.h"
 #include "common/try.h"
-#include "ipc/command.h"
+#include "calls/command.h"
 #include "shell/app.h"
 
 namespace zorva::services {
 
 // The window named by the optional `label` argument, else the caller's own.
-inline Result<shell::WebviewWindow*> target_window(shell::App& app, ipc::Request& request) {
+inline Result<shell::WebviewWindow*> target_window(shell::App& app, calls::Request& request) {
   ZORVA_TRY(const auto label, request.args.optional_text("label"));
   const std::string name = label ? *label : std::string(request.context.window);
   shell::WebviewWindow* window = app.get_webview_window(name);

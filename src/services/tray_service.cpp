@@ -6,7 +6,7 @@
 
 #include "common/try.h"
 #include "files/rooted_open.h"
-#include "ipc/json_writer.h"
+#include "calls/json_writer.h"
 #include "services/fs_path.h"
 #include "services/image_service.h"
 #include "services/json_options.h"
@@ -16,14 +16,14 @@
 namespace zorva::services {
 namespace {
 
-using ipc::Reply, ipc::Request;
+using calls::Reply, calls::Request;
 
 // One icon as the page set it up. `serial` tells it apart from a later icon
 // with the same id.
 struct TrayState {
   shell::TrayIcon shown;
   std::shared_ptr<MenuNode> menu;
-  ipc::ResourceId rid = 0;
+  calls::ResourceId rid = 0;
   std::uint64_t serial = 0;
 };
 
@@ -48,7 +48,7 @@ void forget(Trays& trays, const std::string& id, std::uint64_t serial) {
 }
 
 // The icon goes with its handle (closed, or its page gone).
-struct TrayResource final : ipc::Resource {
+struct TrayResource final : calls::Resource {
   TrayResource(std::weak_ptr<Trays> trays, std::string id, std::uint64_t serial)
       : trays(std::move(trays)), id(std::move(id)), serial(serial) {}
   ~TrayResource() override {
@@ -175,13 +175,13 @@ Result<std::string> create(Trays& trays, Request& request) {
 }
 
 Result<std::string> get_by_id(Trays& trays, Request& request) {
-  ZORVA_TRY(const std::string id, request.args.text("id", ipc::kWantedString));
+  ZORVA_TRY(const std::string id, request.args.text("id", calls::kWantedString));
   const auto found = trays.icons.find(id);
   return found == trays.icons.end() ? std::string("null") : describe(found->second);
 }
 
 Result<std::string> remove_by_id(Trays& trays, Request& request) {
-  ZORVA_TRY(const std::string id, request.args.text("id", ipc::kWantedString));
+  ZORVA_TRY(const std::string id, request.args.text("id", calls::kWantedString));
   const auto found = trays.icons.find(id);
   if (found == trays.icons.end()) return std::string("null");
   const auto [rid, serial] = std::pair(found->second.rid, found->second.serial);
@@ -249,7 +249,7 @@ Result<std::string> setter(Trays& trays, Request& request) {
 
 }  // namespace
 
-const ipc::PageLimit kTrayIconsLimit{[](const ipc::Resource& resource) -> std::uint64_t {
+const calls::PageLimit kTrayIconsLimit{[](const calls::Resource& resource) -> std::uint64_t {
                                        return dynamic_cast<const TrayResource*>(&resource) != nullptr;
                                      },
                                      kMaxTrayIconsPerPage,
@@ -258,7 +258,7 @@ const ipc::PageLimit kTrayIconsLimit{[](const ipc::Resource& resource) -> std::u
                                               " tray icons, the most one page may hold; remove some first";
                                      }};
 
-ipc::Service tray_service(shell::App& app, std::shared_ptr<MenuChanges> changes,
+calls::Service tray_service(shell::App& app, std::shared_ptr<MenuChanges> changes,
                           std::shared_ptr<const shell::FileScope> scope) {
   auto trays = std::make_shared<Trays>(app, changes, std::move(scope));
   // A tray's menu stays current as its items change.

@@ -12,7 +12,7 @@
 
 #include <memory>
 
-#include "ipc/command.h"
+#include "calls/command.h"
 #include "services/menu_handles.h"
 #include "shell/app.h"
 #include "shell/file_scope.h"
@@ -24,10 +24,10 @@ inline constexpr const char* kTrayEvent = "zorva://tray-event";
 // Tray icons of one page. Desktops show a handful at most; each is objects on
 // the session bus and an icon file on disk.
 inline constexpr std::size_t kMaxTrayIconsPerPage = 32;
-extern const ipc::PageLimit kTrayIconsLimit;
+extern const calls::PageLimit kTrayIconsLimit;
 
 // `scope` admits the folders a page may have icon files written to.
-ipc::Service tray_service(shell::App& app, std::shared_ptr<MenuChanges> changes,
+calls::Service tray_service(shell::App& app, std::shared_ptr<MenuChanges> changes,
                           std::shared_ptr<const shell::FileScope> scope);
 
 }  // namespace zorva::services

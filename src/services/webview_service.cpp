@@ -3,18 +3,18 @@
 #include <functional>
 
 #include "common/try.h"
-#include "ipc/json_writer.h"
+#include "calls/json_writer.h"
 #include "services/target_window.h"
 #include "services/state_json.h"
 
 namespace zorva::services {
 
-using ipc::Reply, ipc::Request, shell::WebviewWindow;
+using calls::Reply, calls::Request, shell::WebviewWindow;
 
-ipc::Service webview_service(shell::App& app) {
+calls::Service webview_service(shell::App& app) {
   // Each window holds exactly one web view, with the window's label.
   const auto on_webview = [&app](std::string_view name, std::function<Result<std::string>(WebviewWindow&)> query) {
-    return ipc::Command{name, ipc::Answer::Form::json, [&app, query](Request& request) -> Reply {
+    return calls::Command{name, calls::Answer::Form::json, [&app, query](Request& request) -> Reply {
                           ZORVA_TRY(WebviewWindow * webview, target_window(app, request));
                           return query(*webview);
                         }};
@@ -22,7 +22,7 @@ ipc::Service webview_service(shell::App& app) {
   return {
       "webview",
       {
-          {"get_all_webviews", ipc::Answer::Form::json,
+          {"get_all_webviews", calls::Answer::Form::json,
            [&app](Request&) -> Reply {
              std::string out = "[";
              for (const std::string& label : app.window_labels()) {
@@ -33,7 +33,7 @@ ipc::Service webview_service(shell::App& app) {
            }},
           on_webview("webview_position", [](WebviewWindow& w) { return to_json(w.webview_position()); }),
           on_webview("webview_size", [](WebviewWindow& w) { return to_json(w.webview_size()); }),
-          on_webview("internal_toggle_devtools", [](WebviewWindow& w) { return ipc::json_null(w.toggle_devtools()); }),
+          on_webview("internal_toggle_devtools", [](WebviewWindow& w) { return calls::json_null(w.toggle_devtools()); }),
       }};
 }
 

@@ -3,14 +3,14 @@
 #include <functional>
 
 #include "common/try.h"
-#include "ipc/json_writer.h"
+#include "calls/json_writer.h"
 #include "services/target_window.h"
 #include "services/state_json.h"
 
 namespace zorva::services {
 namespace {
 
-using ipc::Reply, ipc::Request, shell::App, shell::WebviewWindow;
+using calls::Reply, calls::Request, shell::App, shell::WebviewWindow;
 using WindowQuery = std::function<Result<std::string>(App&, WebviewWindow&)>;
 using AppQuery = std::function<Result<std::string>(App&, Request&)>;
 
@@ -29,15 +29,15 @@ Result<std::string> as_json(const Result<T>& value) {
 
 }  // namespace
 
-ipc::Service window_service(App& app) {
-  const auto on_window = [&app](std::string_view name, WindowQuery query) -> ipc::Command {
-    return {name, ipc::Answer::Form::json, [&app, query = std::move(query)](Request& request) -> Reply {
+calls::Service window_service(App& app) {
+  const auto on_window = [&app](std::string_view name, WindowQuery query) -> calls::Command {
+    return {name, calls::Answer::Form::json, [&app, query = std::move(query)](Request& request) -> Reply {
               ZORVA_TRY(WebviewWindow * window, target_window(app, request));
               return query(app, *window);
             }};
   };
-  const auto on_app = [&app](std::string_view name, AppQuery query) -> ipc::Command {
-    return {name, ipc::Answer::Form::json,
+  const auto on_app = [&app](std::string_view name, AppQuery query) -> calls::Command {
+    return {name, calls::Answer::Form::json,
             [&app, query = std::move(query)](Request& request) -> Reply { return query(app, request); }};
   };
   const auto setting = [&](std::string_view name, bool shell::WindowConfig::*member) {

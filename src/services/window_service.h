@@ -5,11 +5,11 @@
 
 #include <memory>
 
-#include "ipc/command.h"
+#include "calls/command.h"
 #include "shell/app.h"
 
 namespace zorva::services {
 
-ipc::Service window_service(shell::App& app);
+calls::Service window_service(shell::App& app);
 
 }  // namespace zorva::services

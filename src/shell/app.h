@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/error.h"
-#include "ipc/app_handle.h"
+#include "calls/app_handle.h"
 #include "shell/context.h"
 #include "shell/core/shell_core.h"
 #include "shell/dialogs.h"
@@ -73,7 +73,7 @@ class App {
   virtual ~App() = default;
   virtual WebviewWindow* get_webview_window(std::string_view label) = 0;
   virtual std::vector<std::string> window_labels() const = 0;
-  virtual ipc::AppHandle handle() = 0;
+  virtual calls::AppHandle handle() = 0;
   virtual const Context& context() const = 0;
 
   virtual std::vector<Monitor> monitors() const = 0;
@@ -89,8 +89,8 @@ class App {
   virtual core::ShellCore& core() = 0;
   // The one queue every dialog of the application waits in (see dialog_queue.h).
   DialogQueue& dialog_queue() { return core().dialog_queue(); }
-  // Each window's documents, one page session each (ipc/page_session.h). Any thread.
-  ipc::PageSessions& page_sessions() { return core().sessions(); }
+  // Each window's documents, one page session each (calls/page_session.h). Any thread.
+  calls::PageSessions& page_sessions() { return core().sessions(); }
   virtual NativeMenus& menus() = 0;
   virtual NativeTray& tray() = 0;
 };

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/error.h"
-#include "ipc/command.h"
+#include "calls/command.h"
 #include "shell/app.h"
 #include "shell/file_scope.h"
 #include "shell/event_hub.h"
@@ -28,21 +28,21 @@ using FileSaver = std::function<Result<void>(const std::string& path, std::strin
 // Makes a service for the running application: called once, on the main
 // thread, when the application exists and before any call can arrive. The
 // service may keep `app`, which outlives every call.
-using ServiceMaker = std::function<ipc::Service(App& app)>;
+using ServiceMaker = std::function<calls::Service(App& app)>;
 
 struct Builder {
   // Named events to the page; the backend wakes its main loop for them.
   std::shared_ptr<EventHub> events = std::make_shared<EventHub>();
   // Each window's documents, one page session each.
-  std::shared_ptr<ipc::PageSessions> sessions = std::make_shared<ipc::PageSessions>();
+  std::shared_ptr<calls::PageSessions> sessions = std::make_shared<calls::PageSessions>();
   // What each page holds; released when its document goes away.
-  std::shared_ptr<ipc::ResourceTable> resources = std::make_shared<ipc::ResourceTable>(sessions);
+  std::shared_ptr<calls::ResourceTable> resources = std::make_shared<calls::ResourceTable>(sessions);
   // The file-system scope that dialogs and drops add the user's paths to
   // (set by the application, which owns the scope).
   std::shared_ptr<FileScope> file_scope;
   // What launches asked to open, until the page takes it.
   std::shared_ptr<LaunchRequests> launches = std::make_shared<LaunchRequests>();
-  std::vector<ipc::Command> own_commands;  // addressed by bare names
+  std::vector<calls::Command> own_commands;  // addressed by bare names
   std::vector<ServiceMaker> services;      // addressed as "plugin:<service>|<command>"
   SetupHook setup;
   StateWriter write_state;
@@ -53,17 +53,17 @@ struct Builder {
     return *this;
   }
   // A service that needs nothing of the running application.
-  Builder& service(ipc::Service s) {
+  Builder& service(calls::Service s) {
     return service([s = std::move(s)](App&) { return s; });
   }
   // The services, made for `app` in the order they were added.
-  std::vector<ipc::Service> make_services(App& app) const {
-    std::vector<ipc::Service> made;
+  std::vector<calls::Service> make_services(App& app) const {
+    std::vector<calls::Service> made;
     made.reserve(services.size());
     for (const ServiceMaker& make : services) made.push_back(make(app));
     return made;
   }
-  Builder& commands(std::vector<ipc::Command> set) {
+  Builder& commands(std::vector<calls::Command> set) {
     own_commands.insert(own_commands.end(), std::make_move_iterator(set.begin()), std::make_move_iterator(set.end()));
     return *this;
   }

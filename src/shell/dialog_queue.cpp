@@ -5,7 +5,7 @@
 namespace zorva::shell {
 
 struct DialogQueue::Waiting {
-  ipc::PageRef page;
+  calls::PageRef page;
   Show show;
   std::function<void()> cancel;
   bool gone = false;  // its page's session ended
@@ -13,10 +13,10 @@ struct DialogQueue::Waiting {
   CloseDialog close;  // once on screen
 };
 
-DialogQueue::DialogQueue(const ipc::PageSessions& sessions) : sessions_(sessions) {}
+DialogQueue::DialogQueue(const calls::PageSessions& sessions) : sessions_(sessions) {}
 
-Result<void> DialogQueue::push(const ipc::PageRef& page, Show show, std::function<void()> cancel) {
-  if (!sessions_.is_current(page)) return fail(ipc::kPageEnded);
+Result<void> DialogQueue::push(const calls::PageRef& page, Show show, std::function<void()> cancel) {
+  if (!sessions_.is_current(page)) return fail(calls::kPageEnded);
   const auto waiting_for_page = std::ranges::count_if(
       waiting_, [&](const auto& waiting) { return !waiting->own && waiting->page == page && !waiting->gone; });
   if (static_cast<std::size_t>(waiting_for_page) >= kMaxQueuedDialogsPerPage)
@@ -43,7 +43,7 @@ void DialogQueue::push_own_message(Dialogs& dialogs, std::string window, Message
   });
 }
 
-void DialogQueue::end_session(const ipc::PageRef& page) {
+void DialogQueue::end_session(const calls::PageRef& page) {
   for (const auto& waiting : waiting_)
     if (!waiting->own && waiting->page == page) waiting->gone = true;
   if (shown_ && !shown_->own && shown_->page == page && !shown_->gone) {

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "common/error.h"
-#include "ipc/page_session.h"
+#include "calls/page_session.h"
 #include "shell/dialogs.h"
 
 namespace zorva::shell {
@@ -29,14 +29,14 @@ class DialogQueue {
   using Show = std::function<CloseDialog(std::function<void()> closed)>;
 
   // Whether a page may still ask is read from `sessions`, which outlives the queue.
-  explicit DialogQueue(const ipc::PageSessions& sessions);
+  explicit DialogQueue(const calls::PageSessions& sessions);
   DialogQueue(const DialogQueue&) = delete;
   DialogQueue& operator=(const DialogQueue&) = delete;
 
   // Queues `show` for `page`; `cancel` answers it instead if the page's
   // session ends before it is shown. Fails past the page's limit, and for a
   // page whose session has ended.
-  Result<void> push(const ipc::PageRef& page, Show show, std::function<void()> cancel);
+  Result<void> push(const calls::PageRef& page, Show show, std::function<void()> cancel);
   // Queues one of the app's own dialogs (leaving the page, a page that keeps
   // stopping, a failed download): it belongs to no document and waits its
   // turn however documents come and go.
@@ -47,14 +47,14 @@ class DialogQueue {
                         std::function<void(std::size_t pressed)> answer);
   // The page's session has ended: what it waits for is answered as
   // cancelled, and its dialog on screen closes.
-  void end_session(const ipc::PageRef& page);
+  void end_session(const calls::PageRef& page);
 
  private:
   struct Waiting;
   void next();
   void answered(const std::shared_ptr<Waiting>& waiting);
 
-  const ipc::PageSessions& sessions_;
+  const calls::PageSessions& sessions_;
   std::deque<std::shared_ptr<Waiting>> waiting_;
   std::shared_ptr<Waiting> shown_;  // the dialog on screen, if any
 };

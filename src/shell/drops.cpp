@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "ipc/json_writer.h"
+#include "calls/json_writer.h"
 
 namespace zorva::shell {
 

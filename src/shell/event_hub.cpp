@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "ipc/json_writer.h"
+#include "calls/json_writer.h"
 
 namespace zorva::shell {
 
@@ -22,7 +22,7 @@ Error not_taking(std::string_view event) {
 
 }  // namespace
 
-std::string adopt_document_script(const ipc::PageRef& page) {
+std::string adopt_document_script(const calls::PageRef& page) {
   // A document of another origin has no hook, and hears nothing.
   return std::string(kPageHook) + "?.adopt(" + std::to_string(page.document) + ");";
 }
@@ -68,16 +68,16 @@ void EventHub::set_wake(std::function<void()> wake) {
   if (waiting) wake_();  // events that came before anyone could be woken
 }
 
-void EventHub::listen(const ipc::PageRef& page, const std::string& event) { ++pages_[page].listeners[event]; }
+void EventHub::listen(const calls::PageRef& page, const std::string& event) { ++pages_[page].listeners[event]; }
 
-void EventHub::unlisten(const ipc::PageRef& ref, const std::string& event) {
+void EventHub::unlisten(const calls::PageRef& ref, const std::string& event) {
   const auto page = pages_.find(ref);
   if (page == pages_.end()) return;
   const auto entry = page->second.listeners.find(event);
   if (entry != page->second.listeners.end() && --entry->second <= 0) page->second.listeners.erase(entry);
 }
 
-void EventHub::end_session(const ipc::PageRef& ref) {
+void EventHub::end_session(const calls::PageRef& ref) {
   const auto page = pages_.find(ref);
   if (page == pages_.end()) return;
   release_kept(page->second.kept_bytes + page->second.kept_bytes_in_flight);
@@ -105,7 +105,7 @@ void EventHub::enqueue(Page& page, const Pending& item, const std::string* recor
   page.batch.push_back(std::move(queued));
 }
 
-std::vector<std::pair<ipc::PageRef, std::string>> EventHub::drain() {
+std::vector<std::pair<calls::PageRef, std::string>> EventHub::drain() {
   std::vector<Pending> batch_items;
   std::vector<const std::string*> records;  // each item's overflow record, if it has one
   {
@@ -121,7 +121,7 @@ std::vector<std::pair<ipc::PageRef, std::string>> EventHub::drain() {
   std::size_t emitted_kept = 0, queued_kept = 0;
   for (std::size_t i = 0; i < batch_items.size(); ++i)
     if (!records[i]) emitted_kept += batch_items[i].payload_json.size();
-  std::vector<std::pair<ipc::PageRef, std::string>> scripts;
+  std::vector<std::pair<calls::PageRef, std::string>> scripts;
   for (auto& [ref, page] : pages_) {
     const std::size_t before = page.kept_bytes;
     for (std::size_t i = 0; i < batch_items.size(); ++i) {
@@ -164,7 +164,7 @@ std::vector<std::pair<ipc::PageRef, std::string>> EventHub::drain() {
   return scripts;
 }
 
-void EventHub::delivered(const ipc::PageRef& ref) {
+void EventHub::delivered(const calls::PageRef& ref) {
   const auto page = pages_.find(ref);
   if (page == pages_.end()) return;
   page->second.in_flight = false;

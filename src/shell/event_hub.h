@@ -22,12 +22,12 @@
 #include <utility>
 #include <vector>
 
-#include "ipc/app_handle.h"
-#include "ipc/page_session.h"
+#include "calls/app_handle.h"
+#include "calls/page_session.h"
 
 namespace zorva::shell {
 
-class EventHub final : public ipc::EventSink {
+class EventHub final : public calls::EventSink {
  public:
   // `wake` is called (from any thread) when the queue goes from empty to
   // non-empty; it must arrange for drain() to run on the main thread. The
@@ -42,18 +42,18 @@ class EventHub final : public ipc::EventSink {
 
   // Main thread only: the listeners each page session has registered. An
   // event emitted to a window reaches the listeners of its sessions.
-  void listen(const ipc::PageRef& page, const std::string& event);
-  void unlisten(const ipc::PageRef& page, const std::string& event);
+  void listen(const calls::PageRef& page, const std::string& event);
+  void unlisten(const calls::PageRef& page, const std::string& event);
   // The session has ended: its listeners go, and what was queued or in
   // flight for it with them.
-  void end_session(const ipc::PageRef& page);
+  void end_session(const calls::PageRef& page);
 
   // Main thread only: takes every pending event into the queues of the page
   // sessions that listen for it, and returns, per session with no delivery in
   // flight and a non-empty queue, the one script that delivers its queue. The
   // platform calls delivered() once the page has run it.
-  std::vector<std::pair<ipc::PageRef, std::string>> drain();
-  void delivered(const ipc::PageRef& page);
+  std::vector<std::pair<calls::PageRef, std::string>> drain();
+  void delivered(const calls::PageRef& page);
 
   static constexpr std::size_t kMaxQueuedBytes = 16u << 20;
   // One delivery holds at most this much (one event at least): a backlog goes
@@ -89,7 +89,7 @@ class EventHub final : public ipc::EventSink {
   mutable std::mutex mutex_;
   std::function<void()> wake_;    // guarded by mutex_
   std::vector<Pending> pending_;  // guarded by mutex_
-  std::map<ipc::PageRef, Page> pages_;
+  std::map<calls::PageRef, Page> pages_;
   std::map<std::string, std::string, std::less<>> overflow_records_;  // guarded by mutex_
   std::size_t kept_bytes_ = 0;  // events without a record that wait anywhere; guarded by mutex_
 };
@@ -104,6 +104,6 @@ inline constexpr std::string_view kPageHook = "window[Symbol.for('zorva.ipc')]";
 // names its session, and a document runs only its own (the engine may run a
 // script sent for the last document in the next one, before the shell has
 // heard that it committed).
-std::string adopt_document_script(const ipc::PageRef& page);
+std::string adopt_document_script(const calls::PageRef& page);
 
 }  // namespace zorva::shell

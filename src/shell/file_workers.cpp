@@ -6,7 +6,7 @@
 
 namespace zorva::shell {
 
-bool FileWorkers::post(const ipc::PageRef& page, Job job) {
+bool FileWorkers::post(const calls::PageRef& page, Job job) {
   std::lock_guard lock(mutex_);
   for (auto found = workers_.find(page);;) {
     if (found == workers_.end()) {
@@ -37,7 +37,7 @@ bool FileWorkers::post(const ipc::PageRef& page, Job job) {
   }
 }
 
-void FileWorkers::run_or_post(const ipc::PageRef& page, std::function<void(bool in_place)> job) {
+void FileWorkers::run_or_post(const calls::PageRef& page, std::function<void(bool in_place)> job) {
   bool idle = true;
   {
     std::lock_guard lock(mutex_);

@@ -15,7 +15,7 @@
 #include <memory>
 #include <mutex>
 
-#include "ipc/page_session.h"
+#include "calls/page_session.h"
 
 namespace zorva::shell {
 
@@ -28,13 +28,13 @@ class FileWorkers {
   // Runs `job` on the worker of `page` after every job posted for it before.
   // True when the worker had nothing else queued or running: the job starts
   // at once.
-  bool post(const ipc::PageRef& page, Job job);
+  bool post(const calls::PageRef& page, Job job);
   // Runs `job` here and now when the page's worker has nothing queued or
   // running (so no earlier call of the page can be overtaken), else posts it;
   // the job is told which (`in_place`). For quick jobs only: the caller's
   // thread waits for it, so one that finds it must touch the disk posts the
   // rest of its work to the page's worker.
-  void run_or_post(const ipc::PageRef& page, std::function<void(bool in_place)> job);
+  void run_or_post(const calls::PageRef& page, std::function<void(bool in_place)> job);
 
  private:
   struct Worker {
@@ -48,7 +48,7 @@ class FileWorkers {
 
   std::chrono::milliseconds idle_;
   std::mutex mutex_;  // taken before any worker's
-  std::map<ipc::PageRef, std::shared_ptr<Worker>> workers_;
+  std::map<calls::PageRef, std::shared_ptr<Worker>> workers_;
 };
 
 }  // namespace zorva::shell

@@ -7,7 +7,7 @@
 
 #include "common/file_url_path.h"
 #include "common/text.h"
-#include "ipc/json_writer.h"
+#include "calls/json_writer.h"
 
 namespace zorva::shell {
 namespace {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ipc/command.h"
+#include "calls/command.h"
 
 namespace zorva::shell {
 
@@ -29,6 +29,6 @@ std::string transport_limits();
 
 // The transport, run with those bounds, then each service's own page script,
 // in service order.
-std::string document_start_script(const std::vector<ipc::Service>& services);
+std::string document_start_script(const std::vector<calls::Service>& services);
 
 }  // namespace zorva::shell

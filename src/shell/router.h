@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "ipc/app_handle.h"
-#include "ipc/call.h"
-#include "ipc/command.h"
+#include "calls/app_handle.h"
+#include "calls/call.h"
+#include "calls/command.h"
 #include "shell/access_policy.h"
 #include "shell/file_workers.h"
 
@@ -24,16 +24,16 @@ namespace zorva::shell {
 
 class Router {
  public:
-  Router(std::shared_ptr<const AccessPolicy> access, std::vector<ipc::Command> own_commands,
-         std::vector<ipc::Service> services, ipc::AppHandle app, ipc::ResourceTable* resources = nullptr,
-         const ipc::PageSessions* sessions = nullptr);
+  Router(std::shared_ptr<const AccessPolicy> access, std::vector<calls::Command> own_commands,
+         std::vector<calls::Service> services, calls::AppHandle app, calls::ResourceTable* resources = nullptr,
+         const calls::PageSessions* sessions = nullptr);
 
   // Where a call went: answered (or taken to answer later) on this thread, or
   // to its page's file worker, which had nothing else to do or was busy.
   enum class Routed { here, idle_worker, busy_worker };
   // Answers the call, now or (for commands that wait on the user or on other
   // threads) later. Never throws.
-  Routed route(ipc::Call call) noexcept;
+  Routed route(calls::Call call) noexcept;
 
   const AccessPolicy& access() const { return *access_; }
 
@@ -45,14 +45,14 @@ class Router {
 
  private:
   // The command the call names, or why there is none.
-  std::expected<const ipc::Command*, std::string> lookup(std::string_view name, const Caller& caller) const;
+  std::expected<const calls::Command*, std::string> lookup(std::string_view name, const Caller& caller) const;
 
   std::shared_ptr<const AccessPolicy> access_;
-  std::vector<ipc::Command> own_commands_;
-  std::vector<ipc::Service> services_;
-  ipc::AppHandle app_;
-  ipc::ResourceTable* resources_;
-  const ipc::PageSessions* sessions_;  // none: no session ever ends
+  std::vector<calls::Command> own_commands_;
+  std::vector<calls::Service> services_;
+  calls::AppHandle app_;
+  calls::ResourceTable* resources_;
+  const calls::PageSessions* sessions_;  // none: no session ever ends
   FileWorkers workers_;
 };
 

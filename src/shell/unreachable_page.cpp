@@ -1,6 +1,6 @@
 #include "shell/unreachable_page.h"
 
-#include "ipc/json_writer.h"
+#include "calls/json_writer.h"
 
 namespace zorva::shell {
 

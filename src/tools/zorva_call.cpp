@@ -14,10 +14,10 @@
 #include <mutex>
 #include <string>
 
-#include "bridge/commands.h"
-#include "ipc/app_handle.h"
-#include "ipc/command.h"
-#include "ipc/failures.h"
+#include "file_commands/commands.h"
+#include "calls/app_handle.h"
+#include "calls/command.h"
+#include "calls/failures.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ namespace {
 // arrive before dispatch has returned.
 std::mutex output;
 
-class StdoutEvents final : public zorva::ipc::EventSink {
+class StdoutEvents final : public zorva::calls::EventSink {
  public:
   zorva::Result<void> emit(std::string_view, std::string payload) override {
     std::lock_guard lock(output);
@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: zorva-call NAME [JSON|-]\n");
     return 2;
   }
-  zorva::ipc::Call call;
+  zorva::calls::Call call;
   call.name = argv[1];
   if (argc == 3 && std::string_view(argv[2]) == "-") {
     call.payload.data.assign(std::istreambuf_iterator<char>(std::cin), {});
@@ -56,14 +56,14 @@ int main(int argc, char** argv) {
   call.payload.data.reserve(call.payload.data.size() + 64);
 
   std::unique_lock answer_first(output);
-  zorva::ipc::Answer answer;
-  call.responder = zorva::ipc::Responder([&answer](zorva::ipc::Answer a) { answer = std::move(a); });
-  const auto commands = zorva::bridge::own_commands();
-  if (const zorva::ipc::Command* command = zorva::ipc::find_command(commands, call.name)) {
-    const zorva::ipc::CommandContext context{.app = zorva::ipc::AppHandle(std::make_shared<StdoutEvents>())};
-    zorva::ipc::dispatch(*command, call, context);
+  zorva::calls::Answer answer;
+  call.responder = zorva::calls::Responder([&answer](zorva::calls::Answer a) { answer = std::move(a); });
+  const auto commands = zorva::file_commands::own_commands();
+  if (const zorva::calls::Command* command = zorva::calls::find_command(commands, call.name)) {
+    const zorva::calls::CommandContext context{.app = zorva::calls::AppHandle(std::make_shared<StdoutEvents>())};
+    zorva::calls::dispatch(*command, call, context);
   } else {
-    call.responder.fail_text(zorva::ipc::command_not_found(call.name));
+    call.responder.fail_text(zorva::calls::command_not_found(call.name));
   }
 
   const std::string line = answer.json() + '\n';

@@ -1,6 +1,6 @@
 #include "watch/change.h"
 
-#include "ipc/json_writer.h"
+#include "calls/json_writer.h"
 #include "common/text.h"
 
 namespace zorva::watch {

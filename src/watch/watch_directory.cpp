@@ -9,7 +9,7 @@ WatchHandle::~WatchHandle() {
   if (auto watcher = shared_watcher()) (*watcher)->unwatch(id_);
 }
 
-Result<WatchHandle> watch_directory(const ipc::AppHandle& app, std::string_view path) {
+Result<WatchHandle> watch_directory(const calls::AppHandle& app, std::string_view path) {
   auto watcher = shared_watcher();
   if (!watcher) return std::unexpected(watcher.error());
   // Runs on the service's thread; handing the event to the app only queues it.

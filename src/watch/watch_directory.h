@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "common/error.h"
-#include "ipc/app_handle.h"
+#include "calls/app_handle.h"
 #include "watch/watcher.h"
 
 namespace zorva::watch {
@@ -32,7 +32,7 @@ class WatchHandle {
 // watch shares the process's one change-notification service. On failure
 // nothing is left behind; when the service's thread cannot be started the
 // failure is "failed to spawn thread".
-Result<WatchHandle> watch_directory(const ipc::AppHandle& app, std::string_view path);
+Result<WatchHandle> watch_directory(const calls::AppHandle& app, std::string_view path);
 
 inline constexpr std::string_view kFsChangeEvent = "fs-change";
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ipc/json_writer.h"
+#include "calls/json_writer.h"
 
 namespace zorva::test {
 
@@ -18,33 +18,33 @@ ServiceHarness::ServiceHarness() {
 
 void ServiceHarness::reload(std::string_view window) { (void)app->core().document_committed(window); }
 
-std::shared_ptr<const std::optional<Answered>> ServiceHarness::send(const ipc::Service& service,
+std::shared_ptr<const std::optional<Answered>> ServiceHarness::send(const calls::Service& service,
                                                                     std::string_view command, std::string json,
                                                                     std::string_view window) {
-  ipc::Call call;
+  calls::Call call;
   call.name = std::string(command);
   call.page = app->page_sessions().current(window);
   call.origin = "http://127.0.0.1:1420";
-  call.payload = {ipc::Payload::Kind::json, std::move(json)};
+  call.payload = {calls::Payload::Kind::json, std::move(json)};
   call.payload.data.reserve(call.payload.data.size() + 64);  // the reader's padding, as the transports leave it
   auto answered = std::make_shared<std::optional<Answered>>();
-  call.responder = ipc::Responder([answered](ipc::Answer a) { *answered = Answered{a.ok, std::move(a.body)}; });
-  const ipc::Command* found = ipc::find_command(service.commands, command);
+  call.responder = calls::Responder([answered](calls::Answer a) { *answered = Answered{a.ok, std::move(a.body)}; });
+  const calls::Command* found = calls::find_command(service.commands, command);
   if (!found) {
     ADD_FAILURE() << "no command " << command << " in " << service.name;
     return answered;
   }
-  const ipc::CommandContext context{.app = app->handle(),
+  const calls::CommandContext context{.app = app->handle(),
                                     .window = call.page.window,
                                     .webview = call.page.window,
                                     .page = call.page,
                                     .origin = call.origin,
                                     .resources = &resources};
-  ipc::dispatch(*found, call, context);
+  calls::dispatch(*found, call, context);
   return answered;
 }
 
-Answered ServiceHarness::call(const ipc::Service& service, std::string_view command, std::string json,
+Answered ServiceHarness::call(const calls::Service& service, std::string_view command, std::string json,
                               std::string_view window) {
   const auto answered = send(service, command, std::move(json), window);
   if (!*answered) {

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "ipc/command.h"
-#include "ipc/resource_table.h"
+#include "calls/command.h"
+#include "calls/resource_table.h"
 #include "shell/fake/fake_app.h"
 
 namespace zorva::test {
@@ -33,16 +33,16 @@ class ServiceHarness {
   void reload(std::string_view window = "main");
 
   // The same, for a command that may answer later: the answer, once there.
-  std::shared_ptr<const std::optional<Answered>> send(const ipc::Service& service, std::string_view command,
+  std::shared_ptr<const std::optional<Answered>> send(const calls::Service& service, std::string_view command,
                                                       std::string json = "{}", std::string_view window = "main");
 
   // Runs `command` of `service` with `json` arguments, as the page in `window` would.
-  Answered call(const ipc::Service& service, std::string_view command, std::string json = "{}",
+  Answered call(const calls::Service& service, std::string_view command, std::string json = "{}",
                 std::string_view window = "main");
 
   shell::core::ShellCore::Stores stores = shell::fake::fresh_stores();
   std::shared_ptr<shell::EventHub> events = stores.events;
-  ipc::ResourceTable& resources = *stores.resources;
+  calls::ResourceTable& resources = *stores.resources;
   std::unique_ptr<shell::fake::FakeApp> app;
 };
 

@@ -16,7 +16,7 @@ using test::failed;
 TEST(AppService, ReportsTheIdentityAndTakesListenersForItsEvents) {
   test::ServiceHarness harness;
   const auto launches = std::make_shared<shell::LaunchRequests>();
-  const ipc::Service app = app_service(*harness.app, *harness.events, launches);
+  const calls::Service app = app_service(*harness.app, *harness.events, launches);
   const std::pair<const char*, Answered> identity[] = {
       {"name", {true, R"("ZORVA Workspace")"}},
       {"version", {true, R"("0.1.0")"}},

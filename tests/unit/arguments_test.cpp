@@ -1,10 +1,10 @@
-#include "ipc/arguments.h"
-#include "ipc/value_description.h"
-#include "ipc/payload.h"
+#include "calls/arguments.h"
+#include "calls/value_description.h"
+#include "calls/payload.h"
 
 #include <gtest/gtest.h>
 
-namespace zorva::ipc {
+namespace zorva::calls {
 namespace {
 
 TEST(DescribeNumber, FollowsIntegerAndFloatRules) {
@@ -194,9 +194,9 @@ TEST(Arguments, MalformedJsonIsAnArgumentErrorNotACrash) {
 }
 
 }  // namespace
-}  // namespace zorva::ipc
+}  // namespace zorva::calls
 
-namespace zorva::ipc {
+namespace zorva::calls {
 namespace {
 
 TEST(Arguments, OnlyOneWholeJsonValueIsAPayload) {
@@ -211,4 +211,4 @@ TEST(Arguments, OnlyOneWholeJsonValueIsAPayload) {
 }
 
 }  // namespace
-}  // namespace zorva::ipc
+}  // namespace zorva::calls

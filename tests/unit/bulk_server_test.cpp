@@ -76,7 +76,7 @@ TEST(BulkServer, ParkedBytesAreBoundedInAll) {
     std::string full(BulkServer::kMaxParkedBytes / 2, 'x');
     ASSERT_TRUE(server->park(full, "http://127.0.0.1:3000", {window, 1})) << window;
   }
-  ipc::Answer answer{true, std::string(transport::kParkFromBytes, 'y'), ipc::Answer::Form::raw_bytes};
+  calls::Answer answer{true, std::string(transport::kParkFromBytes, 'y'), calls::Answer::Form::raw_bytes};
   EXPECT_FALSE(transport::park_if_large(server.get(), "http://127.0.0.1:3000", {"c", 1}, answer));
   EXPECT_FALSE(answer.ok);
   EXPECT_EQ(answer.body,

@@ -25,8 +25,8 @@ Names registered_service_commands() {
   shell::fake::FakeApp app(shell::Context{},
                            {.sessions = builder.sessions, .events = builder.events, .resources = builder.resources});
   Names names;
-  for (const ipc::Service& service : builder.make_services(app))
-    for (const ipc::Command& command : service.commands)
+  for (const calls::Service& service : builder.make_services(app))
+    for (const calls::Command& command : service.commands)
       names.insert("plugin:" + service.name + "|" + std::string(command.name));
   return names;
 }

@@ -7,9 +7,9 @@
 namespace zorva::services {
 namespace {
 
-std::optional<ipc::JsonTree> tree(const std::optional<std::string>& json) {
+std::optional<calls::JsonTree> tree(const std::optional<std::string>& json) {
   if (!json) return std::nullopt;
-  ipc::JsonTree tree{std::make_shared<simdjson::dom::parser>(), {}};
+  calls::JsonTree tree{std::make_shared<simdjson::dom::parser>(), {}};
   tree.root = tree.parser->parse(simdjson::padded_string(*json)).value();
   return tree;
 }

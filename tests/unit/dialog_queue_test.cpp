@@ -12,7 +12,7 @@ namespace {
 
 TEST(DialogQueue, OneAtATimeBoundedPerPageAndEndingWithTheDocument) {
   fake::FakeApp app(Context{});  // its core ends a page's dialogs with its session
-  const ipc::PageSessions& sessions = app.page_sessions();
+  const calls::PageSessions& sessions = app.page_sessions();
   DialogQueue& queue = app.dialog_queue();
   (void)app.core().document_committed("main");
   (void)app.core().document_committed("other");
@@ -41,7 +41,7 @@ TEST(DialogQueue, OneAtATimeBoundedPerPageAndEndingWithTheDocument) {
 
   // The page reloads: the dialog on screen closes, what waited goes unseen,
   // all answered as cancelled, and the next page's dialog shows at once.
-  const ipc::PageRef ended = sessions.current("main");
+  const calls::PageRef ended = sessions.current("main");
   (void)app.core().document_committed("main");
   ASSERT_EQ(log.size(), 3 + kMaxQueuedDialogsPerPage);
   EXPECT_EQ(log[0], "show first");
@@ -54,7 +54,7 @@ TEST(DialogQueue, OneAtATimeBoundedPerPageAndEndingWithTheDocument) {
                     ended, [](std::function<void()>) -> CloseDialog { return [] {}; }, [] {})
                 .error()
                 .text,
-            ipc::kPageEnded);
+            calls::kPageEnded);
   ASSERT_TRUE(push("main", "after reload")) << "the new document starts with room";
   answer_shown();
   EXPECT_EQ(log.back(), "show after reload");
@@ -73,7 +73,7 @@ TEST(DialogQueue, OneAtATimeBoundedPerPageAndEndingWithTheDocument) {
 // end closes or cancels them.
 TEST(DialogQueue, TheAppsOwnDialogsWaitTheirTurnAndOutliveEveryDocument) {
   fake::FakeApp app(Context{});  // its core ends a page's dialogs with its session
-  const ipc::PageSessions& sessions = app.page_sessions();
+  const calls::PageSessions& sessions = app.page_sessions();
   DialogQueue& queue = app.dialog_queue();
   (void)app.core().document_committed("main");
   std::vector<std::string> log;

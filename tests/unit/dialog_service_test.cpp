@@ -31,7 +31,7 @@ class DialogServiceTest : public ::testing::Test {
  protected:
   test::ServiceHarness harness;
   std::shared_ptr<Admitted> chosen = std::make_shared<Admitted>();
-  ipc::Service dialog = dialog_service(*harness.app, chosen);
+  calls::Service dialog = dialog_service(*harness.app, chosen);
   shell::fake::FakeDialogs& shown = harness.app->fake_dialogs();
 };
 

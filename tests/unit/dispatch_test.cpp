@@ -1,43 +1,43 @@
 // The program's own commands, run through the command table and dispatch.
-#include "bridge/commands.h"
+#include "file_commands/commands.h"
 
 #include <gtest/gtest.h>
 
-#include "ipc/json_writer.h"
-#include "ipc/payload.h"
+#include "calls/json_writer.h"
+#include "calls/payload.h"
 #include "shell/event_hub.h"
 #include "support/temp_dir.h"
 
-namespace zorva::bridge {
+namespace zorva::file_commands {
 namespace {
 
 struct Outcome {
   bool handled = false;
   bool answered = false;
-  ipc::Answer answer;
+  calls::Answer answer;
 };
 
 // Runs the entry named `name`, as the router would for a local page.
-Outcome run(std::string name, ipc::Payload payload) {
+Outcome run(std::string name, calls::Payload payload) {
   Outcome outcome;
-  ipc::Call c;
+  calls::Call c;
   c.name = std::move(name);
   c.payload = std::move(payload);
-  c.responder = ipc::Responder([&outcome](ipc::Answer a) {
+  c.responder = calls::Responder([&outcome](calls::Answer a) {
     outcome.answered = true;
     outcome.answer = std::move(a);
   });
   static const auto commands = own_commands();
-  const ipc::Command* command = ipc::find_command(commands, c.name);
+  const calls::Command* command = calls::find_command(commands, c.name);
   outcome.handled = command != nullptr;
   if (command) {
-    ipc::dispatch(*command, c, {.app = ipc::AppHandle(std::make_shared<shell::EventHub>())});
+    calls::dispatch(*command, c, {.app = calls::AppHandle(std::make_shared<shell::EventHub>())});
   }
   return outcome;
 }
 
-Outcome call(std::string name, std::string payload, ipc::Payload::Kind kind = ipc::Payload::Kind::json) {
-  ipc::Payload p{kind, std::move(payload)};
+Outcome call(std::string name, std::string payload, calls::Payload::Kind kind = calls::Payload::Kind::json) {
+  calls::Payload p{kind, std::move(payload)};
   p.data.reserve(p.data.size() + 64);
   return run(std::move(name), std::move(p));
 }
@@ -149,10 +149,10 @@ TEST_F(Dispatch, MemberNamesAreReadUnescapedAndOnlyOnce) {
 }
 
 TEST_F(Dispatch, BytesPayloadNamesTheFirstArgument) {
-  const Outcome read = call("read_file", "\x01\x02", ipc::Payload::Kind::raw_bytes);
+  const Outcome read = call("read_file", "\x01\x02", calls::Payload::Kind::raw_bytes);
   EXPECT_EQ(read.answer.body, json::quoted("invalid args `path` for command `read_file`: command read_file "
                                            "expected a value for key path but the IPC call used a bytes payload"));
-  const Outcome rename = call("rename_path", "", ipc::Payload::Kind::raw_bytes);
+  const Outcome rename = call("rename_path", "", calls::Payload::Kind::raw_bytes);
   EXPECT_EQ(rename.answer.body, json::quoted("invalid args `from` for command `rename_path`: command rename_path "
                                              "expected a value for key from but the IPC call used a bytes payload"));
 }
@@ -161,9 +161,9 @@ TEST_F(Dispatch, ByteMembersMeanWhatTheirJsonArraysWould) {
   // {"path": <file>, "content": [104, 105]} with the content sent as raw bytes.
   const std::string file = dir / "raw.txt";
   const auto with_bytes = [](std::string json, std::string bytes, std::string descriptor) {
-    ipc::Payload payload{ipc::Payload::Kind::json, json + '\0' + bytes};
+    calls::Payload payload{calls::Payload::Kind::json, json + '\0' + bytes};
     payload.data.reserve(payload.data.size() + 64);
-    EXPECT_TRUE(ipc::attach_byte_members(payload, descriptor));
+    EXPECT_TRUE(calls::attach_byte_members(payload, descriptor));
     return payload;
   };
   EXPECT_EQ(run("write_file", with_bytes(R"({"path":")" + file + R"(","content":null})", "hi", R"([["content",2]])"))
@@ -174,9 +174,9 @@ TEST_F(Dispatch, ByteMembersMeanWhatTheirJsonArraysWould) {
             json::quoted("invalid args `path` for command `write_file`: command write_file missing required key path"));
   EXPECT_EQ(run("read_dir", with_bytes(R"({"path":null})", "ab", R"([["path",2]])")).answer.body,
             json::quoted("invalid args `path` for command `read_dir`: invalid type: sequence, expected a path string"));
-  ipc::Payload mismatched{ipc::Payload::Kind::json, std::string("{}\0abc", 6)};
-  EXPECT_FALSE(ipc::attach_byte_members(mismatched, R"([["content",2]])"));
-  EXPECT_FALSE(ipc::attach_byte_members(mismatched, "not json"));
+  calls::Payload mismatched{calls::Payload::Kind::json, std::string("{}\0abc", 6)};
+  EXPECT_FALSE(calls::attach_byte_members(mismatched, R"([["content",2]])"));
+  EXPECT_FALSE(calls::attach_byte_members(mismatched, "not json"));
 }
 
 TEST_F(Dispatch, UnknownNamesAreDeclined) {
@@ -205,7 +205,7 @@ TEST_F(Dispatch, SuccessValuesAreEncodedByKind) {
     EXPECT_TRUE(outcome.answer.ok) << c.name << ": " << outcome.answer.body;
     EXPECT_EQ(outcome.answer.json(), c.body) << c.name;
   }
-  EXPECT_EQ(call("read_file", R"({"path":")" + file + R"("})").answer.form, ipc::Answer::Form::byte_list);
+  EXPECT_EQ(call("read_file", R"({"path":")" + file + R"("})").answer.form, calls::Answer::Form::byte_list);
 }
 
 TEST_F(Dispatch, CommandFailuresAreJsonStrings) {
@@ -217,4 +217,4 @@ TEST_F(Dispatch, CommandFailuresAreJsonStrings) {
 }
 
 }  // namespace
-}  // namespace zorva::bridge
+}  // namespace zorva::file_commands

@@ -15,7 +15,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const ipc::PageRef kPage{"main", 1};
+const calls::PageRef kPage{"main", 1};
 
 // The file workers' threads of this process, by the name they give themselves.
 int worker_threads() {

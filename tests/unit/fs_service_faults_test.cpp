@@ -36,7 +36,7 @@ TEST_F(FsServiceTest, APageHoldsBoundedOpenFiles) {
                                     " open files and line readers, the most one page may hold; close some first");
   EXPECT_EQ(fs("open", open).body, refused);
   EXPECT_EQ(fs("read_text_file_lines", open).body, refused);
-  EXPECT_TRUE(resources.close({"main", 1}, static_cast<ipc::ResourceId>(std::stoul(last))));
+  EXPECT_TRUE(resources.close({"main", 1}, static_cast<calls::ResourceId>(std::stoul(last))));
   EXPECT_TRUE(fs("open", open).ok) << "room again after a close";
   EXPECT_EQ(resources.size(), kMaxOpenFilesPerPage);
 }
@@ -140,19 +140,19 @@ TEST_F(FsServiceTest, TheLineReaderNeverReadsWhereItIsCalledInPlace) {
   std::vector<std::size_t> sizes;
   for (int i = 0; i < 3; ++i) {
     auto answered = std::make_shared<Answered>();
-    ipc::Call c;
+    calls::Call c;
     c.name = "read_text_file_lines_next";
     c.page = {"main", 0};
-    c.payload = {ipc::Payload::Kind::json, R"({"rid":)" + rid + "}"};
+    c.payload = {calls::Payload::Kind::json, R"({"rid":)" + rid + "}"};
     c.payload.data.reserve(c.payload.data.size() + 64);
-    c.responder = ipc::Responder([answered](ipc::Answer a) { *answered = {a.ok, std::move(a.body)}; });
+    c.responder = calls::Responder([answered](calls::Answer a) { *answered = {a.ok, std::move(a.body)}; });
     worker.clear();
-    const ipc::CommandContext context{.app = ipc::AppHandle(nullptr),
+    const calls::CommandContext context{.app = calls::AppHandle(nullptr),
                                       .webview = "main",
                                       .page = {"main", 1},
                                       .resources = &resources,
                                       .to_file_worker = to_worker};
-    ipc::dispatch(*ipc::find_command(service.commands, "read_text_file_lines_next"), c, context);
+    calls::dispatch(*calls::find_command(service.commands, "read_text_file_lines_next"), c, context);
     for (std::thread& t : worker) t.join();
     sizes.push_back(answered->body.size());
   }

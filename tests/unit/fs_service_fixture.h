@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ipc/command.h"
+#include "calls/command.h"
 #include "permissions/run_scope.h"
 #include "services/fs_service.h"
 #include "support/temp_dir.h"
@@ -49,27 +49,27 @@ class FsServiceTest : public ::testing::Test {
   }
 
   // Runs one command of `service` as the page in "main" would call it.
-  Answered call(const ipc::Service& service, std::string_view command, std::string json,
-                std::vector<ipc::Header> headers = {}, std::optional<std::string> raw_body = {},
+  Answered call(const calls::Service& service, std::string_view command, std::string json,
+                std::vector<calls::Header> headers = {}, std::optional<std::string> raw_body = {},
                 std::function<void(std::function<void()>)> to_file_worker = {}) {
-    ipc::Call c;
+    calls::Call c;
     c.name = std::string(command);
     c.page = {"main", 1};
-    c.payload = raw_body ? ipc::Payload{ipc::Payload::Kind::raw_bytes, *raw_body}
-                         : ipc::Payload{ipc::Payload::Kind::json, json};
+    c.payload = raw_body ? calls::Payload{calls::Payload::Kind::raw_bytes, *raw_body}
+                         : calls::Payload{calls::Payload::Kind::json, json};
     c.payload.data.reserve(c.payload.data.size() + 64);  // the reader's padding, as the transports leave it
     c.headers = std::move(headers);
     auto answered = std::make_shared<Answered>();
-    c.responder = ipc::Responder([answered](ipc::Answer a) { *answered = {a.ok, std::move(a.body)}; });
-    const ipc::Command* found = ipc::find_command(service.commands, command);
+    c.responder = calls::Responder([answered](calls::Answer a) { *answered = {a.ok, std::move(a.body)}; });
+    const calls::Command* found = calls::find_command(service.commands, command);
     EXPECT_NE(found, nullptr) << command;
-    const ipc::CommandContext context{.app = ipc::AppHandle(nullptr),
+    const calls::CommandContext context{.app = calls::AppHandle(nullptr),
                                       .webview = "main",
                                       .page = {"main", 1},
                                       .resources = &resources,
                                       .headers = &c.headers,
                                       .to_file_worker = std::move(to_file_worker)};
-    ipc::dispatch(*found, c, context);
+    calls::dispatch(*found, c, context);
     return *answered;
   }
   Answered fs(std::string_view command, std::string json) { return call(service, command, std::move(json)); }
@@ -82,12 +82,12 @@ class FsServiceTest : public ::testing::Test {
   std::string A;
   std::shared_ptr<permissions::RunScope> scope = std::make_shared<permissions::RunScope>();
   // "main" shows its first document, {"main", 1}, which the calls come from.
-  std::shared_ptr<ipc::PageSessions> sessions = [] {
-    auto made = std::make_shared<ipc::PageSessions>();
+  std::shared_ptr<calls::PageSessions> sessions = [] {
+    auto made = std::make_shared<calls::PageSessions>();
     (void)made->begin("main");
     return made;
   }();
-  ipc::ResourceTable resources{sessions};
-  ipc::Service service = fs_service(shell::Environment{}, scope);
+  calls::ResourceTable resources{sessions};
+  calls::Service service = fs_service(shell::Environment{}, scope);
 };
 }  // namespace zorva::services::fs_test

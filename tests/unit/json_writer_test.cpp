@@ -1,4 +1,4 @@
-#include "ipc/json_writer.h"
+#include "calls/json_writer.h"
 
 #include <gtest/gtest.h>
 

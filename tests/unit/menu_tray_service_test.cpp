@@ -19,7 +19,7 @@ using test::failed;
 class MenuTrayServiceTest : public ::testing::Test {
  protected:
   // The handle ("rid") in a made item's description.
-  std::string made(const ipc::Service& service, const std::string& args) {
+  std::string made(const calls::Service& service, const std::string& args) {
     const Answered answer = harness.call(service, "new", args);
     std::smatch rid;
     EXPECT_TRUE(answer.ok && std::regex_search(answer.body, rid, std::regex(R"("?rid"?\s*:\s*(\d+))"))) << answer.body;
@@ -27,8 +27,8 @@ class MenuTrayServiceTest : public ::testing::Test {
   }
   test::ServiceHarness harness;
   std::shared_ptr<MenuChanges> changes = std::make_shared<MenuChanges>();
-  ipc::Service menu = menu_service(*harness.app, changes);
-  ipc::Service tray = tray_service(*harness.app, changes, nullptr);
+  calls::Service menu = menu_service(*harness.app, changes);
+  calls::Service tray = tray_service(*harness.app, changes, nullptr);
 };
 
 TEST_F(MenuTrayServiceTest, AMenuReachesThePlatformAsItemsWithKeys) {

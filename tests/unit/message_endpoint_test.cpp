@@ -6,7 +6,7 @@
 #include <deque>
 
 #include "app/config.h"
-#include "ipc/json_writer.h"
+#include "calls/json_writer.h"
 #include "shell/transport/fetch_call.h"
 #include "shell/transport/message_endpoint.h"
 #include "shell/transport/top_document.h"
@@ -14,7 +14,7 @@
 namespace zorva::shell::transport {
 namespace {
 
-using ipc::Answer, ipc::Reply, ipc::Request;
+using calls::Answer, calls::Reply, calls::Request;
 
 // Two commands: "echo" answers its `s` at once, and "later" when the test
 // finishes the call it holds. The backend's timer is a list of ticks the
@@ -24,20 +24,20 @@ struct EndpointTest : ::testing::Test {
   const std::string local = context.start_url.origin();
   std::vector<std::string> replies;
   std::vector<std::function<bool()>> ticks;
-  ipc::PageSessions sessions;
+  calls::PageSessions sessions;
   // Destroyed before `replies`: what it still holds is answered (as dropped)
   // into a batch, which replies there.
-  std::deque<ipc::Deferred> held;
+  std::deque<calls::Deferred> held;
   Router router{
       context.access,
-      {{"echo", Answer::Form::json, [](Request& request) -> Reply { return ipc::json_string(request.args.text("s")); }},
+      {{"echo", Answer::Form::json, [](Request& request) -> Reply { return calls::json_string(request.args.text("s")); }},
        {"later", Answer::Form::json,
         [this](Request& request) -> Reply {
           held.push_back(request.answer_later());
           return Reply::later();
         }}},
       {},
-      ipc::AppHandle(nullptr),
+      calls::AppHandle(nullptr),
       nullptr,
       &sessions};
   MessageEndpoint endpoint{router, sessions, nullptr,
@@ -191,7 +191,7 @@ TEST_F(EndpointTest, RefusalsComeFirstAndRepeatOnlyAShortName) {
     SCOPED_TRACE(each.origin + " " + each.name.substr(0, 20));
     // The fetch path, before the body: the answer its request gets.
     const auto refused = refuse_before_body(
-        router, {.method = "POST", .origin = each.origin, .page = ipc::PageRef{"main", 1}, .path = "/" + each.name});
+        router, {.method = "POST", .origin = each.origin, .page = calls::PageRef{"main", 1}, .path = "/" + each.name});
     ASSERT_EQ(refused.has_value(), each.refusal.has_value());
     if (refused) {
       EXPECT_EQ(refused->status, 400);

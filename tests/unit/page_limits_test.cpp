@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "ipc/resource_table.h"
+#include "calls/resource_table.h"
 #include "services/image_service.h"
 
-namespace zorva::ipc {
+namespace zorva::calls {
 namespace {
 
 struct Picture final : Resource {
@@ -44,4 +44,4 @@ TEST(PageLimits, ImagesOfAPageHoldBoundedPixelsInAll) {
 }
 
 }  // namespace
-}  // namespace zorva::ipc
+}  // namespace zorva::calls

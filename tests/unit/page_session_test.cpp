@@ -1,7 +1,7 @@
 // A page's document is a session: what the page holds ends with it, in
 // every store, and work that finishes after it keeps nothing.
 
-#include "ipc/page_session.h"
+#include "calls/page_session.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "app/config.h"
-#include "ipc/json_writer.h"
+#include "calls/json_writer.h"
 #include "services/dialog_service.h"
 #include "services/event_service.h"
 #include "services/image_service.h"
@@ -23,10 +23,10 @@
 namespace zorva {
 namespace {
 
-using ipc::Answer, ipc::PageRef, ipc::Reply, ipc::Request;
+using calls::Answer, calls::PageRef, calls::Reply, calls::Request;
 
 TEST(PageSessions, EachDocumentIsASessionThatEndsOnce) {
-  ipc::PageSessions sessions;
+  calls::PageSessions sessions;
   const PageRef first = sessions.begin("main");
   const PageRef other = sessions.begin("other");
   EXPECT_EQ(sessions.end("main"), first);  // a reload ends the document before
@@ -46,11 +46,11 @@ TEST(PageSessions, EachDocumentIsASessionThatEndsOnce) {
 TEST(PageSessions, NothingOutlivesItsDocumentInAnyStore) {
   test::ServiceHarness harness;
   const auto changes = std::make_shared<services::MenuChanges>();
-  const ipc::Service menu = services::menu_service(*harness.app, changes);
-  const ipc::Service tray = services::tray_service(*harness.app, changes, nullptr);
-  const ipc::Service dialog = services::dialog_service(*harness.app, nullptr);
-  const ipc::Service event = services::event_service(*harness.events);
-  const ipc::Service image = services::image_service(nullptr);
+  const calls::Service menu = services::menu_service(*harness.app, changes);
+  const calls::Service tray = services::tray_service(*harness.app, changes, nullptr);
+  const calls::Service dialog = services::dialog_service(*harness.app, nullptr);
+  const calls::Service event = services::event_service(*harness.events);
+  const calls::Service image = services::image_service(nullptr);
   ASSERT_TRUE(harness.call(menu, "new", R"({"kind":"Menu","options":{"id":"bar"}})").ok);
   ASSERT_TRUE(harness.call(menu, "set_as_window_menu", R"({"rid":1})").ok);
   ASSERT_TRUE(harness.call(tray, "new", R"({"options":{"id":"tray"}})").ok);
@@ -79,7 +79,7 @@ TEST(PageSessions, NothingOutlivesItsDocumentInAnyStore) {
 // events reach it in batches that name that session, through the main loop.
 TEST(PageSessions, TheCoreTellsEachDocumentItsSessionAndDeliversItsOwnEvents) {
   test::ServiceHarness harness;
-  const ipc::Service event = services::event_service(*harness.events);
+  const calls::Service event = services::event_service(*harness.events);
   ASSERT_TRUE(harness.call(event, "listen", R"({"event":"news","handler":1})").ok);
   ASSERT_TRUE(harness.call(event, "emit", R"({"event":"news","payload":7})").ok);
   auto& evaluated = harness.app->window("main").evaluated;
@@ -99,8 +99,8 @@ TEST(PageSessions, TheCoreTellsEachDocumentItsSessionAndDeliversItsOwnEvents) {
 TEST(PageSessions, AWorkersAnswerAfterItsDocumentEndedKeepsNothing) {
   const shell::Context context = build_context(compiled_config_source()).value();
   shell::fake::FakeApp app(context);  // whose core ends what a document held
-  ipc::PageSessions& sessions = app.page_sessions();
-  ipc::ResourceTable& resources = app.core().resources();
+  calls::PageSessions& sessions = app.page_sessions();
+  calls::ResourceTable& resources = app.core().resources();
   (void)app.core().document_committed("main");
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
@@ -108,25 +108,25 @@ TEST(PageSessions, AWorkersAnswerAfterItsDocumentEndedKeepsNothing) {
   const auto keep = [&](Request& request) -> Reply {
     ++ran;
     released.wait();
-    auto id = request.context.resources->add(request.context.page, std::make_unique<ipc::Resource>());
+    auto id = request.context.resources->add(request.context.page, std::make_unique<calls::Resource>());
     if (!id) return std::unexpected(id.error());
     return std::to_string(*id);
   };
   shell::Router router(context.access,
-                       {{"open", Answer::Form::json, keep, ipc::Command::Runs::file_worker},
-                        {"open_too", Answer::Form::json, keep, ipc::Command::Runs::file_worker}},
-                       {}, ipc::AppHandle(nullptr), &resources, &sessions);
+                       {{"open", Answer::Form::json, keep, calls::Command::Runs::file_worker},
+                        {"open_too", Answer::Form::json, keep, calls::Command::Runs::file_worker}},
+                       {}, calls::AppHandle(nullptr), &resources, &sessions);
   std::mutex mutex;
   std::vector<std::string> answers;
   std::condition_variable answered;
   for (const char* name : {"open", "open_too"}) {
-    ipc::Call call;
+    calls::Call call;
     call.name = name;
     call.origin = context.start_url.origin();
     call.page = sessions.current("main");  // as the transport stamps it on arrival
-    call.payload = {ipc::Payload::Kind::json, "{}"};
+    call.payload = {calls::Payload::Kind::json, "{}"};
     call.payload.data.reserve(call.payload.data.size() + 64);  // the reader's padding
-    call.responder = ipc::Responder([&](Answer a) {
+    call.responder = calls::Responder([&](Answer a) {
       std::lock_guard lock(mutex);
       answers.push_back(a.json());
       answered.notify_all();
@@ -140,7 +140,7 @@ TEST(PageSessions, AWorkersAnswerAfterItsDocumentEndedKeepsNothing) {
   release.set_value();
   std::unique_lock lock(mutex);
   ASSERT_TRUE(answered.wait_for(lock, std::chrono::seconds(10), [&] { return answers.size() == 2; }));
-  EXPECT_EQ(answers, (std::vector<std::string>(2, json::quoted(ipc::kPageEnded))));
+  EXPECT_EQ(answers, (std::vector<std::string>(2, json::quoted(calls::kPageEnded))));
   EXPECT_EQ(ran, 1) << "the call that waited never ran";
   EXPECT_EQ(resources.size(), 0u);
 }

@@ -82,8 +82,8 @@ TEST(ParkedAnswers, ExpiredAnswersLeaveRoomForNewOnes) {
 // One case of the bounds: what is parked already, then one more answer.
 struct BoundsCase {
   const char* name;
-  std::vector<std::pair<ipc::PageRef, std::size_t>> held;
-  ipc::PageRef page;
+  std::vector<std::pair<calls::PageRef, std::size_t>> held;
+  calls::PageRef page;
   std::size_t size;
   std::string refusal;  // empty: parked
 };
@@ -158,7 +158,7 @@ TEST(ParkedAnswers, TheBoundsByDefault) {
 
 TEST(ParkedAnswers, AnEndedSessionDropsOnlyItsPagesAnswers) {
   ParkedAnswers answers;
-  const std::vector<std::pair<ipc::PageRef, std::string>> parked = {
+  const std::vector<std::pair<calls::PageRef, std::string>> parked = {
       {{"main", 1}, "one"}, {{"main", 1}, "two"}, {{"main", 2}, "next document"}, {{"other", 1}, "other window"}};
   std::vector<std::string> tokens;
   for (auto [page, bytes] : parked) tokens.push_back(answers.park(bytes, kOrigin, page, t0).value());
@@ -193,7 +193,7 @@ TEST(ParkedAnswers, ParkingAndTakingFromManyThreads) {
   std::vector<std::size_t> taken(4);
   for (std::size_t t = 0; t < taken.size(); ++t)
     threads.emplace_back([&, t] {
-      const ipc::PageRef page{"window " + std::to_string(t), 1};
+      const calls::PageRef page{"window " + std::to_string(t), 1};
       for (int i = 0; i < 500; ++i) {
         std::string bytes(100, 'b');
         const std::string token = answers.park(bytes, kOrigin, page, t0).value();

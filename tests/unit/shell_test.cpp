@@ -6,7 +6,7 @@
 
 #include "app/config.h"
 #include "common/try.h"
-#include "ipc/json_writer.h"
+#include "calls/json_writer.h"
 #include "services/event_service.h"
 #include "shell/event_hub.h"
 #include "shell/download_record.h"
@@ -16,17 +16,17 @@
 namespace zorva::shell {
 namespace {
 
-using ipc::Answer, ipc::Reply, ipc::Request;
+using calls::Answer, calls::Reply, calls::Request;
 
 TEST(Responder, AnswersOnceAndNeverLeavesACallPending) {
   std::vector<Answer> sent;
   {
-    ipc::Responder responder([&](Answer a) { sent.push_back(std::move(a)); });
+    calls::Responder responder([&](Answer a) { sent.push_back(std::move(a)); });
     responder.succeed("1");
     responder.succeed("2");
   }
   {
-    ipc::Responder dropped([&](Answer a) { sent.push_back(std::move(a)); });
+    calls::Responder dropped([&](Answer a) { sent.push_back(std::move(a)); });
   }
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(sent[0].body, "1");
@@ -34,7 +34,7 @@ TEST(Responder, AnswersOnceAndNeverLeavesACallPending) {
 }
 
 TEST(Call, HeadersAreFoundWhateverTheirCase) {
-  ipc::Call call;
+  calls::Call call;
   call.headers = {{"Content-Type", "text/plain"}, {"path", "%2Ftmp%2Fa"}, {"Path", "second"}};
   EXPECT_EQ(call.header("content-type"), "text/plain");
   EXPECT_EQ(call.header("PATH"), "%2Ftmp%2Fa") << "the first of two";
@@ -43,14 +43,14 @@ TEST(Call, HeadersAreFoundWhateverTheirCase) {
 
 struct Routed {
   std::vector<Answer> answers;
-  ipc::Call call(std::string name, std::string origin, std::string payload = "{}") {
-    ipc::Call c;
+  calls::Call call(std::string name, std::string origin, std::string payload = "{}") {
+    calls::Call c;
     c.name = std::move(name);
     c.origin = std::move(origin);
     c.page = {"main", 0};
     c.payload.data = std::move(payload);
     c.payload.data.reserve(c.payload.data.size() + 64);
-    c.responder = ipc::Responder([this](Answer a) { answers.push_back(std::move(a)); });
+    c.responder = calls::Responder([this](Answer a) { answers.push_back(std::move(a)); });
     return c;
   }
   std::vector<std::string> bodies() const {
@@ -65,10 +65,10 @@ struct RouterTest : ::testing::Test {
   const std::string local = context.start_url.origin();
   std::shared_ptr<EventHub> hub = std::make_shared<EventHub>();
 
-  Router router(std::vector<ipc::Command> own) {
-    std::vector<ipc::Service> services;
+  Router router(std::vector<calls::Command> own) {
+    std::vector<calls::Service> services;
     services.push_back(services::event_service(*hub));
-    return Router(context.access, std::move(own), std::move(services), ipc::AppHandle(hub));
+    return Router(context.access, std::move(own), std::move(services), calls::AppHandle(hub));
   }
 };
 
@@ -98,7 +98,7 @@ TEST_F(RouterTest, OwnCommandsOnlyFromTheApplicationsOrigin) {
 }
 
 TEST_F(RouterTest, EveryCallIsAnsweredWhateverTheCommandDoes) {
-  std::optional<ipc::Deferred> held;
+  std::optional<calls::Deferred> held;
   Router r = router({
       {"throws", Answer::Form::json, [](Request&) -> Reply { throw std::runtime_error("it broke"); }},
       {"exhausts", Answer::Form::json, [](Request&) -> Reply { throw std::bad_alloc(); }},
@@ -118,7 +118,7 @@ TEST_F(RouterTest, EveryCallIsAnsweredWhateverTheCommandDoes) {
       {"reads", Answer::Form::json,
        [](Request& request) -> Reply {
          ZORVA_TRY(const std::string path, request.args.text("path"));
-         return ipc::json_string(path);
+         return calls::json_string(path);
        }},
   });
   Routed out;
@@ -179,7 +179,7 @@ TEST(EventHub, DeliversToListenersInOrderOneScriptPerPage) {
   EXPECT_EQ(wakes, 1) << "one wake-up per batch";
   const auto scripts = hub.drain();
   ASSERT_EQ(scripts.size(), 2u);
-  EXPECT_EQ(scripts[0].first, (ipc::PageRef{"main", 0}));
+  EXPECT_EQ(scripts[0].first, (calls::PageRef{"main", 0}));
   // One JSON text per page, parsed there: never an object literal in the script.
   EXPECT_EQ(scripts[0].second, std::string(kPageHook) + ".deliver(0," +
                                    json::quoted(R"([["fs-change",{"n":1}],["fs-change",{"n":2}]])") + ");");
@@ -193,7 +193,7 @@ TEST(EventHub, DeliversToListenersInOrderOneScriptPerPage) {
   ASSERT_TRUE(hub.emit_to("main", "fs-change", "5"));
   const auto next = hub.drain();
   ASSERT_EQ(next.size(), 1u);
-  EXPECT_EQ(next[0].first, (ipc::PageRef{"main", 1}));
+  EXPECT_EQ(next[0].first, (calls::PageRef{"main", 1}));
   // Each batch names its document, which runs only batches of its own.
   EXPECT_EQ(next[0].second, std::string(kPageHook) + ".deliver(1," + json::quoted(R"([["fs-change",5]])") + ");");
   EXPECT_EQ(adopt_document_script({"main", 1}), std::string(kPageHook) + "?.adopt(1);");
@@ -315,7 +315,7 @@ TEST(EventHub, EventsBeforeTheWakeIsSetAreNotStranded) {
 }  // namespace
 }  // namespace zorva::shell
 
-namespace zorva::ipc {
+namespace zorva::calls {
 namespace {
 
 struct Counted final : Resource {
@@ -353,7 +353,7 @@ TEST(ResourceTable, APageClosesOnlyItsOwnAndLosesAllWhenItGoes) {
 }
 
 }  // namespace
-}  // namespace zorva::ipc
+}  // namespace zorva::calls
 
 namespace zorva::shell {
 namespace {

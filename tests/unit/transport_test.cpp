@@ -20,7 +20,7 @@
 namespace zorva::shell::transport {
 namespace {
 
-using Form = ipc::Answer::Form;
+using Form = calls::Answer::Form;
 
 std::string page_transport() {
   std::ifstream file(ZORVA_TRANSPORT_JS);
@@ -67,7 +67,7 @@ TEST(Transport, ThePageRunsTheTransportWithTheShellsBounds) {
 TEST(Transport, AnswersAreTypedAndLettered) {
   const Base64 shown = [](std::string_view bytes) { return "<" + std::string(bytes) + ">"; };
   struct Case {
-    ipc::Answer answer;
+    calls::Answer answer;
     bool parked;
     std::string_view type;
     std::string reply;
@@ -93,7 +93,7 @@ TEST(Transport, TheByteMemberDescriptorComesFromTheQuery) {
 }
 
 struct Parking final : AnswerParking {
-  Result<std::string> park(std::string& bytes, const std::string& origin, const ipc::PageRef& page) override {
+  Result<std::string> park(std::string& bytes, const std::string& origin, const calls::PageRef& page) override {
     if (refuse) return fail("the page has not fetched its earlier large answers");
     parked = bytes.size();
     bytes.clear();
@@ -109,7 +109,7 @@ TEST(Transport, LargeByteAnswersAreParked) {
   Parking parking;
   const std::string large(kParkFromBytes, 'x');
   struct Case {
-    ipc::Answer answer;
+    calls::Answer answer;
     std::string origin;
     bool parked;
   };
@@ -122,7 +122,7 @@ TEST(Transport, LargeByteAnswersAreParked) {
       {{true, large, Form::raw_bytes}, "", false},
   };
   for (const Case& c : cases) {
-    ipc::Answer answer = c.answer;
+    calls::Answer answer = c.answer;
     EXPECT_EQ(park_if_large(&parking, c.origin, {"main", 1}, answer), c.parked)
         << c.origin << " " << c.answer.body.size();
     if (c.parked) {
@@ -131,21 +131,21 @@ TEST(Transport, LargeByteAnswersAreParked) {
                                  (list ? "true" : "false") + "}");
     }
   }
-  ipc::Answer small{true, "ab", Form::raw_bytes};
+  calls::Answer small{true, "ab", Form::raw_bytes};
   EXPECT_TRUE(park_if_large(&parking, "http://a", {"main", 1}, small, 2)) << "a lower threshold for messages";
   parking.refuse = true;
-  ipc::Answer refused{true, large, Form::raw_bytes};
+  calls::Answer refused{true, large, Form::raw_bytes};
   EXPECT_FALSE(park_if_large(&parking, "http://a", {"main", 1}, refused));
   EXPECT_EQ(refused.body, "\"the page has not fetched its earlier large answers\"");
   EXPECT_FALSE(refused.ok);
-  ipc::Answer nowhere{true, large, Form::raw_bytes};
+  calls::Answer nowhere{true, large, Form::raw_bytes};
   EXPECT_FALSE(park_if_large(nullptr, "http://a", {"main", 1}, nowhere));
   EXPECT_TRUE(nowhere.ok);
 }
 
 // Only a POST from a page of one of the app's windows is a call.
 TEST(Transport, OnlyFetchesFromOurPagesAreCalls) {
-  EngineRequest call{.method = "POST", .origin = "http://a", .page = ipc::PageRef{"main", 1}};
+  EngineRequest call{.method = "POST", .origin = "http://a", .page = calls::PageRef{"main", 1}};
   EXPECT_TRUE(is_page_call(call));
   for (auto broken : {+[](EngineRequest& r) { r.method = "GET"; }, +[](EngineRequest& r) { r.origin.clear(); },
                       +[](EngineRequest& r) { r.page.reset(); }}) {

@@ -20,7 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // Records the events a watch emits, from whatever thread they come.
-class RecordingSink final : public ipc::EventSink {
+class RecordingSink final : public calls::EventSink {
  public:
   Result<void> emit(std::string_view event, std::string payload) override {
     std::lock_guard lock(mutex_);
@@ -52,7 +52,7 @@ TEST(WatchDirectory, TwoWatchesOfOneFolderReportEveryChangeTwice) {
   test::TempDir dir;
   const std::string real = std::filesystem::canonical(dir.path()).string();
   auto sink = std::make_shared<RecordingSink>();
-  const ipc::AppHandle app(sink);
+  const calls::AppHandle app(sink);
   auto first = watch_directory(app, dir.path());
   auto second = watch_directory(app, dir.path());
   ASSERT_TRUE(first && second);
@@ -87,7 +87,7 @@ TEST(WatchDirectory, AThousandWatchesShareOneInstanceAndOneThread) {
                              return n;
                            };
                            const std::size_t threads_before = count("/proc/self/task", "");
-                           const ipc::AppHandle app(std::make_shared<RecordingSink>());
+                           const calls::AppHandle app(std::make_shared<RecordingSink>());
                            std::vector<WatchHandle> watches;
                            for (int i = 0; i < 1000; ++i) {
                              auto watch = watch_directory(app, dir / ("d" + std::to_string(i)));
@@ -103,7 +103,7 @@ TEST(WatchDirectory, AThousandWatchesShareOneInstanceAndOneThread) {
 TEST(WatchDirectory, AFailedWatchReturnsItsText) {
   test::TempDir dir;
   auto sink = std::make_shared<RecordingSink>();
-  EXPECT_EQ(watch_directory(ipc::AppHandle(sink), dir / "none").error().text,
+  EXPECT_EQ(watch_directory(calls::AppHandle(sink), dir / "none").error().text,
             R"(No path was found. about [")" + (dir / "none") + R"("])");
 }
 
@@ -125,7 +125,7 @@ TEST(WatchDirectory, ARefusedThreadFailsOnlyThatWatch) {
                ::setrlimit(RLIMIT_NPROC, &limit) == 0;
       },
       [&] {
-        const ipc::AppHandle app(std::make_shared<RecordingSink>());
+        const calls::AppHandle app(std::make_shared<RecordingSink>());
         auto refused = watch_directory(app, dir.path());
         const rlimit room{2, 2};
         ::setrlimit(RLIMIT_NPROC, &room);

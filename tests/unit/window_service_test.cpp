@@ -26,8 +26,8 @@ class WindowServiceTest : public ::testing::Test {
     harness.app->pointer = shell::PhysicalPosition{7, 8};
   }
   test::ServiceHarness harness;
-  ipc::Service window = window_service(*harness.app);
-  ipc::Service webview = webview_service(*harness.app);
+  calls::Service window = window_service(*harness.app);
+  calls::Service webview = webview_service(*harness.app);
 };
 
 TEST_F(WindowServiceTest, ReportsTheWindowAsThePlatformHasIt) {

@@ -34,11 +34,11 @@
 #include "app/config.h"
 #include "app/run.h"
 #include "common/try.h"
-#include "ipc/json_writer.h"
+#include "calls/json_writer.h"
 
 namespace {
 
-using zorva::ipc::Answer, zorva::ipc::Reply, zorva::ipc::Request;
+using zorva::calls::Answer, zorva::calls::Reply, zorva::calls::Request;
 
 std::string text_property(GObject* object, const char* name) {
   char* value = nullptr;
@@ -145,8 +145,8 @@ int main(int argc, char** argv) {
                g_timeout_add_once(
                    static_cast<guint>(ms),
                    [](gpointer data) {
-                     std::unique_ptr<std::pair<zorva::ipc::Deferred, std::string>> owned(
-                         static_cast<std::pair<zorva::ipc::Deferred, std::string>*>(data));
+                     std::unique_ptr<std::pair<zorva::calls::Deferred, std::string>> owned(
+                         static_cast<std::pair<zorva::calls::Deferred, std::string>*>(data));
                      owned->first.finish(std::move(owned->second));
                    },
                    later);
@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
                std::ofstream(path) << "held";
                return std::string("null");
              },
-             zorva::ipc::Command::Runs::file_worker},
+             zorva::calls::Command::Runs::file_worker},
             {"test_in_scope", Answer::Form::json,
              [scope](Request& request) -> Reply {
                ZORVA_TRY(const std::string path, request.args.text("path"));

@@ -7,7 +7,7 @@
 
 #include <thread>
 
-#include "ipc/json_writer.h"
+#include "calls/json_writer.h"
 #include "window/window_fixture.h"
 
 namespace zorva::test {

@@ -3,7 +3,7 @@
 // parked answers, late answers): the core ends its part of each session as
 // the session ends, with everything else of it.
 
-#include "ipc/page_session.h"
+#include "calls/page_session.h"
 
 namespace zorva::shell::core {
 
@@ -11,7 +11,7 @@ class SessionStore {
  public:
   virtual ~SessionStore() = default;
   // Main thread.
-  virtual void end_session(const ipc::PageRef& page) = 0;
+  virtual void end_session(const calls::PageRef& page) = 0;
 };
 
 }  // namespace zorva::shell::core

@@ -16,9 +16,9 @@ ShellCore::ShellCore(Engine& engine, Stores stores)
 
 ShellCore::~ShellCore() { stores_.events->set_wake(nullptr); }
 
-ipc::PageRef ShellCore::document_committed(std::string_view window) {
+calls::PageRef ShellCore::document_committed(std::string_view window) {
   document_ended(window);
-  const ipc::PageRef page = stores_.sessions->begin(window);
+  const calls::PageRef page = stores_.sessions->begin(window);
   engine_.run_script(window, adopt_document_script(page), nullptr);
   return page;
 }
@@ -34,7 +34,7 @@ void ShellCore::keep_with_sessions(SessionStore& store) { lasting_.push_back(&st
 // Everything a document held goes here, once: its listeners and queued
 // events, its handles, its dialogs (answered as cancelled), and what the
 // services and transports keep for it (menus, parked and late answers).
-void ShellCore::end(const ipc::PageRef& page) {
+void ShellCore::end(const calls::PageRef& page) {
   stores_.events->end_session(page);
   stores_.resources->end_session(page);
   dialogs_.end_session(page);

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "ipc/page_session.h"
-#include "ipc/resource_table.h"
+#include "calls/page_session.h"
+#include "calls/resource_table.h"
 #include "shell/core/engine.h"
 #include "shell/core/session_store.h"
 #include "shell/dialog_queue.h"
@@ -22,9 +22,9 @@ class ShellCore {
  public:
   // The stores the services share with the core, made before the services.
   struct Stores {
-    std::shared_ptr<ipc::PageSessions> sessions;
+    std::shared_ptr<calls::PageSessions> sessions;
     std::shared_ptr<EventHub> events;
-    std::shared_ptr<ipc::ResourceTable> resources;
+    std::shared_ptr<calls::ResourceTable> resources;
   };
 
   // `engine` outlives the core.
@@ -35,7 +35,7 @@ class ShellCore {
 
   // The window has committed a new document: the one before ends, and the
   // new one learns which session it is.
-  ipc::PageRef document_committed(std::string_view window);
+  calls::PageRef document_committed(std::string_view window);
   // The window's document has ended without a next one: its process ended,
   // or the window closed.
   void document_ended(std::string_view window);
@@ -46,13 +46,13 @@ class ShellCore {
   // The same, for a store that outlives the core (the backend's transports).
   void keep_with_sessions(SessionStore& store);
 
-  ipc::PageSessions& sessions() { return *stores_.sessions; }
+  calls::PageSessions& sessions() { return *stores_.sessions; }
   EventHub& events() { return *stores_.events; }
-  ipc::ResourceTable& resources() { return *stores_.resources; }
+  calls::ResourceTable& resources() { return *stores_.resources; }
   DialogQueue& dialog_queue() { return dialogs_; }
 
  private:
-  void end(const ipc::PageRef& page);
+  void end(const calls::PageRef& page);
   void deliver_events();
 
   Engine& engine_;

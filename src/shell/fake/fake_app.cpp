@@ -97,10 +97,10 @@ void FakeTray::click(const TrayClick& click) const {
 }
 
 core::ShellCore::Stores fresh_stores() {
-  auto sessions = std::make_shared<ipc::PageSessions>();
+  auto sessions = std::make_shared<calls::PageSessions>();
   return {.sessions = sessions,
           .events = std::make_shared<EventHub>(),
-          .resources = std::make_shared<ipc::ResourceTable>(sessions)};
+          .resources = std::make_shared<calls::ResourceTable>(sessions)};
 }
 
 FakeApp::FakeApp(Context context, core::ShellCore::Stores stores)

@@ -124,7 +124,7 @@ class FakeApp final : public App, private core::Engine {
 
   WebviewWindow* get_webview_window(std::string_view label) override;
   std::vector<std::string> window_labels() const override;
-  ipc::AppHandle handle() override { return ipc::AppHandle(events_); }
+  calls::AppHandle handle() override { return calls::AppHandle(events_); }
   const Context& context() const override { return context_; }
   std::vector<Monitor> monitors() const override { return screens; }
   std::optional<Monitor> primary_monitor() const override;

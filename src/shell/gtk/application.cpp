@@ -36,7 +36,7 @@
 #include "shell/gtk/window_icon.h"
 #include "shell/linux/single_instance.h"
 #include "common/try.h"
-#include "ipc/json_writer.h"
+#include "calls/json_writer.h"
 #include "shell/content_address.h"
 #include "shell/drops.h"
 #include "shell/page_script.h"
@@ -64,7 +64,7 @@ class GtkApp final : public App, private core::Engine {
     linux::assert_main_thread();
     return window_of(label);
   }
-  ipc::AppHandle handle() override { return ipc::AppHandle(events_); }
+  calls::AppHandle handle() override { return calls::AppHandle(events_); }
   std::vector<std::string> window_labels() const override {
     std::vector<std::string> labels;
     for (const auto& window : windows_)
@@ -280,7 +280,7 @@ Result<void> GtkApp::start(Builder builder) {
       [this](Theme theme) { (void)events_->emit(kThemeChangedEvent, json::quoted(theme_name(theme))); });
 
   // Made now the application exists, before any page can call.
-  std::vector<ipc::Service> services = builder.make_services(*this);
+  std::vector<calls::Service> services = builder.make_services(*this);
   // In every frame, as in every page: a frame of the app's own origin gets the
   // services' page scripts (alert, confirm) too, and the grant refuses any
   // other frame's calls, as it does a page of another origin.
@@ -291,7 +291,7 @@ Result<void> GtkApp::start(Builder builder) {
   router_ = std::make_unique<Router>(context_.access, std::move(builder.own_commands), std::move(services), handle(),
                                      &core_.resources(), &core_.sessions());
   transport_ = std::make_unique<gtk::SchemeTransport>(webkit_web_context_get_default(), *router_,
-                                                      [this](WebKitWebView* view) -> std::optional<ipc::PageRef> {
+                                                      [this](WebKitWebView* view) -> std::optional<calls::PageRef> {
                                                         const std::string* label = label_of(view);
                                                         if (!label) return std::nullopt;
                                                         return core_.sessions().current(*label);

@@ -31,7 +31,7 @@ class Downloads {
     // turn within the page's bound and ends with the page's session, and
     // the sessions, which say which document of the window asked.
     DialogQueue* queue = nullptr;
-    const ipc::PageSessions* sessions = nullptr;
+    const calls::PageSessions* sessions = nullptr;
     // Whether a click or key of the user's started the view's navigation to
     // the download's address (shell/user_gestures.h); spends it.
     std::function<bool(WebKitWebView*, std::string_view url)> started_by_user;

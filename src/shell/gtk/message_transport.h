@@ -23,7 +23,7 @@ namespace zorva::shell::gtk {
 class MessageTransport final : public core::SessionStore {
  public:
   // `router`, `sessions` and `parking` (which may be null) must live until the process ends.
-  MessageTransport(Router& router, const ipc::PageSessions& sessions, transport::AnswerParking* parking);
+  MessageTransport(Router& router, const calls::PageSessions& sessions, transport::AnswerParking* parking);
 
   // What the module is told of the app's own origins: the rules of
   // permissions/page_origins.h.
@@ -39,7 +39,7 @@ class MessageTransport final : public core::SessionStore {
   // Serves the calls of `view`, the web view of window `label`.
   void attach(WebKitWebView* view, const std::string& label);
   // The page session has ended: answers held for it go too.
-  void end_session(const ipc::PageRef& page) override { endpoint_.end_session(page); }
+  void end_session(const calls::PageRef& page) override { endpoint_.end_session(page); }
 
  private:
   struct Window;

@@ -56,13 +56,13 @@ std::string read_body(WebKitURISchemeRequest* request, SoupMessageHeaders* heade
   return data;
 }
 
-std::vector<ipc::Header> request_headers(SoupMessageHeaders* headers) {
-  std::vector<ipc::Header> out;
+std::vector<calls::Header> request_headers(SoupMessageHeaders* headers) {
+  std::vector<calls::Header> out;
   if (!headers) return out;
   soup_message_headers_foreach(
       headers,
       [](const char* name, const char* value, gpointer list) {
-        static_cast<std::vector<ipc::Header>*>(list)->push_back({name, value});
+        static_cast<std::vector<calls::Header>*>(list)->push_back({name, value});
       },
       &out);
   return out;

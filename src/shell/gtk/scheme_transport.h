@@ -1,6 +1,6 @@
 #pragma once
 // The call transport: the page calls with fetch(POST) on a custom URI scheme,
-// zorva://localhost/<command>. A request becomes an ipc::Call for the router;
+// zorva://localhost/<command>. A request becomes an calls::Call for the router;
 // its answer becomes the response. The Origin header names the calling frame
 // and cannot be forged by the page; failures travel as a non-2xx status with a
 // JSON body (the engine drops the message of a finish_error).
@@ -22,7 +22,7 @@ inline constexpr const char* kTransportScheme = "zorva";
 class SchemeTransport {
  public:
   // The page session that `view` shows; none when the view is none of ours.
-  using PageOf = std::function<std::optional<ipc::PageRef>(WebKitWebView* view)>;
+  using PageOf = std::function<std::optional<calls::PageRef>(WebKitWebView* view)>;
 
   // Registers the scheme on `context`. Both `router` and this object must live
   // until the process ends: answers may come after the loop has stopped.

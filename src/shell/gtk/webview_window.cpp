@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "ipc/json_writer.h"
+#include "calls/json_writer.h"
 #include "shell/gtk/page_notifications.h"
 #include "shell/linux/open_outside.h"
 #include "shell/navigation.h"

@@ -117,14 +117,14 @@ BulkServer::~BulkServer() {
   g_main_context_unref(state_->context);
 }
 
-Result<std::string> BulkServer::park(std::string& bytes, const std::string& origin, const ipc::PageRef& page) {
+Result<std::string> BulkServer::park(std::string& bytes, const std::string& origin, const calls::PageRef& page) {
   auto token = state_->answers.park(bytes, origin, page, std::chrono::steady_clock::now());
   if (!token) return std::unexpected(std::move(token.error()));
   // The port is set before start() returns and never changes after.
   return "http://127.0.0.1:" + std::to_string(state_->port) + "/" + *token;
 }
 
-void BulkServer::end_session(const ipc::PageRef& page) { state_->answers.end_session(page); }
+void BulkServer::end_session(const calls::PageRef& page) { state_->answers.end_session(page); }
 
 std::size_t BulkServer::parked_bytes() const { return state_->answers.parked_bytes(); }
 

@@ -37,9 +37,9 @@ class BulkServer final : public transport::AnswerParking, public core::SessionSt
   // Parks `bytes` for one fetch by `page`, of `origin`; the URL to fetch.
   // Fails when that would hold more than the bounds above (the bytes are left
   // in `bytes` then).
-  Result<std::string> park(std::string& bytes, const std::string& origin, const ipc::PageRef& page) override;
+  Result<std::string> park(std::string& bytes, const std::string& origin, const calls::PageRef& page) override;
   // Drops what was parked for `page`: its session has ended.
-  void end_session(const ipc::PageRef& page) override;
+  void end_session(const calls::PageRef& page) override;
   // The bytes parked now.
   std::size_t parked_bytes() const;
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ipc/call.h"
+#include "calls/call.h"
 #include "shell/router.h"
 #include "shell/transport/parking.h"
 
@@ -21,10 +21,10 @@ namespace zorva::shell::transport {
 struct EngineRequest {
   std::string method;
   std::string origin;                // the Origin header; empty when there is none
-  std::optional<ipc::PageRef> page;  // the document the calling view shows; none: a view not of ours
+  std::optional<calls::PageRef> page;  // the document the calling view shows; none: a view not of ours
   std::string path;                  // the URL's path, percent-encoded: "/<command>"
   std::string query;                 // after "?", percent-encoded; empty when none
-  std::vector<ipc::Header> headers;
+  std::vector<calls::Header> headers;
   std::string content_type;  // without parameters
   std::string body;          // with room for the JSON reader's padding past its end
 };

@@ -17,7 +17,7 @@ std::string one_line(std::string text) {
 
 }  // namespace
 
-std::string LateAnswers::hold(const ipc::PageRef& page, const std::string& origin) {
+std::string LateAnswers::hold(const calls::PageRef& page, const std::string& origin) {
   std::lock_guard lock(mutex_);
   std::string token = std::to_string(next_++);
   slots_.emplace(token, Slot{page, origin, std::nullopt, nullptr});
@@ -40,7 +40,7 @@ void LateAnswers::answer(const std::string& token, std::string text) {
   reply(std::move(text));
 }
 
-void LateAnswers::await(const std::string& token, const ipc::PageRef& page, const std::string& origin, ReplyTo reply) {
+void LateAnswers::await(const std::string& token, const calls::PageRef& page, const std::string& origin, ReplyTo reply) {
   std::string text;
   {
     std::lock_guard lock(mutex_);
@@ -58,7 +58,7 @@ void LateAnswers::await(const std::string& token, const ipc::PageRef& page, cons
   reply(std::move(text));
 }
 
-void LateAnswers::end_session(const ipc::PageRef& page) {
+void LateAnswers::end_session(const calls::PageRef& page) {
   std::vector<ReplyTo> dropped;  // dropped outside the lock: an engine reply may do work as it goes
   std::lock_guard lock(mutex_);
   for (auto at = slots_.begin(); at != slots_.end();) {
@@ -76,7 +76,7 @@ std::size_t LateAnswers::held() const {
   return slots_.size();
 }
 
-Batch::Batch(std::size_t count, std::shared_ptr<LateAnswers> late, ipc::PageRef page, std::string origin, ReplyTo reply)
+Batch::Batch(std::size_t count, std::shared_ptr<LateAnswers> late, calls::PageRef page, std::string origin, ReplyTo reply)
     : answers_(count),
       late_tokens_(count),
       remaining_(count),
@@ -149,7 +149,7 @@ void Batch::reply_locked_out(std::unique_lock<std::mutex>& lock) {
   reply(std::move(whole));
 }
 
-std::shared_ptr<Batch> serve_message_batch(Router& router, AnswerParking* parking, const ipc::PageRef& page,
+std::shared_ptr<Batch> serve_message_batch(Router& router, AnswerParking* parking, const calls::PageRef& page,
                                            const std::string& origin, std::string_view calls, Base64 base64,
                                            std::shared_ptr<LateAnswers> late, ReplyTo reply) {
   const auto refuse = [&reply](std::string_view why) {

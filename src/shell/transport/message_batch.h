@@ -43,14 +43,14 @@ using ReplyTo = std::move_only_function<void(std::string)>;
 class LateAnswers {
  public:
   // A place for one answer of `page` at `origin`; its token.
-  std::string hold(const ipc::PageRef& page, const std::string& origin);
+  std::string hold(const calls::PageRef& page, const std::string& origin);
   void answer(const std::string& token, std::string text);
   // Replies with the answer held for `token` once it is there; refuses a
   // token of another page session or origin.
-  void await(const std::string& token, const ipc::PageRef& page, const std::string& origin, ReplyTo reply);
+  void await(const std::string& token, const calls::PageRef& page, const std::string& origin, ReplyTo reply);
   // Everything held for a page session that has ended; a reply waiting for
   // one of its answers is dropped unanswered (nobody is there for it).
-  void end_session(const ipc::PageRef& page);
+  void end_session(const calls::PageRef& page);
   std::size_t held() const;
 
   // Answers that batches of these pages have had so far: a batch none of
@@ -61,7 +61,7 @@ class LateAnswers {
 
  private:
   struct Slot {
-    ipc::PageRef page;
+    calls::PageRef page;
     std::string origin;
     std::optional<std::string> text;
     ReplyTo reply;
@@ -77,7 +77,7 @@ class Batch {
  public:
   // The batch keeps `late` alive: an answer may come after the transport that
   // made the batch has gone (a dialog or a file command ending at exit).
-  Batch(std::size_t count, std::shared_ptr<LateAnswers> late, ipc::PageRef page, std::string origin, ReplyTo reply);
+  Batch(std::size_t count, std::shared_ptr<LateAnswers> late, calls::PageRef page, std::string origin, ReplyTo reply);
   void answer(std::size_t index, std::string text);
   // The deadline: replies now, with a token for every answer not yet in.
   void expire();
@@ -102,7 +102,7 @@ class Batch {
   std::size_t remaining_at_tick_;
   std::uint64_t answers_elsewhere_at_tick_ = 0;  // late_.batch_answers() then
   const std::shared_ptr<LateAnswers> late_;
-  const ipc::PageRef page_;
+  const calls::PageRef page_;
   const std::string origin_;
   ReplyTo reply_;
 };
@@ -112,7 +112,7 @@ class Batch {
 // on any thread. A malformed batch, or one of more than kMostCallsInABatch
 // calls, is answered with one failure line. The caller arms the deadline
 // with the returned batch (none when it was refused).
-std::shared_ptr<Batch> serve_message_batch(Router& router, AnswerParking* parking, const ipc::PageRef& page,
+std::shared_ptr<Batch> serve_message_batch(Router& router, AnswerParking* parking, const calls::PageRef& page,
                                            const std::string& origin, std::string_view calls, Base64 base64,
                                            std::shared_ptr<LateAnswers> late, ReplyTo reply);
 

@@ -9,25 +9,25 @@ std::optional<MessageParts> message_parts(std::string_view text) {
   return MessageParts{text.substr(0, first), text.substr(first + 1, second - first - 1), text.substr(second + 1)};
 }
 
-ipc::Call message_call(std::string_view origin, std::string_view command, std::string_view json,
-                       const ipc::PageRef& page, AnswerParking* parking, Base64 base64,
+calls::Call message_call(std::string_view origin, std::string_view command, std::string_view json,
+                       const calls::PageRef& page, AnswerParking* parking, Base64 base64,
                        std::move_only_function<void(std::string)> reply) {
-  ipc::Call call;
+  calls::Call call;
   call.origin = origin;
   call.name = command;
   call.page = page;
-  call.payload.kind = ipc::Payload::Kind::json;
+  call.payload.kind = calls::Payload::Kind::json;
   call.payload.data.reserve(json.size() + 64);  // the JSON reader's padding
   call.payload.data.assign(json);
-  call.responder = ipc::Responder([origin = call.origin, page = call.page, parking, base64 = std::move(base64),
-                                   reply = std::move(reply)](ipc::Answer answer) mutable {
+  call.responder = calls::Responder([origin = call.origin, page = call.page, parking, base64 = std::move(base64),
+                                   reply = std::move(reply)](calls::Answer answer) mutable {
     const bool parked = park_if_large(parking, origin, page, answer, kParkFromBytesInMessages);
     reply(reply_text(answer, parked, base64));
   });
   return call;
 }
 
-Router::Routed serve_message_call(Router& router, AnswerParking* parking, const ipc::PageRef& page, std::string text,
+Router::Routed serve_message_call(Router& router, AnswerParking* parking, const calls::PageRef& page, std::string text,
                                   Base64 base64, std::move_only_function<void(std::string)> reply) {
   const auto parts = message_parts(text);
   if (!parts) {

@@ -6,7 +6,7 @@
 namespace zorva::shell::transport {
 
 std::optional<std::string> MessageEndpoint::receive(std::string_view window, std::string text, ReplyTo reply_later) {
-  const ipc::PageRef page = sessions_.current(window);
+  const calls::PageRef page = sessions_.current(window);
   if (const auto parts = message_parts(text)) {
     if (parts->command == kBatchCommand) {
       auto batch = serve_message_batch(router_, parking_, page, std::string(parts->origin), parts->rest,

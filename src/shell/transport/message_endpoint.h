@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "ipc/page_session.h"
+#include "calls/page_session.h"
 #include "shell/router.h"
 #include "shell/transport/message_batch.h"
 #include "shell/transport/parking.h"
@@ -40,7 +40,7 @@ struct EndpointPlatform {
 class MessageEndpoint {
  public:
   // `router`, `sessions` and `parking` (which may be null) outlive the endpoint.
-  MessageEndpoint(Router& router, const ipc::PageSessions& sessions, AnswerParking* parking, EndpointPlatform platform)
+  MessageEndpoint(Router& router, const calls::PageSessions& sessions, AnswerParking* parking, EndpointPlatform platform)
       : router_(router), sessions_(sessions), parking_(parking), platform_(std::move(platform)) {}
 
   // Main thread: serves one message from a frame of window `window`.
@@ -49,12 +49,12 @@ class MessageEndpoint {
   std::optional<std::string> receive(std::string_view window, std::string text, ReplyTo reply_later);
 
   // The page session has ended: the late answers held for it go with it.
-  void end_session(const ipc::PageRef& page) { late_->end_session(page); }
+  void end_session(const calls::PageRef& page) { late_->end_session(page); }
   std::size_t late_answers_held() const { return late_->held(); }
 
  private:
   Router& router_;
-  const ipc::PageSessions& sessions_;
+  const calls::PageSessions& sessions_;
   AnswerParking* parking_;
   EndpointPlatform platform_;
   // Shared with the batches, which may be answered after the endpoint goes

@@ -10,7 +10,7 @@ std::string mib(std::size_t bytes) { return std::to_string((bytes + (1 << 20) - 
 
 ParkedAnswers::ParkedAnswers(ParkingBounds bounds, RandomSource random) : bounds_(bounds), random_(random) {}
 
-Result<std::string> ParkedAnswers::park(std::string& bytes, const std::string& origin, const ipc::PageRef& page,
+Result<std::string> ParkedAnswers::park(std::string& bytes, const std::string& origin, const calls::PageRef& page,
                                         TimePoint now) {
   // 24 bytes: a token no one on this machine can guess within its lifetime.
   auto token_made = random_ ? random_hex(24, random_) : random_hex(24);
@@ -44,7 +44,7 @@ std::optional<std::string> ParkedAnswers::take(std::string_view token, std::stri
   return bytes;
 }
 
-void ParkedAnswers::end_session(const ipc::PageRef& page) {
+void ParkedAnswers::end_session(const calls::PageRef& page) {
   std::lock_guard lock(mutex_);
   std::erase_if(parked_, [&](const auto& entry) {
     if (entry.second.page != page) return false;

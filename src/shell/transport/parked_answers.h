@@ -15,7 +15,7 @@
 
 #include "common/error.h"
 #include "common/random.h"
-#include "ipc/page_session.h"
+#include "calls/page_session.h"
 
 namespace zorva::shell::transport {
 
@@ -44,13 +44,13 @@ class ParkedAnswers {
   // Parks `bytes` for one take by `origin`, on behalf of `page`; the token to
   // take them by. Fails with a text that names the bound it would pass, or
   // when no token can be made; the bytes are left in `bytes` then.
-  Result<std::string> park(std::string& bytes, const std::string& origin, const ipc::PageRef& page, TimePoint now);
+  Result<std::string> park(std::string& bytes, const std::string& origin, const calls::PageRef& page, TimePoint now);
   // The bytes parked under `token`, once, when `origin` is the one they were
   // parked for and they have not expired; none otherwise. A wrong origin
   // leaves them for the right one.
   std::optional<std::string> take(std::string_view token, std::string_view origin, TimePoint now);
   // Drops what was parked for `page`: its session has ended.
-  void end_session(const ipc::PageRef& page);
+  void end_session(const calls::PageRef& page);
   // Drops what is past its time, taken or not.
   void drop_expired(TimePoint now);
   // The bytes parked now, expired or not.
@@ -59,7 +59,7 @@ class ParkedAnswers {
  private:
   struct Parked {
     std::string bytes, origin;
-    ipc::PageRef page;
+    calls::PageRef page;
     TimePoint until;
   };
 

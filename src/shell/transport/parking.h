@@ -9,7 +9,7 @@
 #include <string>
 
 #include "common/error.h"
-#include "ipc/call.h"
+#include "calls/call.h"
 
 namespace zorva::shell::transport {
 
@@ -25,7 +25,7 @@ class AnswerParking {
   // Parks `bytes` for one fetch by `page`, of `origin`; the URL to fetch.
   // Fails with a text that names a bound it would pass (the bytes are left in
   // `bytes` then). What is parked for a page goes when its session ends.
-  virtual Result<std::string> park(std::string& bytes, const std::string& origin, const ipc::PageRef& page) = 0;
+  virtual Result<std::string> park(std::string& bytes, const std::string& origin, const calls::PageRef& page) = 0;
 };
 
 // A successful byte answer of at least `threshold` bytes is parked (when there
@@ -34,7 +34,7 @@ class AnswerParking {
 // parked; an answer past the parking's bounds becomes a failure that names
 // them, since sent whole it would cost several times its size here and hold
 // the main thread while it is copied.
-bool park_if_large(AnswerParking* parking, const std::string& origin, const ipc::PageRef& page, ipc::Answer& answer,
+bool park_if_large(AnswerParking* parking, const std::string& origin, const calls::PageRef& page, calls::Answer& answer,
                    std::size_t threshold = kParkFromBytes);
 
 }  // namespace zorva::shell::transport

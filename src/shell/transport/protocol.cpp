@@ -4,22 +4,22 @@
 
 namespace zorva::shell::transport {
 
-std::string_view content_type(ipc::Answer::Form form) {
+std::string_view content_type(calls::Answer::Form form) {
   switch (form) {
-    case ipc::Answer::Form::raw_bytes: return kBytesType;
-    case ipc::Answer::Form::byte_list: return kByteListType;
-    case ipc::Answer::Form::json: break;
+    case calls::Answer::Form::raw_bytes: return kBytesType;
+    case calls::Answer::Form::byte_list: return kByteListType;
+    case calls::Answer::Form::json: break;
   }
   return kJsonType;
 }
 
-std::string reply_text(const ipc::Answer& answer, bool parked, const Base64& base64) {
+std::string reply_text(const calls::Answer& answer, bool parked, const Base64& base64) {
   if (parked) return "p" + answer.body;
   if (!answer.ok) return "e" + answer.body;
   switch (answer.form) {
-    case ipc::Answer::Form::raw_bytes: return "b" + base64(answer.body);
-    case ipc::Answer::Form::byte_list: return "l" + base64(answer.body);
-    case ipc::Answer::Form::json: break;
+    case calls::Answer::Form::raw_bytes: return "b" + base64(answer.body);
+    case calls::Answer::Form::byte_list: return "l" + base64(answer.body);
+    case calls::Answer::Form::json: break;
   }
   return "j" + answer.body;
 }

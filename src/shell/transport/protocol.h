@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "ipc/call.h"
+#include "calls/call.h"
 
 namespace zorva::shell::transport {
 
@@ -18,7 +18,7 @@ inline constexpr std::string_view kByteListType = "application/x-zorva-byte-list
 // An answer parked for a fetch of its own: JSON {url, list}.
 inline constexpr std::string_view kParkedType = "application/x-zorva-bulk";
 
-std::string_view content_type(ipc::Answer::Form form);
+std::string_view content_type(calls::Answer::Form form);
 
 // The reply to a script message: a kind letter, then the body.
 //   j  success, JSON            e  failure, JSON
@@ -26,7 +26,7 @@ std::string_view content_type(ipc::Answer::Form form);
 //   p  success, parked for a fetch of its own: JSON {url, list}
 // `base64` encodes bytes; the engine's side has its own.
 using Base64 = std::function<std::string(std::string_view bytes)>;
-std::string reply_text(const ipc::Answer& answer, bool parked, const Base64& base64);
+std::string reply_text(const calls::Answer& answer, bool parked, const Base64& base64);
 
 // The descriptor of byte members that follow a fetch call's JSON, from the
 // request's query ("bytes=<descriptor>", percent-encoded); empty when none.

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace zorva::ipc {
+namespace zorva::calls {
 
 // A plain JSON list of integers 0..255 (no leading zeros, no fractions or
 // exponents) whose text starts at `at` ('['), scanned directly: the common
@@ -35,4 +35,4 @@ const char* scan_byte_list(const char* at, const char* end, Sink&& byte) {
   return nullptr;
 }
 
-}  // namespace zorva::ipc
+}  // namespace zorva::calls

@@ -1,9 +1,9 @@
-#include "ipc/resource_table.h"
+#include "calls/resource_table.h"
 
 #include <algorithm>
 #include <vector>
 
-namespace zorva::ipc {
+namespace zorva::calls {
 
 ResourceTable::ResourceTable(std::shared_ptr<const PageSessions> sessions) : sessions_(std::move(sessions)) {}
 
@@ -80,4 +80,4 @@ std::size_t ResourceTable::size() {
   return resources_.size();
 }
 
-}  // namespace zorva::ipc
+}  // namespace zorva::calls

@@ -15,9 +15,9 @@
 #include <utility>
 
 #include "common/error.h"
-#include "ipc/page_session.h"
+#include "calls/page_session.h"
 
-namespace zorva::ipc {
+namespace zorva::calls {
 
 // Released by destruction. The service that owns a kind of resource says
 // what it holds, by the measure of its page limit.
@@ -72,4 +72,4 @@ class ResourceTable {
   std::map<ResourceId, std::pair<PageRef, std::shared_ptr<Resource>>> resources_;
 };
 
-}  // namespace zorva::ipc
+}  // namespace zorva::calls

@@ -1,9 +1,9 @@
-#include "ipc/json_validation.h"
+#include "calls/json_validation.h"
 
-#include "ipc/byte_list_scan.h"
-#include "ipc/value_description.h"
+#include "calls/byte_list_scan.h"
+#include "calls/value_description.h"
 
-namespace zorva::ipc {
+namespace zorva::calls {
 namespace ondemand = simdjson::ondemand;
 namespace {
 
@@ -127,4 +127,4 @@ simdjson::error_code validate(ondemand::value value, int depth, const char* end)
   return validate_scalar(value, type);
 }
 
-}  // namespace zorva::ipc
+}  // namespace zorva::calls

@@ -2,9 +2,9 @@
 #include <string_view>
 
 #include "common/error.h"
-#include "ipc/call.h"
+#include "calls/call.h"
 
-namespace zorva::ipc {
+namespace zorva::calls {
 
 // Splits a payload that carries byte members after its JSON: `data` is the
 // JSON, a NUL, then the members' bytes in order; `descriptor` is the JSON
@@ -19,4 +19,4 @@ Result<void> attach_byte_members(Payload& payload, std::string_view descriptor);
 // stay as they are, for the reader to judge.
 void carve_byte_lists(Payload& payload);
 
-}  // namespace zorva::ipc
+}  // namespace zorva::calls

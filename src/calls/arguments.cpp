@@ -1,4 +1,4 @@
-#include "ipc/arguments.h"
+#include "calls/arguments.h"
 
 #include <simdjson.h>
 
@@ -6,11 +6,11 @@
 
 #include "common/huge_pages.h"
 #include "common/try.h"
-#include "ipc/json_validation.h"
-#include "ipc/json_writer.h"
-#include "ipc/value_description.h"
+#include "calls/json_validation.h"
+#include "calls/json_writer.h"
+#include "calls/value_description.h"
 
-namespace zorva::ipc {
+namespace zorva::calls {
 namespace ondemand = simdjson::ondemand;
 
 struct Arguments::Member {
@@ -228,9 +228,9 @@ Result<std::vector<std::uint8_t>> Arguments::bytes(std::string_view key) {
   return bytes;
 }
 
-}  // namespace zorva::ipc
+}  // namespace zorva::calls
 
-namespace zorva::ipc {
+namespace zorva::calls {
 
 Result<std::int64_t> Arguments::integer(std::string_view key) {
   const auto error = [&](std::string_view detail) { return std::unexpected(invalid(key, detail)); };
@@ -356,4 +356,4 @@ Result<double> Arguments::number(std::string_view key) {
   return number;
 }
 
-}  // namespace zorva::ipc
+}  // namespace zorva::calls

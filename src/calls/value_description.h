@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace zorva::ipc {
+namespace zorva::calls {
 
 // {found}: how an argument error describes a JSON number, from its text. An
 // integer is a number without fraction or exponent, other than "-0", that fits
@@ -21,4 +21,4 @@ std::string describe(simdjson::ondemand::value& value, simdjson::ondemand::json_
 // A number's token in the raw JSON, without what follows it.
 std::string_view trim_token(std::string_view token);
 
-}  // namespace zorva::ipc
+}  // namespace zorva::calls

@@ -8,7 +8,7 @@
 
 #include "common/error.h"
 
-namespace zorva::ipc {
+namespace zorva::calls {
 
 // Receives events. Implementations must accept calls from any thread.
 class EventSink {
@@ -36,4 +36,4 @@ class AppHandle {
   std::shared_ptr<EventSink> events_;
 };
 
-}  // namespace zorva::ipc
+}  // namespace zorva::calls

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace zorva::ipc {
+namespace zorva::calls {
 
 // No command name is longer: a longer one is turned away before it is
 // looked up.
@@ -33,4 +33,4 @@ inline std::string command_not_allowed(std::string_view name) {
 // A command ran out of memory; the app goes on.
 inline constexpr std::string_view kOutOfMemory = "out of memory";
 
-}  // namespace zorva::ipc
+}  // namespace zorva::calls

@@ -1,11 +1,11 @@
-#include "ipc/call.h"
+#include "calls/call.h"
 
 #include <strings.h>
 
 #include "common/text.h"
-#include "ipc/json_writer.h"
+#include "calls/json_writer.h"
 
-namespace zorva::ipc {
+namespace zorva::calls {
 
 Responder& Responder::operator=(Responder&& other) noexcept {
   if (this != &other) {
@@ -45,4 +45,4 @@ std::optional<std::string_view> find_header(const std::vector<Header>& headers, 
   return std::nullopt;
 }
 
-}  // namespace zorva::ipc
+}  // namespace zorva::calls

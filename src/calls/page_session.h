@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-namespace zorva::ipc {
+namespace zorva::calls {
 
 // The failure of work for a document that has ended meanwhile.
 inline constexpr const char* kPageEnded = "the page that asked has gone";
@@ -44,4 +44,4 @@ class PageSessions {
   std::map<std::string, std::uint64_t, std::less<>> current_;  // guarded by mutex_
 };
 
-}  // namespace zorva::ipc
+}  // namespace zorva::calls

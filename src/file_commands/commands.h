@@ -7,10 +7,10 @@
 
 #include <vector>
 
-#include "ipc/command.h"
+#include "calls/command.h"
 
-namespace zorva::bridge {
+namespace zorva::file_commands {
 
-std::vector<ipc::Command> own_commands();
+std::vector<calls::Command> own_commands();
 
-}  // namespace zorva::bridge
+}  // namespace zorva::file_commands

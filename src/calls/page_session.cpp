@@ -1,6 +1,6 @@
-#include "ipc/page_session.h"
+#include "calls/page_session.h"
 
-namespace zorva::ipc {
+namespace zorva::calls {
 
 PageRef PageSessions::begin(std::string_view window) {
   std::lock_guard lock(mutex_);
@@ -28,4 +28,4 @@ bool PageSessions::is_current(const PageRef& page) const {
   return page.document != 0 && current(page.window).document == page.document;
 }
 
-}  // namespace zorva::ipc
+}  // namespace zorva::calls

@@ -4,12 +4,12 @@
 // set of such entries plus an optional page script; the program's own
 // commands are a set too, addressed by bare names.
 //
-//   ipc::Reply rename_path(ipc::Request& request) {
+//   calls::Reply rename_path(calls::Request& request) {
 //     ZORVA_TRY(const std::string from, request.args.text("from"));
 //     ZORVA_TRY(const std::string to, request.args.text("to"));
-//     return ipc::json_null(files::rename_path(from, to));
+//     return calls::json_null(files::rename_path(from, to));
 //   }
-//   ... {"rename_path", ipc::Answer::Form::json, rename_path}, ...
+//   ... {"rename_path", calls::Answer::Form::json, rename_path}, ...
 //
 // dispatch() runs an entry for a call and always answers it: the entry's
 // reply in the entry's form, its error as a JSON string, and any exception as
@@ -22,12 +22,12 @@
 #include <vector>
 
 #include "common/error.h"
-#include "ipc/app_handle.h"
-#include "ipc/arguments.h"
-#include "ipc/call.h"
-#include "ipc/resource_table.h"
+#include "calls/app_handle.h"
+#include "calls/arguments.h"
+#include "calls/call.h"
+#include "calls/resource_table.h"
 
-namespace zorva::ipc {
+namespace zorva::calls {
 
 // Who is calling: handed to every command. The labels and the origin come
 // from the engine for the calling frame, never from the payload; they are
@@ -135,4 +135,4 @@ void dispatch(const Command& command, Call& call, const CommandContext& context)
 Result<std::string> json_null(const Result<void>& result);
 Result<std::string> json_string(const Result<std::string>& result);
 
-}  // namespace zorva::ipc
+}  // namespace zorva::calls

@@ -1,8 +1,8 @@
-#include "bridge/encode.h"
+#include "file_commands/encode.h"
 
-#include "ipc/json_writer.h"
+#include "calls/json_writer.h"
 
-namespace zorva::bridge {
+namespace zorva::file_commands {
 
 std::string encode(const std::vector<files::FileEntry>& entries) {
   std::string json = "[";
@@ -24,4 +24,4 @@ std::string encode(const std::vector<files::FileEntry>& entries) {
   return json;
 }
 
-}  // namespace zorva::bridge
+}  // namespace zorva::file_commands

@@ -1,4 +1,4 @@
-#include "ipc/payload.h"
+#include "calls/payload.h"
 
 #include <simdjson.h>
 
@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "common/huge_pages.h"
-#include "ipc/byte_list_scan.h"
+#include "calls/byte_list_scan.h"
 
-namespace zorva::ipc {
+namespace zorva::calls {
 
 Result<void> attach_byte_members(Payload& payload, std::string_view descriptor) {
   const auto malformed = [] { return fail("malformed call: byte members do not match the payload"); };
@@ -159,4 +159,4 @@ void carve_byte_lists(Payload& payload) {
   payload.byte_members = std::move(members);
 }
 
-}  // namespace zorva::ipc
+}  // namespace zorva::calls

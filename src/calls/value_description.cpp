@@ -1,13 +1,13 @@
-#include "ipc/value_description.h"
+#include "calls/value_description.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 
 #include "common/text.h"
-#include "ipc/json_writer.h"
+#include "calls/json_writer.h"
 
-namespace zorva::ipc {
+namespace zorva::calls {
 namespace ondemand = simdjson::ondemand;
 namespace {
 
@@ -128,4 +128,4 @@ std::string describe(ondemand::value& value, ondemand::json_type type) {
   return "unknown";
 }
 
-}  // namespace zorva::ipc
+}  // namespace zorva::calls

@@ -1,13 +1,13 @@
-#include "ipc/command.h"
+#include "calls/command.h"
 
 #include <exception>
 #include <new>
 
-#include "ipc/failures.h"
-#include "ipc/payload.h"
-#include "ipc/json_writer.h"
+#include "calls/failures.h"
+#include "calls/payload.h"
+#include "calls/json_writer.h"
 
-namespace zorva::ipc {
+namespace zorva::calls {
 namespace {
 
 void send(Responder& responder, Answer::Form form, Result<std::string> body) {
@@ -60,4 +60,4 @@ Result<std::string> json_string(const Result<std::string>& result) {
   return json::quoted(*result);
 }
 
-}  // namespace zorva::ipc
+}  // namespace zorva::calls

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace zorva::ipc {
+namespace zorva::calls {
 
 // The detail of an argument error for JSON that does not parse.
 std::string invalid_json(simdjson::error_code error);
@@ -22,4 +22,4 @@ simdjson::error_code validate_number(simdjson::ondemand::value& value);
 simdjson::error_code validate(simdjson::ondemand::value value, int depth, const char* end);
 simdjson::error_code validate_elements(simdjson::ondemand::array& array, int depth, const char* end);
 
-}  // namespace zorva::ipc
+}  // namespace zorva::calls

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "ipc/page_session.h"
+#include "calls/page_session.h"
 
-namespace zorva::ipc {
+namespace zorva::calls {
 
 // An answer to the page: success or failure, carrying JSON text or bytes.
 struct Answer {
@@ -104,4 +104,4 @@ struct Call {
   std::optional<std::string_view> header(std::string_view name) const;
 };
 
-}  // namespace zorva::ipc
+}  // namespace zorva::calls

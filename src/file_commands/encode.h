@@ -7,8 +7,8 @@
 
 #include "files/file_entry.h"
 
-namespace zorva::bridge {
+namespace zorva::file_commands {
 
 std::string encode(const std::vector<files::FileEntry>& entries);
 
-}  // namespace zorva::bridge
+}  // namespace zorva::file_commands

@@ -1,16 +1,16 @@
-#include "bridge/commands.h"
+#include "file_commands/commands.h"
 
-#include "bridge/encode.h"
+#include "file_commands/encode.h"
 #include "common/try.h"
 #include "files/file_ops.h"
 #include "files/file_url.h"
 #include "files/read_dir.h"
 #include "watch/watch_directory.h"
 
-namespace zorva::bridge {
+namespace zorva::file_commands {
 namespace {
 
-using ipc::Reply, ipc::Request;
+using calls::Reply, calls::Request;
 
 // A command whose one argument is the text `path`: runs `operation` on it and
 // encodes the result with `encode`.
@@ -33,24 +33,24 @@ Result<std::string> content(Result<files::FileContent>&& file) {
 Reply write_file(Request& request) {
   ZORVA_TRY(const std::string path, request.args.text("path"));
   ZORVA_TRY(const auto bytes, request.args.bytes("content"));
-  return ipc::json_null(files::write_file(path, bytes));
+  return calls::json_null(files::write_file(path, bytes));
 }
 
 Reply rename_path(Request& request) {
   ZORVA_TRY(const std::string from, request.args.text("from"));
   ZORVA_TRY(const std::string to, request.args.text("to"));
-  return ipc::json_null(files::rename_path(from, to));
+  return calls::json_null(files::rename_path(from, to));
 }
 
 // A watch belongs to the document that started it and ends with it.
-struct WatchResource final : ipc::Resource {
+struct WatchResource final : calls::Resource {
   explicit WatchResource(watch::WatchHandle handle) : handle(std::move(handle)) {}
   watch::WatchHandle handle;
 };
 
 Reply watch_directory(Request& request) {
   // The application handle comes from the calling web view, never from the payload.
-  ZORVA_TRY(const std::string path, request.args.text("path", ipc::kWantedString));
+  ZORVA_TRY(const std::string path, request.args.text("path", calls::kWantedString));
   ZORVA_TRY(watch::WatchHandle watch, watch::watch_directory(request.context.app, path));
   if (request.context.resources) {
     // A document that ended while the watch was set up takes it with it.
@@ -64,22 +64,22 @@ Reply watch_directory(Request& request) {
 
 }  // namespace
 
-std::vector<ipc::Command> own_commands() {
-  using Form = ipc::Answer::Form;
+std::vector<calls::Command> own_commands() {
+  using Form = calls::Answer::Form;
   // Every one of them touches the file system: they run on the page's file
   // worker, one at a time in the order the page called them.
-  constexpr auto worker = ipc::Command::Runs::file_worker;
+  constexpr auto worker = calls::Command::Runs::file_worker;
   return {
       {"read_dir", Form::json, on_path<files::read_dir, listing>, worker},
       // File content goes as bytes; the page still receives an Array of numbers.
       {"read_file", Form::byte_list, on_path<files::read_file, content>, worker},
       {"write_file", Form::json, write_file, worker},
-      {"delete_path", Form::json, on_path<files::delete_path, ipc::json_null>, worker},
+      {"delete_path", Form::json, on_path<files::delete_path, calls::json_null>, worker},
       {"rename_path", Form::json, rename_path, worker},
-      {"create_directory", Form::json, on_path<files::create_directory, ipc::json_null>, worker},
-      {"get_file_url", Form::json, on_path<files::get_file_url, ipc::json_string>, worker},
+      {"create_directory", Form::json, on_path<files::create_directory, calls::json_null>, worker},
+      {"get_file_url", Form::json, on_path<files::get_file_url, calls::json_string>, worker},
       {"watch_directory", Form::json, watch_directory, worker},
   };
 }
 
-}  // namespace zorva::bridge
+}  // namespace zorva::file_commands

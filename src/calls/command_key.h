@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace zorva::ipc {
+namespace zorva::calls {
 
 inline constexpr std::string_view kServicePrefix = "plugin:";
 
@@ -29,4 +29,4 @@ inline std::string command_key(std::string_view service, std::string_view comman
   return std::string(kServicePrefix) + std::string(service) + "|" + std::string(command);
 }
 
-}  // namespace zorva::ipc
+}  // namespace zorva::calls

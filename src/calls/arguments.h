@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "common/error.h"
-#include "ipc/call.h"
+#include "calls/call.h"
 
-namespace zorva::ipc {
+namespace zorva::calls {
 
 // What a text argument expects, as argument errors word it.
 inline constexpr std::string_view kWantedPathString = "a path string";
@@ -103,4 +103,4 @@ class Arguments {
   std::string command_;
 };
 
-}  // namespace zorva::ipc
+}  // namespace zorva::calls
