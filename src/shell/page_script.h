@@ -9,10 +9,10 @@
 
 namespace zorva::shell {
 
-// The page side of the call transport (page/transport.js), compiled in.
+// The page side of the call transport (page_scripts/transport.js), compiled in.
 extern const std::string_view kTransportScript;
 
-// The shell's own script world in every frame (page/shell_world.js), which page
+// The shell's own script world in every frame (page_scripts/shell_world.js), which page
 // scripts cannot reach.
 extern const std::string_view kShellWorldScript;
 inline constexpr const char* kShellWorld = "zorva-shell";

@@ -1,5 +1,5 @@
 // The call protocol, apart from any engine: what the shell sends is what the
-// page's transport (page/transport.js) reads, on both paths.
+// page's transport (page_scripts/transport.js) reads, on both paths.
 
 #include <gtest/gtest.h>
 

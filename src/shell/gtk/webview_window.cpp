@@ -98,7 +98,7 @@ GtkWebviewWindow::GtkWebviewWindow(const WindowConfig& config, const WebviewSetu
   g_signal_connect(view_, "script-dialog", G_CALLBACK(on_script_dialog), this);
   g_signal_connect(view_, "permission-request", G_CALLBACK(on_permission_request), this);
   WebKitUserContentManager* scripts = webkit_web_view_get_user_content_manager(view_);
-  // The shell's own world in every frame (page/shell_world.js): it sees the user's input and a field's focus.
+  // The shell's own world in every frame (page_scripts/shell_world.js): it sees the user's input and a field's focus.
   const GLibPtr<WebKitUserScript, webkit_user_script_unref> world(
       webkit_user_script_new_for_world(std::string(kShellWorldScript).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kShellWorld, nullptr, nullptr));

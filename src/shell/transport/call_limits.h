@@ -1,5 +1,5 @@
 #pragma once
-// The bounds the page's transport (page/transport.js) and the shell share,
+// The bounds the page's transport (page_scripts/transport.js) and the shell share,
 // written once: the page script gets them from here when it is made
 // (page_script.h), so the two sides cannot drift apart.
 

@@ -1,5 +1,5 @@
 #pragma once
-// The call protocol between the page's transport (page/transport.js) and the
+// The call protocol between the page's transport (page_scripts/transport.js) and the
 // shell, whichever engine carries it: how answers are typed on the fetch
 // path, and how they are lettered on the script-message path.
 

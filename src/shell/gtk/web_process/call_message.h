@@ -9,7 +9,7 @@
 
 namespace zorva::shell::gtk {
 
-// The page-world function the module gives each frame; page/transport.js
+// The page-world function the module gives each frame; page_scripts/transport.js
 // takes it off the window by this name.
 inline constexpr const char* kCallFunction = "__zorvaCall";
 // The property of that function that holds the process's pass for fetch

@@ -14,7 +14,7 @@
 
 namespace zorva::shell::gtk {
 
-// Where a fetch call's address starts, pass or not (page/transport.js).
+// Where a fetch call's address starts, pass or not (page_scripts/transport.js).
 inline constexpr std::string_view kCallEndpoint = "zorva://localhost/";
 
 // `uri` ("zorva://localhost/<pass>/<command>...") as the shell is to see it,

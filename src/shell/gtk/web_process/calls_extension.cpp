@@ -1,7 +1,7 @@
 // The web-process half of the call transport for small calls, a module the
 // engine loads into every page's process. It gives each frame of the app's
 // own one native function in its page world, `__zorvaCall(text, answer)`,
-// which the page's transport (page/transport.js) takes for itself at
+// which the page's transport (page_scripts/transport.js) takes for itself at
 // document start. The call goes to the shell as a message of the page (its
 // window's view gets it) and the reply comes back to `answer(text)`, or
 // `answer(undefined, error)` when there is none: no DOM event and no second
