@@ -72,7 +72,7 @@ zorva::calls::Service bench_service(std::shared_ptr<std::shared_ptr<BenchPolicy>
                [scope, policy](Request& request) -> Reply {
                  ZORVA_TRY(const std::string path, request.args.text("path"));
                  const auto& context = request.context;
-                 const zorva::shell::Caller caller{context.window, context.webview, context.origin,
+                 const zorva::shell::Caller caller{context.page.window, context.page.window, context.origin,
                                                    (*policy)->is_local(context.origin)};
                  constexpr int kRounds = 10000;
                  const auto start = std::chrono::steady_clock::now();

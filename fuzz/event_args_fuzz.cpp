@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const zorva::calls::Service service = zorva::services::event_service(hub);
   const zorva::calls::CommandContext context{
       .app = zorva::calls::AppHandle(std::shared_ptr<zorva::shell::EventHub>(&hub, [](zorva::shell::EventHub*) {})),
-      .webview = "main"};
+      .page = {"main", 1}};
   for (const auto& command : service.commands) {
     zorva::calls::Call call;
     call.name = command.name;

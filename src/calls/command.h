@@ -35,9 +35,7 @@ namespace zorva::calls {
 // needs).
 struct CommandContext {
   AppHandle app;
-  std::string_view window;                       // label of the calling window
-  std::string_view webview;                      // label of the calling web view
-  PageRef page;                                  // the calling document, which the page's handles belong to
+  PageRef page;                                  // the calling document and its window; its handles are the page's
   std::string_view origin;                       // scheme://host[:port] of the calling frame
   ResourceTable* resources = nullptr;            // the page's resources; none without a page
   const std::vector<Header>* headers = nullptr;  // the call's request headers, when it came with any

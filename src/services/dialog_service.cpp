@@ -43,7 +43,7 @@ Reply show_message(Dialogs& dialogs, Request& request, shell::MessageDialog dial
   auto cancelled = [answer, deferred, cancel] { deferred->finish(answer(cancel)); };
   auto queued = dialogs.app.dialog_queue().push(
       request.context.page,
-      [&app = dialogs.app, window = std::string(request.context.window), dialog = std::move(dialog), answer,
+      [&app = dialogs.app, window = std::string(request.context.page.window), dialog = std::move(dialog), answer,
        deferred](std::function<void()> closed) mutable {
         return app.dialogs().show_message(window, std::move(dialog), [answer, deferred, closed](std::size_t pressed) {
           deferred->finish(answer(pressed));
@@ -70,7 +70,7 @@ Reply show_chooser(Dialogs& dialogs, Request& request, shell::FileDialog dialog,
   auto deferred = std::make_shared<calls::Deferred>(request.answer_later());
   auto queued = dialogs.app.dialog_queue().push(
       request.context.page,
-      [&dialogs, window = std::string(request.context.window), dialog = std::move(dialog), recursive, list,
+      [&dialogs, window = std::string(request.context.page.window), dialog = std::move(dialog), recursive, list,
        deferred](std::function<void()> closed) mutable {
         const auto mode = dialog.mode;
         return dialogs.app.dialogs().show_file(

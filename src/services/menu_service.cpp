@@ -172,7 +172,7 @@ Result<std::string> show_as_menu_bar(Menus& menus, Request& request, bool every_
   ZORVA_TRY(const auto menu, menu_argument(request));
   listen(menus);
   if (!every_window) {
-    menus.window_menus[std::string(request.context.window)] = {request.context.page, menu};
+    menus.window_menus[std::string(request.context.page.window)] = {request.context.page, menu};
   } else {
     for (const std::string& window : menus.app.window_labels())
       menus.window_menus[window] = {request.context.page, menu};
@@ -312,8 +312,8 @@ Result<std::string> popup(Menus& menus, Request& request) {
     if (!x || !y || !*x || !*y) return fail("`at` must be {x, y}");
     position = shell::PhysicalPosition{**x, **y};
   }
-  ZORVA_TRY_VOID(menus.app.menus().popup(request.context.window, native_menu(menu->children), position));
-  menus.popups[std::string(request.context.window)] = {request.context.page, menu};
+  ZORVA_TRY_VOID(menus.app.menus().popup(request.context.page.window, native_menu(menu->children), position));
+  menus.popups[std::string(request.context.page.window)] = {request.context.page, menu};
   return std::string("null");
 }
 

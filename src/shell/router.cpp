@@ -58,8 +58,7 @@ Router::Routed Router::route(calls::Call call) noexcept {
       // there for the answer, and what it would make would belong to no one.
       if (sessions_ && !sessions_->is_current(call.page)) return call.responder.fail_text(calls::kPageEnded);
       const calls::CommandContext context{.app = app_,
-                                        .window = call.page.window,
-                                        .webview = call.page.window,
+
                                         .page = call.page,
                                         .origin = call.origin,
                                         .resources = resources_,

@@ -35,8 +35,7 @@ std::shared_ptr<const std::optional<Answered>> ServiceHarness::send(const calls:
     return answered;
   }
   const calls::CommandContext context{.app = app->handle(),
-                                    .window = call.page.window,
-                                    .webview = call.page.window,
+
                                     .page = call.page,
                                     .origin = call.origin,
                                     .resources = &resources};

@@ -148,7 +148,6 @@ TEST_F(FsServiceTest, TheLineReaderNeverReadsWhereItIsCalledInPlace) {
     c.responder = calls::Responder([answered](calls::Answer a) { *answered = {a.ok, std::move(a.body)}; });
     worker.clear();
     const calls::CommandContext context{.app = calls::AppHandle(nullptr),
-                                      .webview = "main",
                                       .page = {"main", 1},
                                       .resources = &resources,
                                       .to_file_worker = to_worker};

@@ -64,7 +64,6 @@ class FsServiceTest : public ::testing::Test {
     const calls::Command* found = calls::find_command(service.commands, command);
     EXPECT_NE(found, nullptr) << command;
     const calls::CommandContext context{.app = calls::AppHandle(nullptr),
-                                      .webview = "main",
                                       .page = {"main", 1},
                                       .resources = &resources,
                                       .headers = &c.headers,
