@@ -40,7 +40,7 @@ class BenchPolicy final : public zorva::shell::AccessPolicy {
     auto grant = zorva::permissions::resolved_grant();
     grant.allowed["plugin:bench|checked"] = grant.allowed.at("plugin:app|name");
     policy_ = std::make_unique<zorva::permissions::GrantPolicy>(
-        std::move(grant), zorva::permissions::PageOrigins{std::string(zorva::shell::kContentScheme),
+        std::move(grant), zorva::shell::PageOrigins{std::string(zorva::shell::kContentScheme),
                                                           context.start_url.origin(), context.custom_protocols});
   }
   bool is_local(std::string_view origin) const override { return policy_->is_local(origin); }

@@ -8,7 +8,7 @@
 
 #include "common/error.h"
 #include "permissions/grant.h"
-#include "permissions/page_origins.h"
+#include "shell/page_origins.h"
 #include "shell/access_policy.h"
 
 namespace zorva::permissions {
@@ -28,9 +28,9 @@ bool label_matches(std::string_view pattern, std::string_view label);
 
 class GrantPolicy final : public shell::AccessPolicy {
  public:
-  GrantPolicy(ResolvedGrant grant, PageOrigins origins) : grant_(std::move(grant)), origins_(std::move(origins)) {}
+  GrantPolicy(ResolvedGrant grant, shell::PageOrigins origins) : grant_(std::move(grant)), origins_(std::move(origins)) {}
 
-  bool is_local(std::string_view origin) const override { return is_local_origin(origins_, origin); }
+  bool is_local(std::string_view origin) const override { return shell::is_local_origin(origins_, origin); }
   // The grant is fixed at start-up and only read: any thread, no lock.
   Result<void> check(std::string_view key, const shell::Caller& caller) const override {
     return check_access(grant_, key, caller);
@@ -42,7 +42,7 @@ class GrantPolicy final : public shell::AccessPolicy {
 
  private:
   const ResolvedGrant grant_;  // never changes after start-up
-  const PageOrigins origins_;
+  const shell::PageOrigins origins_;
 };
 
 }  // namespace zorva::permissions

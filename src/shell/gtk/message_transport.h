@@ -26,7 +26,7 @@ class MessageTransport final : public core::SessionStore {
   MessageTransport(Router& router, const calls::PageSessions& sessions, transport::AnswerParking* parking);
 
   // What the module is told of the app's own origins: the rules of
-  // permissions/page_origins.h.
+  // shell/page_origins.h.
   struct LocalOrigins {
     std::string content_scheme;
     std::string start_origin;

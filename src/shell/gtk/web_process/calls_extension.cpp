@@ -36,7 +36,7 @@
 #include <string>
 #include <string_view>
 
-#include "permissions/page_origins.h"
+#include "shell/page_origins.h"
 #include "common/random.h"
 #include "shell/gtk/web_process/call_message.h"
 #include "shell/gtk/web_process/call_pass.h"
@@ -44,7 +44,7 @@
 
 namespace {
 
-using zorva::permissions::PageOrigins;
+using zorva::shell::PageOrigins;
 using zorva::shell::gtk::kCallFunction;
 using zorva::shell::gtk::kCallMessage;
 using zorva::shell::gtk::kCallPassProperty;
@@ -63,7 +63,7 @@ std::optional<PageOrigins> local;
 // then no fetch call leaves (a call by message still does).
 std::string pass;
 
-bool is_local(std::string_view origin) { return local && zorva::permissions::is_local_origin(*local, origin); }
+bool is_local(std::string_view origin) { return local && zorva::shell::is_local_origin(*local, origin); }
 
 // What the engine says of the frame, in this module's own world: its
 // document's origin and those above it, up to the top, one a line.

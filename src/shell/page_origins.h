@@ -1,12 +1,13 @@
 #pragma once
 // Which pages count as the application's own ("local"): the rules the access
-// check applies to the origin of the calling frame, in order.
+// check applies to the origin of the calling frame, in order, and the
+// web-process module to the frames it gives the call function.
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace zorva::permissions {
+namespace zorva::shell {
 
 struct PageOrigins {
   std::string content_scheme;               // the shell's own page scheme, with host "localhost"
@@ -20,4 +21,4 @@ struct PageOrigins {
 // serialized form scheme://host[:port] that the engine sends.
 bool is_local_origin(const PageOrigins& origins, std::string_view origin);
 
-}  // namespace zorva::permissions
+}  // namespace zorva::shell

@@ -1,8 +1,8 @@
-#include "permissions/page_origins.h"
+#include "shell/page_origins.h"
 
 #include <algorithm>
 
-namespace zorva::permissions {
+namespace zorva::shell {
 
 bool is_local_origin(const PageOrigins& origins, std::string_view origin) {
   const std::size_t separator = origin.find("://");
@@ -14,4 +14,4 @@ bool is_local_origin(const PageOrigins& origins, std::string_view origin) {
   return std::ranges::find(origins.custom_schemes, scheme) != origins.custom_schemes.end();
 }
 
-}  // namespace zorva::permissions
+}  // namespace zorva::shell
