@@ -1,8 +1,8 @@
-#include "permissions/page_origins.h"
+#include "shell/page_origins.h"
 
 #include <gtest/gtest.h>
 
-namespace zorva::permissions {
+namespace zorva::shell {
 namespace {
 
 TEST(PageOrigins, LocalByTheFourRulesInOrder) {
@@ -26,4 +26,4 @@ TEST(PageOrigins, LocalByTheFourRulesInOrder) {
 }
 
 }  // namespace
-}  // namespace zorva::permissions
+}  // namespace zorva::shell
