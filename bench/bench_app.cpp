@@ -26,7 +26,7 @@
 #include "permissions/run_scope.h"
 #include "calls/json_writer.h"
 #include "shell/content_address.h"
-#include "shell/event_hub.h"
+#include "shell/core/event_hub.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "calls/json_writer.h"
-#include "shell/event_hub.h"
+#include "shell/core/event_hub.h"
 #include "window/app_process.h"
 #include "window_bench.h"
 

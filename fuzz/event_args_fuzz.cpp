@@ -5,7 +5,7 @@
 
 #include "calls/command.h"
 #include "services/event_service.h"
-#include "shell/event_hub.h"
+#include "shell/core/event_hub.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static zorva::shell::EventHub hub;

@@ -9,7 +9,7 @@
 
 #include "calls/command.h"
 #include "shell/app.h"
-#include "shell/event_hub.h"
+#include "shell/core/event_hub.h"
 #include "shell/launch_requests.h"
 
 namespace zorva::services {

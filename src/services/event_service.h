@@ -8,7 +8,7 @@
 // Payloads are parsed and written out again before they reach any page.
 
 #include "calls/command.h"
-#include "shell/event_hub.h"
+#include "shell/core/event_hub.h"
 
 namespace zorva::services {
 

@@ -11,7 +11,7 @@
 #include "calls/command.h"
 #include "shell/app.h"
 #include "shell/file_scope.h"
-#include "shell/event_hub.h"
+#include "shell/core/event_hub.h"
 #include "shell/launch_requests.h"
 
 namespace zorva::shell {

@@ -1,7 +1,7 @@
 // Dialogs one at a time, in order, a bounded number per page, and what waits
 // for a document ends with it.
 
-#include "shell/dialog_queue.h"
+#include "shell/core/dialog_queue.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include "calls/json_writer.h"
 #include "calls/payload.h"
-#include "shell/event_hub.h"
+#include "shell/core/event_hub.h"
 #include "support/temp_dir.h"
 
 namespace zorva::file_commands {

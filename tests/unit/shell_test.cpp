@@ -8,7 +8,7 @@
 #include "common/try.h"
 #include "calls/json_writer.h"
 #include "services/event_service.h"
-#include "shell/event_hub.h"
+#include "shell/core/event_hub.h"
 #include "shell/download_record.h"
 #include "shell/router.h"
 #include "shell/user_gestures.h"

@@ -13,8 +13,8 @@
 #include "calls/resource_table.h"
 #include "shell/core/engine.h"
 #include "shell/core/session_store.h"
-#include "shell/dialog_queue.h"
-#include "shell/event_hub.h"
+#include "shell/core/dialog_queue.h"
+#include "shell/core/event_hub.h"
 
 namespace zorva::shell::core {
 

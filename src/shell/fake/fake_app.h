@@ -16,7 +16,7 @@
 
 #include "shell/app.h"
 #include "shell/core/shell_core.h"
-#include "shell/event_hub.h"
+#include "shell/core/event_hub.h"
 
 namespace zorva::shell::fake {
 

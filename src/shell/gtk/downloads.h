@@ -17,7 +17,7 @@
 #include <string>
 
 #include "common/error.h"
-#include "shell/dialog_queue.h"
+#include "shell/core/dialog_queue.h"
 #include "shell/dialogs.h"
 #include "shell/download_record.h"
 

@@ -17,7 +17,7 @@
 #include "shell/app.h"
 #include "shell/context.h"
 #include "shell/crash_recovery.h"
-#include "shell/dialog_queue.h"
+#include "shell/core/dialog_queue.h"
 #include "shell/dialogs.h"
 #include "shell/drops.h"
 #include "shell/gtk/find_bar.h"

@@ -1,4 +1,4 @@
-#include "shell/dialog_queue.h"
+#include "shell/core/dialog_queue.h"
 
 #include <algorithm>
 
