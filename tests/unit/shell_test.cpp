@@ -1,8 +1,10 @@
 // The platform-free shell: answers, routing, the command model and events.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <new>
 #include <stdexcept>
+#include <thread>
 
 #include "app/config.h"
 #include "common/try.h"
@@ -350,6 +352,34 @@ TEST(ResourceTable, APageClosesOnlyItsOwnAndLosesAllWhenItGoes) {
   table.end_session(*sessions->end("main"));
   EXPECT_EQ(alive, 1);
   EXPECT_EQ(table.size(), 1u);
+}
+
+// Work on another thread that keeps a resource just as its document ends:
+// the resource is refused, or kept and then released by the end; none
+// outlives the session.
+TEST(ResourceTable, AResourceKeptAsItsSessionEndsIsNeverLeftBehind) {
+  for (int round = 0; round < 200; ++round) {
+    const auto sessions = std::make_shared<PageSessions>();
+    ResourceTable table(sessions);
+    std::atomic<int> alive = 0;
+    struct Live final : Resource {
+      explicit Live(std::atomic<int>& alive) : alive(alive) { ++alive; }
+      ~Live() override { --alive; }
+      std::atomic<int>& alive;
+    };
+    const PageRef page = sessions->begin("main");
+    std::atomic<bool> started = false;
+    std::thread worker([&] {
+      started = true;
+      while (table.add(page, std::make_unique<Live>(alive))) {
+      }
+    });
+    while (!started) std::this_thread::yield();
+    table.end_session(*sessions->end("main"));  // as the core ends a document
+    worker.join();
+    ASSERT_EQ(table.size(), 0u) << "round " << round;
+    ASSERT_EQ(alive, 0) << "round " << round;
+  }
 }
 
 }  // namespace
