@@ -10,6 +10,7 @@
 
 #include "support/temp_dir.h"
 #include "window/chooser_keys.h"
+#include "window/drag_helpers.h"
 #include "window/window_fixture.h"
 
 namespace zorva::test {
@@ -93,11 +94,12 @@ TEST_F(RememberedTest, AFolderReplacedOrSwappedForALinkBetweenRunsIsRefusedAndFo
 }
 
 // What the user hands over is kept without the window waiting on the disk:
-// through a folder chosen in a dialog, a file handed over by a second launch
-// and the window's close (its state written), the main thread never flushes
-// a file (strace follows that thread alone).
+// through a folder chosen in a dialog, a file handed over by a second launch,
+// a file dropped from another program and the window's close (its state
+// written), the main thread never flushes a file (strace follows that thread alone).
 TEST_F(RememberedTest, KeepingChoicesAndTheWindowsStateNeverFlushesOnTheMainThread) {
   TempDir runtime;
+  write_text(dir / "dropped.txt", "d");
   ::chmod(runtime.path().c_str(), 0700);
   const auto same_user = [this, &runtime] {
     ::setenv("XDG_STATE_HOME", state.path().c_str(), 1);
@@ -108,6 +110,9 @@ TEST_F(RememberedTest, KeepingChoicesAndTheWindowsStateNeverFlushesOnTheMainThre
       report({ launched: (await zorva.invoke('plugin:app|launch_requests')).length });
     }, { register: 'plugin:app|register_listener', remove: 'plugin:app|remove_listener',
          args: { event: 'launch-requested' } });
+    await zorva.listen('drag-drop', async ({ payload }) => {
+      report({ dropped: payload.paths, admitted: await zorva.invoke('test_in_scope', { path: payload.paths[0] }) });
+    });
     report({ chosen: await zorva.invoke('plugin:dialog|open', { options: { directory: true, recursive: true } }) });
   )");
   app = std::make_unique<AppProcess>(ZORVA_TEST_APP_BINARY, std::vector<std::string>{}, same_user);
@@ -123,12 +128,20 @@ TEST_F(RememberedTest, KeepingChoicesAndTheWindowsStateNeverFlushesOnTheMainThre
     EXPECT_EQ(report(), R"({"launched":1})");
     EXPECT_TRUE(second.wait(10s));
   }
+  {
+    std::unique_ptr<AppProcess> source;
+    const std::string source_id = start_drag_source(source, {dir / "dropped.txt"});
+    ASSERT_FALSE(source_id.empty()) << "the drag source never showed";
+    drag(source_id, id);
+    EXPECT_EQ(report(), R"({"dropped":[)" + js(dir / "dropped.txt") + R"(],"admitted":true})");
+  }
   close();
   std::this_thread::sleep_for(300ms);  // strace writes its last lines as the process goes
   const std::string traced = exists(trace) ? read_text(trace) : "no trace";
   EXPECT_EQ(traced.find("sync"), std::string::npos) << traced;
-  EXPECT_NE(read_text(state / "com.zorva.workspace/chosen-paths.json").find(dir / "B/b.txt"), std::string::npos)
-      << "the choices were not kept";
+  const std::string kept = read_text(state / "com.zorva.workspace/chosen-paths.json");
+  EXPECT_NE(kept.find(dir / "B/b.txt"), std::string::npos) << "the launched file was not kept: " << kept;
+  EXPECT_NE(kept.find(dir / "dropped.txt"), std::string::npos) << "the dropped file was not kept: " << kept;
   EXPECT_TRUE(exists(state / "com.zorva.workspace/window.json")) << "the window's state was not kept";
 }
 

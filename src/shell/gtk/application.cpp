@@ -290,6 +290,8 @@ Result<void> GtkApp::start(Builder builder) {
 
   router_ = std::make_unique<Router>(context_.access, std::move(builder.own_commands), std::move(services), handle(),
                                      &core_.resources(), &core_.sessions());
+  // A call is stamped on arrival with the document its window shows, as a
+  // message is (transport/message_endpoint.cpp).
   transport_ = std::make_unique<gtk::SchemeTransport>(webkit_web_context_get_default(), *router_,
                                                       [this](WebKitWebView* view) -> std::optional<calls::PageRef> {
                                                         const std::string* label = label_of(view);

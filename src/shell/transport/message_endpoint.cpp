@@ -6,6 +6,9 @@
 namespace zorva::shell::transport {
 
 std::optional<std::string> MessageEndpoint::receive(std::string_view window, std::string text, ReplyTo reply_later) {
+  // Stamped on arrival with the document the window shows: the engine hands
+  // over every message a document sent before it reports that the next one
+  // committed (tests/window/page_session_window_test.cpp holds it to that).
   const calls::PageRef page = sessions_.current(window);
   if (const auto parts = message_parts(text)) {
     if (parts->command == kBatchCommand) {
