@@ -41,7 +41,7 @@ class BenchPolicy final : public zorva::shell::AccessPolicy {
     grant.allowed["plugin:bench|checked"] = grant.allowed.at("plugin:app|name");
     policy_ = std::make_unique<zorva::permissions::GrantPolicy>(
         std::move(grant), zorva::shell::PageOrigins{std::string(zorva::shell::kContentScheme),
-                                                          context.start_url.origin(), context.custom_protocols});
+                                                    context.start_url.origin(), context.custom_protocols});
   }
   bool is_local(std::string_view origin) const override { return policy_->is_local(origin); }
   zorva::Result<void> check(std::string_view key, const zorva::shell::Caller& caller) const override {

@@ -122,8 +122,8 @@ Result<shell::Context> build_context(const ConfigSource& source) {
   if (source.offline) context.start_url = offline_start_url();
   context.icon = make_default_icon();
   context.access = std::make_shared<permissions::GrantPolicy>(
-      permissions::resolved_grant(), shell::PageOrigins{std::string(shell::kContentScheme),
-                                                              context.start_url.origin(), context.custom_protocols});
+      permissions::resolved_grant(),
+      shell::PageOrigins{std::string(shell::kContentScheme), context.start_url.origin(), context.custom_protocols});
   return context;
 }
 

@@ -28,7 +28,8 @@ bool label_matches(std::string_view pattern, std::string_view label);
 
 class GrantPolicy final : public shell::AccessPolicy {
  public:
-  GrantPolicy(ResolvedGrant grant, shell::PageOrigins origins) : grant_(std::move(grant)), origins_(std::move(origins)) {}
+  GrantPolicy(ResolvedGrant grant, shell::PageOrigins origins)
+      : grant_(std::move(grant)), origins_(std::move(origins)) {}
 
   bool is_local(std::string_view origin) const override { return shell::is_local_origin(origins_, origin); }
   // The grant is fixed at start-up and only read: any thread, no lock.

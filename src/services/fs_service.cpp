@@ -241,7 +241,7 @@ Reply forget_all(Fs& fs, Request&) {
 }  // namespace
 
 calls::Service fs_service(shell::Environment environment, std::shared_ptr<const shell::FileScope> scope,
-                        std::shared_ptr<shell::RememberedScope> memory) {
+                          std::shared_ptr<shell::RememberedScope> memory) {
   using Form = calls::Answer::Form;
   // Each touches the disk: they run on the page's file worker, one call at a
   // time in the order the page made them.

@@ -15,6 +15,6 @@
 namespace zorva::services {
 
 calls::Service fs_service(shell::Environment environment, std::shared_ptr<const shell::FileScope> scope,
-                        std::shared_ptr<shell::RememberedScope> memory = nullptr);
+                          std::shared_ptr<shell::RememberedScope> memory = nullptr);
 
 }  // namespace zorva::services

@@ -10,9 +10,9 @@
 namespace zorva::services {
 
 template <typename State, typename Answer>
-calls::Command stateful(const std::shared_ptr<State>& state, std::string_view name, Answer (*run)(State&, calls::Request&),
-                      calls::Answer::Form form = calls::Answer::Form::json,
-                      calls::Command::Runs runs = calls::Command::Runs::main_thread) {
+calls::Command stateful(const std::shared_ptr<State>& state, std::string_view name,
+                        Answer (*run)(State&, calls::Request&), calls::Answer::Form form = calls::Answer::Form::json,
+                        calls::Command::Runs runs = calls::Command::Runs::main_thread) {
   return {name, form, [state, run](calls::Request& request) -> calls::Reply { return run(*state, request); }, runs};
 }
 

@@ -250,16 +250,16 @@ Result<std::string> setter(Trays& trays, Request& request) {
 }  // namespace
 
 const calls::PageLimit kTrayIconsLimit{[](const calls::Resource& resource) -> std::uint64_t {
-                                       return dynamic_cast<const TrayResource*>(&resource) != nullptr;
-                                     },
-                                     kMaxTrayIconsPerPage,
-                                     [](std::uint64_t held, std::uint64_t, std::uint64_t) {
-                                       return "this page already holds " + std::to_string(held) +
-                                              " tray icons, the most one page may hold; remove some first";
-                                     }};
+                                         return dynamic_cast<const TrayResource*>(&resource) != nullptr;
+                                       },
+                                       kMaxTrayIconsPerPage,
+                                       [](std::uint64_t held, std::uint64_t, std::uint64_t) {
+                                         return "this page already holds " + std::to_string(held) +
+                                                " tray icons, the most one page may hold; remove some first";
+                                       }};
 
 calls::Service tray_service(shell::App& app, std::shared_ptr<MenuChanges> changes,
-                          std::shared_ptr<const shell::FileScope> scope) {
+                            std::shared_ptr<const shell::FileScope> scope) {
   auto trays = std::make_shared<Trays>(app, changes, std::move(scope));
   // A tray's menu stays current as its items change.
   changes->subscribe([weak = std::weak_ptr<Trays>(trays)] {

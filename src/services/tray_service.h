@@ -28,6 +28,6 @@ extern const calls::PageLimit kTrayIconsLimit;
 
 // `scope` admits the folders a page may have icon files written to.
 calls::Service tray_service(shell::App& app, std::shared_ptr<MenuChanges> changes,
-                          std::shared_ptr<const shell::FileScope> scope);
+                            std::shared_ptr<const shell::FileScope> scope);
 
 }  // namespace zorva::services

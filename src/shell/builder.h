@@ -43,7 +43,7 @@ struct Builder {
   // What launches asked to open, until the page takes it.
   std::shared_ptr<LaunchRequests> launches = std::make_shared<LaunchRequests>();
   std::vector<calls::Command> own_commands;  // addressed by bare names
-  std::vector<ServiceMaker> services;      // addressed as "plugin:<service>|<command>"
+  std::vector<ServiceMaker> services;        // addressed as "plugin:<service>|<command>"
   SetupHook setup;
   StateWriter write_state;
   FileSaver save_file;

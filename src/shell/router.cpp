@@ -58,12 +58,11 @@ Router::Routed Router::route(calls::Call call) noexcept {
       // there for the answer, and what it would make would belong to no one.
       if (sessions_ && !sessions_->is_current(call.page)) return call.responder.fail_text(calls::kPageEnded);
       const calls::CommandContext context{.app = app_,
-
-                                        .page = call.page,
-                                        .origin = call.origin,
-                                        .resources = resources_,
-                                        .headers = &call.headers,
-                                        .to_file_worker = std::move(to_file_worker)};
+                                          .page = call.page,
+                                          .origin = call.origin,
+                                          .resources = resources_,
+                                          .headers = &call.headers,
+                                          .to_file_worker = std::move(to_file_worker)};
       calls::dispatch(*command, call, context);
     };
     if (command->runs == calls::Command::Runs::main_thread) {

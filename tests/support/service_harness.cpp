@@ -34,11 +34,8 @@ std::shared_ptr<const std::optional<Answered>> ServiceHarness::send(const calls:
     ADD_FAILURE() << "no command " << command << " in " << service.name;
     return answered;
   }
-  const calls::CommandContext context{.app = app->handle(),
-
-                                    .page = call.page,
-                                    .origin = call.origin,
-                                    .resources = &resources};
+  const calls::CommandContext context{
+      .app = app->handle(), .page = call.page, .origin = call.origin, .resources = &resources};
   calls::dispatch(*found, call, context);
   return answered;
 }

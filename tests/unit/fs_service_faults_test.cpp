@@ -147,10 +147,8 @@ TEST_F(FsServiceTest, TheLineReaderNeverReadsWhereItIsCalledInPlace) {
     c.payload.data.reserve(c.payload.data.size() + 64);
     c.responder = calls::Responder([answered](calls::Answer a) { *answered = {a.ok, std::move(a.body)}; });
     worker.clear();
-    const calls::CommandContext context{.app = calls::AppHandle(nullptr),
-                                      .page = {"main", 1},
-                                      .resources = &resources,
-                                      .to_file_worker = to_worker};
+    const calls::CommandContext context{
+        .app = calls::AppHandle(nullptr), .page = {"main", 1}, .resources = &resources, .to_file_worker = to_worker};
     calls::dispatch(*calls::find_command(service.commands, "read_text_file_lines_next"), c, context);
     for (std::thread& t : worker) t.join();
     sizes.push_back(answered->body.size());

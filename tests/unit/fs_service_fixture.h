@@ -64,10 +64,10 @@ class FsServiceTest : public ::testing::Test {
     const calls::Command* found = calls::find_command(service.commands, command);
     EXPECT_NE(found, nullptr) << command;
     const calls::CommandContext context{.app = calls::AppHandle(nullptr),
-                                      .page = {"main", 1},
-                                      .resources = &resources,
-                                      .headers = &c.headers,
-                                      .to_file_worker = std::move(to_file_worker)};
+                                        .page = {"main", 1},
+                                        .resources = &resources,
+                                        .headers = &c.headers,
+                                        .to_file_worker = std::move(to_file_worker)};
     calls::dispatch(*found, c, context);
     return *answered;
   }

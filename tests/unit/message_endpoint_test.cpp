@@ -28,18 +28,18 @@ struct EndpointTest : ::testing::Test {
   // Destroyed before `replies`: what it still holds is answered (as dropped)
   // into a batch, which replies there.
   std::deque<calls::Deferred> held;
-  Router router{
-      context.access,
-      {{"echo", Answer::Form::json, [](Request& request) -> Reply { return calls::json_string(request.args.text("s")); }},
-       {"later", Answer::Form::json,
-        [this](Request& request) -> Reply {
-          held.push_back(request.answer_later());
-          return Reply::later();
-        }}},
-      {},
-      calls::AppHandle(nullptr),
-      nullptr,
-      &sessions};
+  Router router{context.access,
+                {{"echo", Answer::Form::json,
+                  [](Request& request) -> Reply { return calls::json_string(request.args.text("s")); }},
+                 {"later", Answer::Form::json,
+                  [this](Request& request) -> Reply {
+                    held.push_back(request.answer_later());
+                    return Reply::later();
+                  }}},
+                {},
+                calls::AppHandle(nullptr),
+                nullptr,
+                &sessions};
   MessageEndpoint endpoint{router, sessions, nullptr,
                            EndpointPlatform{.base64 = [](std::string_view bytes) { return std::string(bytes); },
                                             .repeat =
@@ -48,9 +48,7 @@ struct EndpointTest : ::testing::Test {
                                                   ticks.push_back(std::move(tick));
                                                 }}};
 
-  EndpointTest() {
-    (void)sessions.begin("main");
-  }
+  EndpointTest() { (void)sessions.begin("main"); }
   // Sends `text` as a frame of window `window` does; a reply made at once is
   // kept with those made later.
   void send(const std::string& text, std::string_view window = "main") {

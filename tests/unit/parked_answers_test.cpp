@@ -172,6 +172,24 @@ TEST(ParkedAnswers, AnEndedSessionDropsOnlyItsPagesAnswers) {
   EXPECT_EQ(answers.parked_bytes(), 0u) << "ending it again is harmless";
 }
 
+// A large answer that comes once its document has ended (a file read that
+// finished after a reload) is not parked: nobody would fetch it, and it
+// would hold its bytes until it expired.
+TEST(ParkedAnswers, AnAnswerForAPageThatHasGoneIsNotParked) {
+  calls::PageSessions sessions;
+  ParkedAnswers answers({}, nullptr, &sessions);
+  const calls::PageRef page = sessions.begin("main");
+  std::string bytes = "kept";
+  ASSERT_TRUE(answers.park(bytes, kOrigin, page, t0));
+  answers.end_session(*sessions.end("main"));  // as the core ends a document
+  bytes = "late";
+  EXPECT_EQ(answers.park(bytes, kOrigin, page, t0).error().text, calls::kPageEnded);
+  EXPECT_EQ(bytes, "late") << "the caller keeps its bytes";
+  EXPECT_EQ(answers.parked_bytes(), 0u);
+  bytes = "next";
+  EXPECT_TRUE(answers.park(bytes, kOrigin, sessions.begin("main"), t0)) << "the next document's";
+}
+
 // No token, no parking: the failure says why, and the caller keeps its bytes.
 TEST(ParkedAnswers, AnAnswerWithoutATokenIsRefused) {
   ParkedAnswers answers({}, [](void*, std::size_t, unsigned) -> ssize_t {

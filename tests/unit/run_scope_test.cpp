@@ -122,7 +122,8 @@ TEST_F(Scope, DecidesAsTheChoicesPatternsWould) {
   struct ScopeEntry {
     std::string path, suffix;
   };
-  const ScopeEntry choices[] = {{"/A", "/**"}, {"/B", "/*"}, {"/L", "/**"}, {"/glob/a[1]*.txt", ""}, {"/A//sub/./x", ""}};
+  const ScopeEntry choices[] = {
+      {"/A", "/**"}, {"/B", "/*"}, {"/L", "/**"}, {"/glob/a[1]*.txt", ""}, {"/A//sub/./x", ""}};
   RunScope scope;
   std::vector<std::string> patterns;
   for (const ScopeEntry& choice : choices) {

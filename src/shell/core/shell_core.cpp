@@ -47,8 +47,7 @@ void ShellCore::end(const calls::PageRef& page) {
 void ShellCore::deliver_events() {
   for (auto& [page, script] : stores_.events->drain()) {
     // The page's next batch waits until it has run this one.
-    engine_.run_script(page.window, std::move(script),
-                       [events = stores_.events, page] { events->delivered(page); });
+    engine_.run_script(page.window, std::move(script), [events = stores_.events, page] { events->delivered(page); });
   }
 }
 

@@ -161,7 +161,7 @@ class FakeApp final : public App, private core::Engine {
   FakeMenus menus_;
   std::mutex posted_mutex_;
   std::vector<std::function<void()>> posted_;  // guarded by posted_mutex_
-  core::ShellCore core_;  // after what it may ask for
+  core::ShellCore core_;                       // after what it may ask for
   FakeTray tray_;
 };
 

@@ -292,7 +292,7 @@ Result<void> GtkApp::start(Builder builder) {
                                      &core_.resources(), &core_.sessions());
   // A call is stamped on arrival with the document its window shows, as a
   // message is (transport/message_endpoint.cpp).
-  transport_ = std::make_unique<gtk::SchemeTransport>(webkit_web_context_get_default(), *router_,
+  transport_ = std::make_unique<gtk::SchemeTransport>(webkit_web_context_get_default(), *router_, core_.sessions(),
                                                       [this](WebKitWebView* view) -> std::optional<calls::PageRef> {
                                                         const std::string* label = label_of(view);
                                                         if (!label) return std::nullopt;

@@ -43,7 +43,8 @@ void send(WebKitUserMessage* message, std::string text) {
 
 }  // namespace
 
-MessageTransport::MessageTransport(Router& router, const calls::PageSessions& sessions, transport::AnswerParking* parking)
+MessageTransport::MessageTransport(Router& router, const calls::PageSessions& sessions,
+                                   transport::AnswerParking* parking)
     : router_(router), endpoint_(router, sessions, parking, {.base64 = base64, .repeat = repeat}) {}
 
 void MessageTransport::load_module(WebKitWebContext* context, const std::string& folder, const LocalOrigins& local) {

@@ -70,8 +70,9 @@ std::vector<calls::Header> request_headers(SoupMessageHeaders* headers) {
 
 }  // namespace
 
-SchemeTransport::SchemeTransport(WebKitWebContext* context, Router& router, PageOf page_of)
-    : router_(router), page_of_(std::move(page_of)), bulk_(BulkServer::start()) {
+SchemeTransport::SchemeTransport(WebKitWebContext* context, Router& router, const calls::PageSessions& sessions,
+                                 PageOf page_of)
+    : router_(router), page_of_(std::move(page_of)), bulk_(BulkServer::start(BulkServer::kLifetime, &sessions)) {
   webkit_web_context_register_uri_scheme(context, kTransportScheme, on_request, this, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kTransportScheme);

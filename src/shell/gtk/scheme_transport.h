@@ -24,9 +24,10 @@ class SchemeTransport {
   // The page session that `view` shows; none when the view is none of ours.
   using PageOf = std::function<std::optional<calls::PageRef>(WebKitWebView* view)>;
 
-  // Registers the scheme on `context`. Both `router` and this object must live
-  // until the process ends: answers may come after the loop has stopped.
-  SchemeTransport(WebKitWebContext* context, Router& router, PageOf page_of);
+  // Registers the scheme on `context`. `router`, `sessions` and this object
+  // must live until the process ends: answers may come after the loop has
+  // stopped.
+  SchemeTransport(WebKitWebContext* context, Router& router, const calls::PageSessions& sessions, PageOf page_of);
 
   // Where large answers are parked (null when no loopback port could be had).
   linux::BulkServer* bulk() const { return bulk_.get(); }

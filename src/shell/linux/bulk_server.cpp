@@ -12,7 +12,8 @@
 namespace zorva::shell::linux {
 
 struct BulkServer::State {
-  explicit State(std::chrono::milliseconds lifetime) : lifetime(lifetime), answers({.lifetime = lifetime}) {}
+  State(std::chrono::milliseconds lifetime, const calls::PageSessions* sessions)
+      : lifetime(lifetime), answers({.lifetime = lifetime}, nullptr, sessions) {}
 
   const std::chrono::milliseconds lifetime;
   transport::ParkedAnswers answers;
@@ -55,9 +56,9 @@ struct BulkServer::State {
   }
 };
 
-std::unique_ptr<BulkServer> BulkServer::start(std::chrono::milliseconds lifetime) {
+std::unique_ptr<BulkServer> BulkServer::start(std::chrono::milliseconds lifetime, const calls::PageSessions* sessions) {
   std::unique_ptr<BulkServer> server(new BulkServer);
-  server->state_ = std::make_unique<State>(lifetime);
+  server->state_ = std::make_unique<State>(lifetime, sessions);
   State* state = server->state_.get();
   server->thread_ = std::thread([state] {
     g_main_context_push_thread_default(state->context);

@@ -31,7 +31,9 @@ class BulkServer final : public transport::AnswerParking, public core::SessionSt
   // Starts listening on 127.0.0.1 (any free port); none when it cannot.
   // Parked answers are dropped `lifetime` after parking, on a timer of the
   // server's own, whether anyone comes again or not.
-  static std::unique_ptr<BulkServer> start(std::chrono::milliseconds lifetime = kLifetime);
+  // With `sessions`, an answer for a page that has gone is not parked.
+  static std::unique_ptr<BulkServer> start(std::chrono::milliseconds lifetime = kLifetime,
+                                           const calls::PageSessions* sessions = nullptr);
   ~BulkServer() override;
 
   // Parks `bytes` for one fetch by `page`, of `origin`; the URL to fetch.

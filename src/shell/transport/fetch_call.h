@@ -20,10 +20,10 @@ namespace zorva::shell::transport {
 
 struct EngineRequest {
   std::string method;
-  std::string origin;                // the Origin header; empty when there is none
+  std::string origin;                  // the Origin header; empty when there is none
   std::optional<calls::PageRef> page;  // the document the calling view shows; none: a view not of ours
-  std::string path;                  // the URL's path, percent-encoded: "/<command>"
-  std::string query;                 // after "?", percent-encoded; empty when none
+  std::string path;                    // the URL's path, percent-encoded: "/<command>"
+  std::string query;                   // after "?", percent-encoded; empty when none
   std::vector<calls::Header> headers;
   std::string content_type;  // without parameters
   std::string body;          // with room for the JSON reader's padding past its end

@@ -40,7 +40,8 @@ void LateAnswers::answer(const std::string& token, std::string text) {
   reply(std::move(text));
 }
 
-void LateAnswers::await(const std::string& token, const calls::PageRef& page, const std::string& origin, ReplyTo reply) {
+void LateAnswers::await(const std::string& token, const calls::PageRef& page, const std::string& origin,
+                        ReplyTo reply) {
   std::string text;
   {
     std::lock_guard lock(mutex_);
@@ -76,7 +77,8 @@ std::size_t LateAnswers::held() const {
   return slots_.size();
 }
 
-Batch::Batch(std::size_t count, std::shared_ptr<LateAnswers> late, calls::PageRef page, std::string origin, ReplyTo reply)
+Batch::Batch(std::size_t count, std::shared_ptr<LateAnswers> late, calls::PageRef page, std::string origin,
+             ReplyTo reply)
     : answers_(count),
       late_tokens_(count),
       remaining_(count),

@@ -10,8 +10,8 @@ std::optional<MessageParts> message_parts(std::string_view text) {
 }
 
 calls::Call message_call(std::string_view origin, std::string_view command, std::string_view json,
-                       const calls::PageRef& page, AnswerParking* parking, Base64 base64,
-                       std::move_only_function<void(std::string)> reply) {
+                         const calls::PageRef& page, AnswerParking* parking, Base64 base64,
+                         std::move_only_function<void(std::string)> reply) {
   calls::Call call;
   call.origin = origin;
   call.name = command;
@@ -20,7 +20,7 @@ calls::Call message_call(std::string_view origin, std::string_view command, std:
   call.payload.data.reserve(json.size() + 64);  // the JSON reader's padding
   call.payload.data.assign(json);
   call.responder = calls::Responder([origin = call.origin, page = call.page, parking, base64 = std::move(base64),
-                                   reply = std::move(reply)](calls::Answer answer) mutable {
+                                     reply = std::move(reply)](calls::Answer answer) mutable {
     const bool parked = park_if_large(parking, origin, page, answer, kParkFromBytesInMessages);
     reply(reply_text(answer, parked, base64));
   });

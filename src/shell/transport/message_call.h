@@ -26,8 +26,8 @@ std::optional<MessageParts> message_parts(std::string_view text);
 // `page`; `reply` gets its reply text once, on whatever thread the command
 // answered.
 calls::Call message_call(std::string_view origin, std::string_view command, std::string_view json,
-                       const calls::PageRef& page, AnswerParking* parking, Base64 base64,
-                       std::move_only_function<void(std::string)> reply);
+                         const calls::PageRef& page, AnswerParking* parking, Base64 base64,
+                         std::move_only_function<void(std::string)> reply);
 
 // Routes the call in `text` from `page`. `reply` gets the reply
 // text once, on whatever thread the command answered; the backend takes it

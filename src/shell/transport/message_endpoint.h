@@ -40,7 +40,8 @@ struct EndpointPlatform {
 class MessageEndpoint {
  public:
   // `router`, `sessions` and `parking` (which may be null) outlive the endpoint.
-  MessageEndpoint(Router& router, const calls::PageSessions& sessions, AnswerParking* parking, EndpointPlatform platform)
+  MessageEndpoint(Router& router, const calls::PageSessions& sessions, AnswerParking* parking,
+                  EndpointPlatform platform)
       : router_(router), sessions_(sessions), parking_(parking), platform_(std::move(platform)) {}
 
   // Main thread: serves one message from a frame of window `window`.

@@ -8,7 +8,8 @@ std::string mib(std::size_t bytes) { return std::to_string((bytes + (1 << 20) - 
 
 }  // namespace
 
-ParkedAnswers::ParkedAnswers(ParkingBounds bounds, RandomSource random) : bounds_(bounds), random_(random) {}
+ParkedAnswers::ParkedAnswers(ParkingBounds bounds, RandomSource random, const calls::PageSessions* sessions)
+    : bounds_(bounds), random_(random), sessions_(sessions) {}
 
 Result<std::string> ParkedAnswers::park(std::string& bytes, const std::string& origin, const calls::PageRef& page,
                                         TimePoint now) {
@@ -16,6 +17,9 @@ Result<std::string> ParkedAnswers::park(std::string& bytes, const std::string& o
   auto token_made = random_ ? random_hex(24, random_) : random_hex(24);
   if (!token_made) return fail("no token could be made for a large answer: " + token_made.error().text);
   std::lock_guard lock(mutex_);
+  // Asked under this store's lock: a session ends in the sessions before its
+  // answers are dropped here, so one still current now is dropped by its end.
+  if (sessions_ && !sessions_->is_current(page)) return fail(calls::kPageEnded);
   drop_expired_locked(now);
   std::size_t page_bytes = 0;
   for (const auto& [held_token, held] : parked_)

@@ -38,12 +38,17 @@ class ParkedAnswers {
  public:
   using TimePoint = std::chrono::steady_clock::time_point;
 
-  // `random` stands in for the kernel's random bytes (tests); none: the kernel's.
-  explicit ParkedAnswers(ParkingBounds bounds = {}, RandomSource random = nullptr);
+  // `random` stands in for the kernel's random bytes (tests); none: the
+  // kernel's. With `sessions` (which outlive the store), an answer for a page
+  // whose session has ended is not parked: nobody would come for it, and it
+  // would hold its bytes until it expired.
+  explicit ParkedAnswers(ParkingBounds bounds = {}, RandomSource random = nullptr,
+                         const calls::PageSessions* sessions = nullptr);
 
   // Parks `bytes` for one take by `origin`, on behalf of `page`; the token to
-  // take them by. Fails with a text that names the bound it would pass, or
-  // when no token can be made; the bytes are left in `bytes` then.
+  // take them by. Fails with a text that names the bound it would pass, when
+  // the page has gone, or when no token can be made; the bytes are left in
+  // `bytes` then.
   Result<std::string> park(std::string& bytes, const std::string& origin, const calls::PageRef& page, TimePoint now);
   // The bytes parked under `token`, once, when `origin` is the one they were
   // parked for and they have not expired; none otherwise. A wrong origin
@@ -67,6 +72,7 @@ class ParkedAnswers {
 
   const ParkingBounds bounds_;
   const RandomSource random_;
+  const calls::PageSessions* const sessions_;
   mutable std::mutex mutex_;
   std::map<std::string, Parked, std::less<>> parked_;  // by token; guarded by mutex_
   std::size_t parked_bytes_ = 0;                       // guarded by mutex_
