@@ -134,7 +134,7 @@ int main() {
                  batch += (i ? ",[\"fs-change\"," : "[\"fs-change\",") + change_payload(i) + "]";
                batch += "]";
                // As the shell delivers: the batch names the session of the page that asked.
-               std::string script = std::string(zorva::shell::kPageHook) + ".deliver(" +
+               std::string script = std::string(zorva::shell::core::kPageHook) + ".deliver(" +
                                     std::to_string(request.context.page.document) + ',';
                zorva::json::append_string(script, batch);
                ZORVA_TRY_VOID((*running)->get_webview_window("main")->eval(script + ");"));

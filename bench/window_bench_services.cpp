@@ -229,7 +229,7 @@ void event_delivery(TestServer& server) {
   std::printf(
       "100,000 changes into a page busy for 2 s: UI process RSS %.1f MiB before, peak %.1f MiB (+%.1f MiB; the "
       "queue's bound is %zu MiB); page got %s\n",
-      before / 1024.0, peak / 1024.0, (peak - before) / 1024.0, zorva::shell::EventHub::kMaxQueuedBytes >> 20,
+      before / 1024.0, peak / 1024.0, (peak - before) / 1024.0, zorva::shell::core::EventHub::kMaxQueuedBytes >> 20,
       busy->c_str());
 }
 
@@ -326,7 +326,8 @@ void demo_flow(TestServer& server, const std::string& dir) {
       number_after(*ours, "flowMs"), number_after(*theirs, "floorMs"),
       number_after(*ours, "flowMs") / number_after(*theirs, "floorMs"), ours->c_str(), theirs->c_str());
   std::printf("  listing with a stat for each file instead, as before: %.0f ms, ratio %.2f\n",
-              number_after(*ours, "flowStatsMs"), number_after(*ours, "flowStatsMs") / number_after(*theirs, "floorMs"));
+              number_after(*ours, "flowStatsMs"),
+              number_after(*ours, "flowStatsMs") / number_after(*theirs, "floorMs"));
 }
 
 }  // namespace zorva::bench

@@ -8,10 +8,11 @@
 #include "shell/core/event_hub.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static zorva::shell::EventHub hub;
+  static zorva::shell::core::EventHub hub;
   static const zorva::calls::Service service = zorva::services::event_service(hub);
   const zorva::calls::CommandContext context{
-      .app = zorva::calls::AppHandle(std::shared_ptr<zorva::shell::EventHub>(&hub, [](zorva::shell::EventHub*) {})),
+      .app = zorva::calls::AppHandle(
+          std::shared_ptr<zorva::shell::core::EventHub>(&hub, [](zorva::shell::core::EventHub*) {})),
       .page = {"main", 1}};
   for (const auto& command : service.commands) {
     zorva::calls::Call call;

@@ -21,7 +21,7 @@ Result<std::string> app_event(Request& request) {
 
 }  // namespace
 
-calls::Service app_service(const shell::App& app, shell::EventHub& hub,
+calls::Service app_service(const shell::App& app, shell::core::EventHub& hub,
                            std::shared_ptr<shell::LaunchRequests> launches) {
   const auto from_context = [&app](std::string_view name, std::function<std::string(const shell::Context&)> field) {
     return calls::Command{name, calls::Answer::Form::json,

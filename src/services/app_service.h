@@ -14,7 +14,7 @@
 
 namespace zorva::services {
 
-calls::Service app_service(const shell::App& app, shell::EventHub& hub,
+calls::Service app_service(const shell::App& app, shell::core::EventHub& hub,
                            std::shared_ptr<shell::LaunchRequests> launches);
 
 }  // namespace zorva::services

@@ -7,7 +7,7 @@ namespace {
 
 Result<std::string> event_name(calls::Arguments& args) {
   ZORVA_TRY(std::string event, args.text("event", calls::kWantedString));
-  if (!shell::is_valid_event_name(event))
+  if (!shell::core::is_valid_event_name(event))
     return fail("Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.");
   return event;
 }
@@ -16,7 +16,7 @@ Result<std::string> event_name(calls::Arguments& args) {
 // A payload the page would not take is refused as it was sent, before it is
 // parsed and written out again: a flood of large emits past the page's bound
 // then costs the window next to nothing.
-Result<std::string> payload(calls::Arguments& args, const shell::EventHub& hub, std::string_view event) {
+Result<std::string> payload(calls::Arguments& args, const shell::core::EventHub& hub, std::string_view event) {
   constexpr std::string_view kNone = "null";
   ZORVA_TRY(const auto sent, args.sent_size("payload"));
   ZORVA_TRY_VOID(hub.has_room(event, sent.value_or(kNone.size())));
@@ -26,7 +26,7 @@ Result<std::string> payload(calls::Arguments& args, const shell::EventHub& hub, 
 
 }  // namespace
 
-calls::Service event_service(shell::EventHub& hub) {
+calls::Service event_service(shell::core::EventHub& hub) {
   using calls::Reply, calls::Request;
   return {"event",
           {

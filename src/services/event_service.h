@@ -13,6 +13,6 @@
 namespace zorva::services {
 
 // The hub must outlive the service.
-calls::Service event_service(shell::EventHub& hub);
+calls::Service event_service(shell::core::EventHub& hub);
 
 }  // namespace zorva::services

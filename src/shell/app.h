@@ -88,7 +88,7 @@ class App {
   // delivery: the part every backend runs (core/shell_core.h).
   virtual core::ShellCore& core() = 0;
   // The one queue every dialog of the application waits in (see dialog_queue.h).
-  DialogQueue& dialog_queue() { return core().dialog_queue(); }
+  core::DialogQueue& dialog_queue() { return core().dialog_queue(); }
   // Each window's documents, one page session each (calls/page_session.h). Any thread.
   calls::PageSessions& page_sessions() { return core().sessions(); }
   virtual NativeMenus& menus() = 0;

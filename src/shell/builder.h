@@ -32,7 +32,7 @@ using ServiceMaker = std::function<calls::Service(App& app)>;
 
 struct Builder {
   // Named events to the page; the backend wakes its main loop for them.
-  std::shared_ptr<EventHub> events = std::make_shared<EventHub>();
+  std::shared_ptr<core::EventHub> events = std::make_shared<core::EventHub>();
   // Each window's documents, one page session each.
   std::shared_ptr<calls::PageSessions> sessions = std::make_shared<calls::PageSessions>();
   // What each page holds; released when its document goes away.

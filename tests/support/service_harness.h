@@ -41,7 +41,7 @@ class ServiceHarness {
                 std::string_view window = "main");
 
   shell::core::ShellCore::Stores stores = shell::fake::fresh_stores();
-  std::shared_ptr<shell::EventHub> events = stores.events;
+  std::shared_ptr<shell::core::EventHub> events = stores.events;
   calls::ResourceTable& resources = *stores.resources;
   std::unique_ptr<shell::fake::FakeApp> app;
 };

@@ -13,7 +13,7 @@ namespace {
 TEST(DialogQueue, OneAtATimeBoundedPerPageAndEndingWithTheDocument) {
   fake::FakeApp app(Context{});  // its core ends a page's dialogs with its session
   const calls::PageSessions& sessions = app.page_sessions();
-  DialogQueue& queue = app.dialog_queue();
+  core::DialogQueue& queue = app.dialog_queue();
   (void)app.core().document_committed("main");
   (void)app.core().document_committed("other");
   std::vector<std::string> log;
@@ -32,10 +32,10 @@ TEST(DialogQueue, OneAtATimeBoundedPerPageAndEndingWithTheDocument) {
         [&log, name] { log.push_back("cancel " + name); });
   };
   ASSERT_TRUE(push("main", "first"));
-  for (std::size_t i = 1; i < kMaxQueuedDialogsPerPage + 1; ++i)
+  for (std::size_t i = 1; i < core::kMaxQueuedDialogsPerPage + 1; ++i)
     ASSERT_TRUE(push("main", "waiting" + std::to_string(i)));
   EXPECT_EQ(push("main", "one too many").error().text, "this page already has " +
-                                                           std::to_string(kMaxQueuedDialogsPerPage) +
+                                                           std::to_string(core::kMaxQueuedDialogsPerPage) +
                                                            " dialogs waiting, the most one page may queue");
   ASSERT_TRUE(push("other", "other page's")) << "the bound is the page's own";
 
@@ -43,11 +43,11 @@ TEST(DialogQueue, OneAtATimeBoundedPerPageAndEndingWithTheDocument) {
   // all answered as cancelled, and the next page's dialog shows at once.
   const calls::PageRef ended = sessions.current("main");
   (void)app.core().document_committed("main");
-  ASSERT_EQ(log.size(), 3 + kMaxQueuedDialogsPerPage);
+  ASSERT_EQ(log.size(), 3 + core::kMaxQueuedDialogsPerPage);
   EXPECT_EQ(log[0], "show first");
   EXPECT_EQ(log[1], "close first");
   EXPECT_EQ(log[2], "cancel waiting1");
-  EXPECT_EQ(log[1 + kMaxQueuedDialogsPerPage], "cancel waiting" + std::to_string(kMaxQueuedDialogsPerPage));
+  EXPECT_EQ(log[1 + core::kMaxQueuedDialogsPerPage], "cancel waiting" + std::to_string(core::kMaxQueuedDialogsPerPage));
   EXPECT_EQ(log.back(), "show other page's") << "in the order asked";
   EXPECT_EQ(queue
                 .push(
@@ -74,7 +74,7 @@ TEST(DialogQueue, OneAtATimeBoundedPerPageAndEndingWithTheDocument) {
 TEST(DialogQueue, TheAppsOwnDialogsWaitTheirTurnAndOutliveEveryDocument) {
   fake::FakeApp app(Context{});  // its core ends a page's dialogs with its session
   const calls::PageSessions& sessions = app.page_sessions();
-  DialogQueue& queue = app.dialog_queue();
+  core::DialogQueue& queue = app.dialog_queue();
   (void)app.core().document_committed("main");
   std::vector<std::string> log;
   std::function<void()> answer_shown;

@@ -31,7 +31,7 @@ Outcome run(std::string name, calls::Payload payload) {
   const calls::Command* command = calls::find_command(commands, c.name);
   outcome.handled = command != nullptr;
   if (command) {
-    calls::dispatch(*command, c, {.app = calls::AppHandle(std::make_shared<shell::EventHub>())});
+    calls::dispatch(*command, c, {.app = calls::AppHandle(std::make_shared<shell::core::EventHub>())});
   }
   return outcome;
 }

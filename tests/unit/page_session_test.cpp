@@ -85,7 +85,7 @@ TEST(PageSessions, TheCoreTellsEachDocumentItsSessionAndDeliversItsOwnEvents) {
   auto& evaluated = harness.app->window("main").evaluated;
   EXPECT_EQ(evaluated.size(), 1u) << "the event waits for the main loop";
   harness.app->run_main_loop();
-  const std::string hook(shell::kPageHook);
+  const std::string hook(shell::core::kPageHook);
   EXPECT_EQ(evaluated, (std::vector<std::string>{hook + "?.adopt(1);",
                                                  hook + ".deliver(1," + json::quoted(R"([["news",7]])") + ");"}));
   harness.reload();

@@ -65,7 +65,7 @@ struct Routed {
 struct RouterTest : ::testing::Test {
   const Context context = build_context(compiled_config_source()).value();
   const std::string local = context.start_url.origin();
-  std::shared_ptr<EventHub> hub = std::make_shared<EventHub>();
+  std::shared_ptr<core::EventHub> hub = std::make_shared<core::EventHub>();
 
   Router router(std::vector<calls::Command> own) {
     std::vector<calls::Service> services;
@@ -163,13 +163,13 @@ TEST_F(RouterTest, EventServiceArguments) {
   r.route(out.call("plugin:event|emit", local, R"({"event":"ping","payload":{"a" : [1, "x\u2028"]}})"));
   const auto scripts = hub->drain();
   ASSERT_EQ(scripts.size(), 1u);
-  EXPECT_EQ(scripts[0].second, std::string(kPageHook) + ".deliver(0," +
+  EXPECT_EQ(scripts[0].second, std::string(core::kPageHook) + ".deliver(0," +
                                    json::quoted("[[\"ping\",1],[\"ping\",{\"a\":[1,\"x\u2028\"]}]]") + ");");
 }
 
 TEST(EventHub, DeliversToListenersInOrderOneScriptPerPage) {
   int wakes = 0;
-  EventHub hub;
+  core::EventHub hub;
   hub.set_wake([&] { ++wakes; });
   hub.listen({"main", 0}, "fs-change");
   hub.listen({"other", 0}, "ping");
@@ -183,9 +183,9 @@ TEST(EventHub, DeliversToListenersInOrderOneScriptPerPage) {
   ASSERT_EQ(scripts.size(), 2u);
   EXPECT_EQ(scripts[0].first, (calls::PageRef{"main", 0}));
   // One JSON text per page, parsed there: never an object literal in the script.
-  EXPECT_EQ(scripts[0].second, std::string(kPageHook) + ".deliver(0," +
+  EXPECT_EQ(scripts[0].second, std::string(core::kPageHook) + ".deliver(0," +
                                    json::quoted(R"([["fs-change",{"n":1}],["fs-change",{"n":2}]])") + ");");
-  EXPECT_EQ(scripts[1].second, std::string(kPageHook) + R"(.deliver(0,"[[\"ping\",null]]");)");
+  EXPECT_EQ(scripts[1].second, std::string(core::kPageHook) + R"(.deliver(0,"[[\"ping\",null]]");)");
   // The window's next document hears what is sent to the window from then
   // on; the ended one's listeners hear nothing.
   hub.end_session({"main", 0});
@@ -197,13 +197,13 @@ TEST(EventHub, DeliversToListenersInOrderOneScriptPerPage) {
   ASSERT_EQ(next.size(), 1u);
   EXPECT_EQ(next[0].first, (calls::PageRef{"main", 1}));
   // Each batch names its document, which runs only batches of its own.
-  EXPECT_EQ(next[0].second, std::string(kPageHook) + ".deliver(1," + json::quoted(R"([["fs-change",5]])") + ");");
-  EXPECT_EQ(adopt_document_script({"main", 1}), std::string(kPageHook) + "?.adopt(1);");
+  EXPECT_EQ(next[0].second, std::string(core::kPageHook) + ".deliver(1," + json::quoted(R"([["fs-change",5]])") + ");");
+  EXPECT_EQ(core::adopt_document_script({"main", 1}), std::string(core::kPageHook) + "?.adopt(1);");
 }
 
 TEST(EventHub, APageHasOneDeliveryInFlightAndWhatComesMeanwhileGoesNext) {
   int wakes = 0;
-  EventHub hub;
+  core::EventHub hub;
   hub.set_wake([&] { ++wakes; });
   hub.listen({"main", 0}, "ping");
   ASSERT_TRUE(hub.emit("ping", "1"));
@@ -216,7 +216,8 @@ TEST(EventHub, APageHasOneDeliveryInFlightAndWhatComesMeanwhileGoesNext) {
   EXPECT_EQ(wakes, before + 1) << "what waited is delivered on the next wake-up";
   const auto next = hub.drain();
   ASSERT_EQ(next.size(), 1u);
-  EXPECT_EQ(next[0].second, std::string(kPageHook) + ".deliver(0," + json::quoted(R"([["ping",2],["ping",3]])") + ");");
+  EXPECT_EQ(next[0].second,
+            std::string(core::kPageHook) + ".deliver(0," + json::quoted(R"([["ping",2],["ping",3]])") + ");");
   hub.delivered({"main", 0});
   EXPECT_TRUE(hub.drain().empty());
 }
@@ -224,7 +225,7 @@ TEST(EventHub, APageHasOneDeliveryInFlightAndWhatComesMeanwhileGoesNext) {
 // A page that stops running its scripts: the queue stays bounded, the events
 // with an overflow record are replaced by it once, other events are all kept.
 TEST(EventHub, APageThatFallsBehindGetsAnOverflowRecordAndTheQueueStaysBounded) {
-  EventHub hub;
+  core::EventHub hub;
   hub.set_wake([] {});
   hub.set_overflow_record("fs-change", R"({"kind":"Other","paths":[]})");
   hub.listen({"main", 0}, "fs-change");
@@ -232,7 +233,7 @@ TEST(EventHub, APageThatFallsBehindGetsAnOverflowRecordAndTheQueueStaysBounded) 
   ASSERT_TRUE(hub.emit("fs-change", "0"));
   ASSERT_EQ(hub.drain().size(), 1u);  // in flight, never answered
   const std::string payload = "{\"kind\":\"Create(File)\",\"paths\":[\"/w/" + std::string(200, 'f') + "\"]}";
-  const std::size_t burst = 3 * EventHub::kMaxQueuedBytes / payload.size();
+  const std::size_t burst = 3 * core::EventHub::kMaxQueuedBytes / payload.size();
   for (std::size_t i = 0; i < burst; ++i) {
     ASSERT_TRUE(hub.emit("fs-change", payload));
     if (i % 1000 == 0) {
@@ -247,13 +248,13 @@ TEST(EventHub, APageThatFallsBehindGetsAnOverflowRecordAndTheQueueStaysBounded) 
   std::size_t deliveries = 0;
   for (auto next = hub.drain(); !next.empty(); next = hub.drain()) {
     ASSERT_EQ(next.size(), 1u);
-    EXPECT_LT(next[0].second.size(), EventHub::kMaxDeliveryBytes * 2 + 4096) << "one delivery is bounded";
+    EXPECT_LT(next[0].second.size(), core::EventHub::kMaxDeliveryBytes * 2 + 4096) << "one delivery is bounded";
     script += next[0].second;
     ++deliveries;
     hub.delivered({"main", 0});
   }
   EXPECT_GT(deliveries, 1u);
-  EXPECT_LT(script.size(), EventHub::kMaxQueuedBytes * 2 + 4096 * deliveries) << "bounded, not the whole burst";
+  EXPECT_LT(script.size(), core::EventHub::kMaxQueuedBytes * 2 + 4096 * deliveries) << "bounded, not the whole burst";
   const std::string record = json::quoted(R"(["fs-change",{"kind":"Other","paths":[]}])");
   const std::string quoted_record = record.substr(1, record.size() - 2);
   EXPECT_EQ(script.find(quoted_record), script.rfind(quoted_record)) << "one overflow record";
@@ -265,7 +266,7 @@ TEST(EventHub, APageThatFallsBehindGetsAnOverflowRecordAndTheQueueStaysBounded) 
 // Events without an overflow record are never dropped: while a page does not
 // take them, emitting more fails past the bound, and works again once it has.
 TEST(EventHub, EmittingToAPageThatDoesNotTakeEventsFailsPastTheBound) {
-  EventHub hub;
+  core::EventHub hub;
   hub.set_wake([] {});
   hub.listen({"main", 0}, "big");
   const std::string payload = json::quoted(std::string(1 << 20, 'x'));
@@ -279,7 +280,7 @@ TEST(EventHub, EmittingToAPageThatDoesNotTakeEventsFailsPastTheBound) {
       EXPECT_TRUE(hub.drain().empty());
     }
   }
-  EXPECT_EQ(sent, EventHub::kMaxQueuedBytes / payload.size()) << "as many as the bound holds, no more";
+  EXPECT_EQ(sent, core::EventHub::kMaxQueuedBytes / payload.size()) << "as many as the bound holds, no more";
   ASSERT_FALSE(emitted);
   EXPECT_EQ(emitted.error().text,
             "the page is not taking events: 16 MiB of them already wait for it, the most that may; "
@@ -307,7 +308,7 @@ TEST(EventHub, EmittingToAPageThatDoesNotTakeEventsFailsPastTheBound) {
 }
 
 TEST(EventHub, EventsBeforeTheWakeIsSetAreNotStranded) {
-  EventHub hub;
+  core::EventHub hub;
   ASSERT_TRUE(hub.emit("ping", "1"));
   int wakes = 0;
   hub.set_wake([&] { ++wakes; });

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace zorva::shell {
+namespace zorva::shell::core {
 
 struct DialogQueue::Waiting {
   calls::PageRef page;
@@ -75,4 +75,4 @@ void DialogQueue::answered(const std::shared_ptr<Waiting>& waiting) {
   if (shown_ == waiting) next();
 }
 
-}  // namespace zorva::shell
+}  // namespace zorva::shell::core

@@ -18,7 +18,7 @@
 #include "calls/page_session.h"
 #include "shell/dialogs.h"
 
-namespace zorva::shell {
+namespace zorva::shell::core {
 
 inline constexpr std::size_t kMaxQueuedDialogsPerPage = 64;
 
@@ -59,4 +59,4 @@ class DialogQueue {
   std::shared_ptr<Waiting> shown_;  // the dialog on screen, if any
 };
 
-}  // namespace zorva::shell
+}  // namespace zorva::shell::core

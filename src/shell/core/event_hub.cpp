@@ -5,7 +5,7 @@
 
 #include "calls/json_writer.h"
 
-namespace zorva::shell {
+namespace zorva::shell::core {
 
 bool is_valid_event_name(std::string_view name) {
   return !name.empty() && std::ranges::all_of(name, [](unsigned char c) {
@@ -178,4 +178,4 @@ void EventHub::delivered(const calls::PageRef& ref) {
   if (wake) wake();  // the next delivery takes what queued meanwhile
 }
 
-}  // namespace zorva::shell
+}  // namespace zorva::shell::core

@@ -25,7 +25,7 @@
 #include "calls/app_handle.h"
 #include "calls/page_session.h"
 
-namespace zorva::shell {
+namespace zorva::shell::core {
 
 class EventHub final : public calls::EventSink {
  public:
@@ -106,4 +106,4 @@ inline constexpr std::string_view kPageHook = "window[Symbol.for('zorva.ipc')]";
 // heard that it committed).
 std::string adopt_document_script(const calls::PageRef& page);
 
-}  // namespace zorva::shell
+}  // namespace zorva::shell::core

@@ -99,7 +99,7 @@ void FakeTray::click(const TrayClick& click) const {
 core::ShellCore::Stores fresh_stores() {
   auto sessions = std::make_shared<calls::PageSessions>();
   return {.sessions = sessions,
-          .events = std::make_shared<EventHub>(),
+          .events = std::make_shared<core::EventHub>(),
           .resources = std::make_shared<calls::ResourceTable>(sessions)};
 }
 

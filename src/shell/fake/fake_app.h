@@ -155,7 +155,7 @@ class FakeApp final : public App, private core::Engine {
   void post_to_main(std::function<void()> work) override;
 
   Context context_;
-  std::shared_ptr<EventHub> events_;
+  std::shared_ptr<core::EventHub> events_;
   std::vector<std::unique_ptr<FakeWindow>> windows_;
   FakeDialogs dialogs_;
   FakeMenus menus_;

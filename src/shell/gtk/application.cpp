@@ -202,7 +202,7 @@ class GtkApp final : public App, private core::Engine {
   }
 
   Context context_;
-  std::shared_ptr<EventHub> events_;
+  std::shared_ptr<core::EventHub> events_;
   core::ShellCore core_;
   Environment environment_;  // made in start(), before any call
   gtk::WindowIcon icon_;

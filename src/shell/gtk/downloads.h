@@ -30,7 +30,7 @@ class Downloads {
     // The application's one queue of dialogs, where a save dialog waits its
     // turn within the page's bound and ends with the page's session, and
     // the sessions, which say which document of the window asked.
-    DialogQueue* queue = nullptr;
+    core::DialogQueue* queue = nullptr;
     const calls::PageSessions* sessions = nullptr;
     // Whether a click or key of the user's started the view's navigation to
     // the download's address (shell/user_gestures.h); spends it.

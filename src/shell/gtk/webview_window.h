@@ -34,7 +34,7 @@ struct WebviewSetup {
   bool development = true;                      // web inspector on unless the entry says
   const WindowIcon* icon = nullptr;
   Dialogs* dialogs = nullptr;                            // asks before leaving a page that wants to be asked
-  DialogQueue* queue = nullptr;                          // where those questions wait their turn
+  core::DialogQueue* queue = nullptr;                    // where those questions wait their turn
   bool automation = false;                               // the view is a WebDriver session's
   linux::DesktopNotifications* notifications = nullptr;  // the page's notifications, in the app's name
 };
@@ -150,7 +150,7 @@ class GtkWebviewWindow final : public WebviewWindow {
   bool may_close_ = false;                         // the page has agreed to go (or had nothing to ask)
   bool asking_to_close_ = false;                   // inside the window's close request
   Dialogs* dialogs_ = nullptr;
-  DialogQueue* queue_ = nullptr;
+  core::DialogQueue* queue_ = nullptr;
   std::string home_address_;               // the start address, where Alt+Home goes
   std::vector<std::string> held_;          // scripts handed over before the first commit
   std::string document_start_;             // run_at_document_start's scripts, in order
