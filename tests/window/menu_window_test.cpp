@@ -55,6 +55,31 @@ TEST_F(WindowTest, AContextMenuChosenWithKeysReportsTheItemAndAMenuBarTakesItsAc
   EXPECT_EQ(report(), R"({"accelerated":[{"id":"open"},{"id":"wrap","checked":true},{"id":"save"}]})");
 }
 
+// Fullscreen is the page alone: the menu bar goes with the window's frame
+// and comes back with it.
+TEST_F(WindowTest, AMenuBarHidesInFullscreenAndComesBackAfter) {
+  start(std::string(kAwaitMarkers) + kMenuHelpers + R"(
+    const file = await make('Submenu', { text: 'File', items: [await make('MenuItem', { id: 'save', text: 'Save' })] });
+    await menu('set_as_window_menu', { rid: await make('Menu', { items: [file] }) });
+    const fullscreen = () => zorva.invoke('plugin:window|is_fullscreen');
+    const barHeight = async (wanted) => {
+      for (let i = 0; i < 200 && (await fullscreen()) !== wanted; ++i) await new Promise((r) => setTimeout(r, 25));
+      await new Promise((r) => setTimeout(r, 300));
+      const inner = (await zorva.invoke('plugin:window|inner_size')).height;
+      return inner - (await zorva.invoke('plugin:webview|webview_size')).height;
+    };
+    await new Promise((r) => setTimeout(r, 300));
+    report({ windowed: (await barHeight(false)) > 0 });
+    report({ fullscreen: await barHeight(true) });
+    report({ windowedAgain: (await barHeight(false)) > 0 });
+  )");
+  EXPECT_EQ(report(), R"({"windowed":true})");
+  run_command("xdotool windowactivate --sync " + app->window_id() + " key --clearmodifiers F11");
+  EXPECT_EQ(report(), R"({"fullscreen":0})") << "the menu bar stayed in fullscreen";
+  run_command("xdotool windowactivate --sync " + app->window_id() + " key --clearmodifiers F11");
+  EXPECT_EQ(report(), R"({"windowedAgain":true})");
+}
+
 // A context menu left open while its page goes to the next document closes
 // with it: a choice from it never reaches the page that came next.
 TEST_F(WindowTest, AContextMenuOpenAcrossANavigationClosesAndItsChoiceReachesNoOne) {

@@ -95,6 +95,7 @@ GtkWebviewWindow::GtkWebviewWindow(const WindowConfig& config, const WebviewSetu
                            G_CALLBACK(+[](GtkWebviewWindow* self) { self->devtools_open_ = false; }), this);
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroyed), this);
   g_signal_connect(window, "close-request", G_CALLBACK(on_close_request), this);
+  g_signal_connect(window, "notify::fullscreened", G_CALLBACK(on_fullscreened), this);
   g_signal_connect(view_, "script-dialog", G_CALLBACK(on_script_dialog), this);
   g_signal_connect(view_, "permission-request", G_CALLBACK(on_permission_request), this);
   WebKitUserContentManager* scripts = webkit_web_view_get_user_content_manager(view_);
@@ -286,7 +287,15 @@ void GtkWebviewWindow::set_menu_bar(GtkWidget* bar) {
   if (!content_) return;
   if (menu_bar_) gtk_box_remove(content_, menu_bar_);
   menu_bar_ = bar;
-  if (bar) gtk_box_prepend(content_, bar);
+  if (!bar) return;
+  gtk_box_prepend(content_, bar);
+  gtk_widget_set_visible(bar, !gtk_window_is_fullscreen(window_));
+}
+
+// Fullscreen is the page alone, as in a browser: the menu bar comes back with the frame.
+void GtkWebviewWindow::on_fullscreened(GObject*, GParamSpec*, gpointer data) {
+  auto& self = *static_cast<GtkWebviewWindow*>(data);
+  if (self.menu_bar_ && self.window_) gtk_widget_set_visible(self.menu_bar_, !gtk_window_is_fullscreen(self.window_));
 }
 
 // Closing asks the page first: its beforeunload handler may want the user to

@@ -72,7 +72,7 @@ class GtkWebviewWindow final : public WebviewWindow {
   bool user_started_download(std::string_view url);
   GtkWindow* window() const { return window_; }  // null once the window is gone
   // Puts `bar` (a menu bar) above the web view, in place of any earlier one; null removes it.
-  void set_menu_bar(GtkWidget* bar);
+  void set_menu_bar(GtkWidget* bar);  // hidden while the window is fullscreen
 
   const WindowConfig& config() const override { return config_; }
   std::string title() const override;
@@ -101,6 +101,7 @@ class GtkWebviewWindow final : public WebviewWindow {
   static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, gchar* uri, GError* error, gpointer self);
   static void on_destroyed(GtkWidget* window, gpointer self);
   static gboolean on_close_request(GtkWindow* window, gpointer self);
+  static void on_fullscreened(GObject* window, GParamSpec*, gpointer self);
   static gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer self);
   static gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer self);
   static void on_input_origin(WebKitUserContentManager* scripts, JSCValue* origin, gpointer self);
