@@ -117,13 +117,13 @@ TEST_F(WindowKeysTest, FindInPageCountsAndStepsThroughTheMatches) {
   EXPECT_EQ(report(), "\"open\"");
   run_command("xdotool type --delay 30 apple");
   server->set_file("/typed", "");
-  EXPECT_EQ(report(), R"({"step":"typed","at":"a","bar":{"open":true,"count":"3 matches"}})");
+  EXPECT_EQ(report(), R"({"step":"typed","at":"a","bar":{"open":true,"count":"1 of 3"}})");
   keys("Return");
-  EXPECT_EQ(report(), R"({"step":"enter","at":"b","bar":{"open":true,"count":"3 matches"}})");
+  EXPECT_EQ(report(), R"({"step":"enter","at":"b","bar":{"open":true,"count":"2 of 3"}})");
   keys("shift+Return");
-  EXPECT_EQ(report(), R"({"step":"shift+enter","at":"a","bar":{"open":true,"count":"3 matches"}})");
+  EXPECT_EQ(report(), R"({"step":"shift+enter","at":"a","bar":{"open":true,"count":"1 of 3"}})");
   keys("F3");
-  EXPECT_EQ(report(), R"({"step":"F3","at":"b","bar":{"open":true,"count":"3 matches"}})");
+  EXPECT_EQ(report(), R"({"step":"F3","at":"b","bar":{"open":true,"count":"2 of 3"}})");
   keys("Escape");
   EXPECT_EQ(report(), R"({"closed":{"open":false,"count":""}})");
   EXPECT_EQ(report(), "\"keeping\"");

@@ -1,21 +1,10 @@
 #include "shell/gtk/find_bar.h"
 
-#include <string>
-
 namespace zorva::shell::gtk {
 namespace {
 
 // As browsers find: any case, round past the end to the start again.
 constexpr guint kFindOptions = WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE | WEBKIT_FIND_OPTIONS_WRAP_AROUND;
-// The engine counts up to this many; the count says "at least" beyond it.
-constexpr guint kMostMatchesCounted = 1000;
-
-std::string count_text(guint count) {
-  if (count == 0) return "No matches";
-  if (count == 1) return "1 match";
-  if (count > kMostMatchesCounted) return "More than " + std::to_string(kMostMatchesCounted) + " matches";
-  return std::to_string(count) + " matches";
-}
 
 }  // namespace
 
@@ -58,11 +47,13 @@ FindBar::FindBar(WebKitWebView* view)
                            }),
                            this);
   g_signal_connect(find_, "counted-matches", G_CALLBACK(+[](WebKitFindController*, guint count, FindBar* self) {
-                     gtk_label_set_text(self->count_, count_text(count).c_str());
+                     self->position_.counted(count);
+                     gtk_label_set_text(self->count_, self->position_.text().c_str());
                    }),
                    this);
   g_signal_connect(find_, "failed-to-find-text", G_CALLBACK(+[](WebKitFindController*, FindBar* self) {
-                     gtk_label_set_text(self->count_, count_text(0).c_str());
+                     self->position_.counted(0);
+                     gtk_label_set_text(self->count_, self->position_.text().c_str());
                    }),
                    this);
 }
@@ -85,17 +76,20 @@ void FindBar::step(bool backwards) {
     webkit_find_controller_search_previous(find_);
   else
     webkit_find_controller_search_next(find_);
+  position_.stepped(backwards);
+  if (position_.count > 0) gtk_label_set_text(count_, position_.text().c_str());
 }
 
 void FindBar::search() {
   const char* text = gtk_editable_get_text(GTK_EDITABLE(entry_));
   if (!text || !*text) {
     webkit_find_controller_search_finish(find_);
+    position_ = {};
     gtk_label_set_text(count_, "");
     return;
   }
-  webkit_find_controller_count_matches(find_, text, kFindOptions, kMostMatchesCounted + 1);
-  webkit_find_controller_search(find_, text, kFindOptions, kMostMatchesCounted + 1);
+  webkit_find_controller_count_matches(find_, text, kFindOptions, static_cast<guint>(kMostMatchesCounted + 1));
+  webkit_find_controller_search(find_, text, kFindOptions, static_cast<guint>(kMostMatchesCounted + 1));
 }
 
 void FindBar::close() {

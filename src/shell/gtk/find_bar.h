@@ -1,13 +1,15 @@
 #pragma once
 // Find in page: a search bar over the web view, as browsers have, driving the
 // engine's find controller. Enter and F3 step to the next match, Shift with
-// either to the one before, Esc closes it; it counts the matches. Main thread only.
+// either to the one before, Esc closes it; it says which match of how many
+// is selected. Main thread only.
 
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
 #include <array>
 
+#include "shell/find_position.h"
 #include "shell/linux/glib_ptr.h"
 
 namespace zorva::shell::gtk {
@@ -37,7 +39,8 @@ class FindBar {
   GtkSearchBar* bar_;
   GtkSearchEntry* entry_;
   GtkEventController* shift_enter_ = nullptr;  // on the entry
-  GtkLabel* count_;  // "3 matches", for the eye and for tests (its widget name is "zorva-find-count")
+  GtkLabel* count_;  // "3 of 19", for the eye and for tests (its widget name is "zorva-find-count")
+  FindPosition position_;
   // The references of those three, let go once their signals are disconnected.
   std::array<linux::GObjectPtr<GObject>, 3> held_;
 };
