@@ -12,6 +12,7 @@
 
 #include "app/icon.h"
 #include "app/semver.h"
+#include "common/texts.h"
 #include "permissions/access_check.h"
 #include "permissions/grant.h"
 #include "shell/content_address.h"
@@ -61,6 +62,20 @@ std::string web_process_folder() {
   return {};
 }
 
+// Installed: <prefix>/share/locale holds this program's catalogue for some language.
+std::string installed_locale_folder() {
+  const std::filesystem::path binary = running_binary();
+  if (binary.empty()) return {};
+  const std::filesystem::path folder = binary.parent_path().parent_path() / "share/locale";
+  const std::string catalogue = std::string("LC_MESSAGES/") + kTextDomain + ".mo";
+  std::error_code error;
+  for (std::filesystem::directory_iterator language(folder, error), end; !error && language != end;
+       language.increment(error)) {
+    if (std::filesystem::is_regular_file(language->path() / catalogue, error)) return folder.string();
+  }
+  return {};
+}
+
 shell::Url offline_start_url() {
   return {.scheme = std::string(shell::kContentScheme), .host = std::string(shell::kContentHost), .path_and_rest = "/"};
 }
@@ -81,6 +96,12 @@ ConfigSource compiled_config_source() {
       .content_folder = packaged_pages_folder(),
       .web_process_folder = web_process_folder(),
   };
+}
+
+void bind_texts() {
+  const std::string installed = installed_locale_folder();
+  bindtextdomain(kTextDomain, installed.empty() ? ZORVA_BUILD_LOCALE_DIR : installed.c_str());
+  bind_textdomain_codeset(kTextDomain, "UTF-8");
 }
 
 Result<shell::Context> build_context(const ConfigSource& source) {

@@ -43,6 +43,10 @@ std::vector<shell::LaunchArgument> launch_requested(int argc, char** argv);
 // This build's values.
 ConfigSource compiled_config_source();
 
+// Points the app's own texts at their catalogues: the installed ones beside
+// the running binary (<prefix>/share/locale), else the build tree's.
+void bind_texts();
+
 // Builds the whole context (configuration, icon, permission grant). Fails,
 // with nothing partial, when the version or a start address does not parse.
 Result<shell::Context> build_context(const ConfigSource& source);

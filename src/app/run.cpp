@@ -76,6 +76,7 @@ void end_process(int status) {
 
 int run_with(ContextFactory make_context, BuilderHook extend) {
   raise_descriptor_limit();
+  bind_texts();
   shell::Builder builder = assemble();
   if (extend) extend(builder);
 

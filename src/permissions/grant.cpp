@@ -99,6 +99,7 @@ constexpr std::string_view kCoreDefault[] = {
     "window|outer_size",
     "window|primary_monitor",
     "window|scale_factor",
+    "window|set_title",
     "window|theme",
     "window|title",
 };

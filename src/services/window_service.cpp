@@ -73,6 +73,14 @@ calls::Service window_service(App& app) {
               on_window("scale_factor", [](App&, WebviewWindow& w) { return json::number(w.scale_factor()); }),
               on_window("theme", window_theme),
               on_window("title", [](App&, WebviewWindow& w) { return json::quoted(w.title()); }),
+              // The app's pages only (the grant's word): another site's title is the document's own.
+              {"set_title", calls::Answer::Form::json,
+               [&app](Request& request) -> Reply {
+                 ZORVA_TRY(WebviewWindow * window, target_window(app, request));
+                 ZORVA_TRY(std::string title, request.args.text("title", calls::kWantedString));
+                 window->set_title(std::move(title));
+                 return std::string("null");
+               }},
               on_window("internal_toggle_maximize",
                         [](App&, WebviewWindow& w) {
                           w.toggle_maximize();

@@ -36,6 +36,9 @@ class WebviewWindow {
   // The entry of the configuration the window was made from.
   virtual const WindowConfig& config() const = 0;
   virtual std::string title() const = 0;
+  // The page's title for the window, until the document's own title next
+  // changes; empty: the app's name (window_title.h words what is shown).
+  virtual void set_title(std::string title) = 0;
   // The content area, and the whole window with its frame.
   virtual PhysicalSize inner_size() const = 0;
   virtual PhysicalSize outer_size() const = 0;

@@ -98,6 +98,26 @@ std::string address_for_desktop(std::string_view url) {
   return out;
 }
 
+MessageDialog not_opened_notice(std::string_view address, bool no_handler, std::string_view reason) {
+  // A dialog's heading is one line: a long address is cut (at a character's start).
+  constexpr std::size_t kShown = 120;
+  std::string shown(address);
+  if (shown.size() > kShown) {
+    std::size_t cut = kShown;
+    while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80) --cut;
+    shown = shown.substr(0, cut) + "\u2026";
+  }
+  MessageDialog notice{.kind = MessageKind::warning, .buttons = {{"OK", 0}}};
+  if (no_handler) {
+    notice.title = "No application is set to open " + shown;
+    notice.message = "The desktop has no application for this kind of link.";
+  } else {
+    notice.title = "Could not open " + shown;
+    notice.message = reason.empty() ? "The application for this kind of link did not start." : std::string(reason);
+  }
+  return notice;
+}
+
 std::string navigation_note(const Navigation& navigation, NavigationVerdict verdict) {
   const std::string what = navigation.new_window ? "a new window for " : "a link to ";
   switch (verdict) {

@@ -19,6 +19,8 @@
 #include <string>
 #include <string_view>
 
+#include "shell/dialogs.h"
+
 namespace zorva::shell {
 
 struct Navigation {
@@ -54,6 +56,11 @@ bool may_open_outside(std::string_view url);
 // or encoding): a mail client that honours "attach" would attach whatever
 // file the page named. Other addresses are handed as they are.
 std::string address_for_desktop(std::string_view url);
+
+// What the user is told when the desktop could not open `address`: no
+// application of its takes such addresses, or the one that does failed
+// (`reason`, the system's words).
+MessageDialog not_opened_notice(std::string_view address, bool no_handler, std::string_view reason);
 
 // The line for the page's console when a navigation is refused or sent out.
 std::string navigation_note(const Navigation& navigation, NavigationVerdict verdict);

@@ -1,6 +1,7 @@
 #include "shell/window_keys.h"
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <iterator>
 #include <span>
@@ -46,5 +47,7 @@ double zoom_step(double level, int direction) {
   const auto below = std::ranges::lower_bound(levels, level - 1e-6);
   return below == levels.begin() ? levels.front() : *std::prev(below);
 }
+
+std::string zoom_text(double level) { return std::to_string(std::lround(level * 100)) + "%"; }
 
 }  // namespace zorva::shell

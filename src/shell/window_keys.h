@@ -3,6 +3,7 @@
 // fullscreen and reload. Keys are named as the X keysyms name them ("equal",
 // "KP_Add", "F11"). Platform-free.
 
+#include <string>
 #include <string_view>
 
 namespace zorva::shell {
@@ -28,5 +29,8 @@ inline constexpr double kZoomLevels[] = {0.3, 0.5, 0.67, 0.8, 0.9, 1.0, 1.1, 1.2
 // end's own level at either end. A level between two steps (from a page or
 // an older run) goes to the next step that way.
 double zoom_step(double level, int direction);
+
+// A zoom level as the window shows it for a moment after a change: "110%".
+std::string zoom_text(double level);
 
 }  // namespace zorva::shell

@@ -20,7 +20,9 @@ TEST(Grant, AccessDecisions) {
       {"plugin:fs|write_file", "main", true, true},
       {"plugin:fs|write_text_file", "main", true, false},
       {"plugin:window|title", "main", true, true},
-      {"plugin:window|set_title", "main", true, false},
+      {"plugin:window|set_title", "main", true, true},
+      {"plugin:window|set_title", "main", false, false},  // another site's page keeps its own title
+      {"plugin:window|set_fullscreen", "main", true, false},
       {"plugin:dialog|message", "main", false, false},  // another origin
       {"plugin:event|listen", "other", true, false},    // another window
       {"plugin:event|listen", "main", true, true},
@@ -56,7 +58,7 @@ TEST(Grant, EveryCommandLeftOutIsRefused) {
                           "plugin:fs|watch",
                           "plugin:fs|unwatch",
                           "plugin:fs|write_text_file",
-                          "plugin:window|set_title",
+                          "plugin:window|set_fullscreen",
                           "plugin:window|create",
                           "plugin:window|show",
                           "plugin:window|hide",
@@ -94,7 +96,7 @@ TEST(Grant, ResolvedFromTheCapabilitysPermissions) {
                                                          {"resources", 1},
                                                          {"tray", 11},
                                                          {"webview", 4},
-                                                         {"window", 26}}));
+                                                         {"window", 27}}));
   EXPECT_EQ(doubled, (std::vector<std::string>{"plugin:dialog|open", "plugin:dialog|save", "plugin:fs|exists",
                                                "plugin:fs|mkdir", "plugin:fs|read_dir", "plugin:fs|read_file"}));
   EXPECT_TRUE(grant.denied.empty());
@@ -107,7 +109,7 @@ TEST(Grant, ResolvedFromTheCapabilitysPermissions) {
 TEST(Grant, EveryGrantedKeyAdmitsTheMainWindowOnALocalPageOnly) {
   const shell::Context context = build_context(compiled_config_source()).value();
   const ResolvedGrant grant = resolved_grant();
-  ASSERT_EQ(grant.allowed.size(), 110u);
+  ASSERT_EQ(grant.allowed.size(), 111u);
   for (const auto& [key, entries] : grant.allowed) {
     EXPECT_TRUE(context.access->check(key, {"main", "main", "", true})) << key;
     EXPECT_FALSE(context.access->check(key, {"main", "main", "", false})) << key;

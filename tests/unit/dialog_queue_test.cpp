@@ -100,5 +100,47 @@ TEST(DialogQueue, TheAppsOwnDialogsWaitTheirTurnAndOutliveEveryDocument) {
   EXPECT_EQ(log.back(), "show leave");
 }
 
+// One of the app's own questions that has become moot (a hung page answers
+// again) is taken back: never shown while it waits, closed once on screen,
+// and the queue goes on; taking back one already answered does nothing.
+TEST(DialogQueue, TheAppsOwnDialogTakenBackIsNeverShownOrClosesAndTheNextShows) {
+  fake::FakeApp app(Context{});
+  const calls::PageSessions& sessions = app.page_sessions();
+  core::DialogQueue& queue = app.dialog_queue();
+  (void)app.core().document_committed("main");
+  std::vector<std::string> log;
+  std::function<void()> answer_shown;
+  const auto show = [&](const std::string& name) {
+    return [&log, &answer_shown, name](std::function<void()> closed) -> CloseDialog {
+      log.push_back("show " + name);
+      answer_shown = closed;
+      return [&log, name, closed] {
+        log.push_back("close " + name);
+        closed();
+      };
+    };
+  };
+  ASSERT_TRUE(queue.push(sessions.current("main"), show("confirm"), [&log] { log.push_back("cancel confirm"); }));
+  const CloseDialog hung = queue.push_own(show("hung"));
+  const CloseDialog leave = queue.push_own(show("leave"));
+  hung();
+  EXPECT_EQ(log, (std::vector<std::string>{"show confirm"})) << "the page's dialog is not the one taken back";
+  answer_shown();
+  EXPECT_EQ(log.back(), "show leave") << "the one taken back was passed over";
+
+  leave();
+  EXPECT_EQ(log.back(), "close leave");
+  leave();
+  hung();
+  EXPECT_EQ(log.back(), "close leave") << "taken back once";
+  const CloseDialog after = queue.push_own(show("after"));
+  EXPECT_EQ(log.back(), "show after") << "nothing is on screen any more";
+  answer_shown();
+  after();
+  EXPECT_EQ(log, (std::vector<std::string>{"show confirm", "show leave", "close leave", "show after"}));
+  ASSERT_TRUE(queue.push(sessions.current("main"), show("next"), [] {}));
+  EXPECT_EQ(log.back(), "show next") << "the queue goes on";
+}
+
 }  // namespace
 }  // namespace zorva::shell

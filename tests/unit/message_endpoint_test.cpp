@@ -75,9 +75,9 @@ TEST_F(EndpointTest, ASingleCallIsAnsweredAtOnceOrWhenItIsDone) {
 TEST_F(EndpointTest, ABatchAnswersEachCallOnItsLineAndLateOnesByToken) {
   // All answered at once: one reply. The second call's text holds a line
   // break (escaped in JSON) and the third is refused by the grant.
-  batch("3\necho\n{\"s\":\"a\"}\necho\n{\"s\":\"b\\nc\"}\nplugin:window|set_title\n{}\n", local);
+  batch("3\necho\n{\"s\":\"a\"}\necho\n{\"s\":\"b\\nc\"}\nplugin:window|set_fullscreen\n{}\n", local);
   ASSERT_EQ(replies.size(), 1u);
-  EXPECT_EQ(replies[0], "j\"a\"\nj\"b\\nc\"\ne\"Command plugin:window|set_title not allowed by ACL\"\n");
+  EXPECT_EQ(replies[0], "j\"a\"\nj\"b\\nc\"\ne\"Command plugin:window|set_fullscreen not allowed by ACL\"\n");
   EXPECT_TRUE(ticks.empty()) << "a batch answered whole needs no deadline";
 
   // One waits on something slow: at the deadline the rest go, with a token.

@@ -110,5 +110,42 @@ TEST(Navigation, MailAddressesKeepOnlyRecipientsAndPlainFields) {
   for (const Case& c : cases) EXPECT_EQ(address_for_desktop(c.url), c.handed) << c.url;
 }
 
+// The user hears of an address the desktop could not open, by its address.
+TEST(Navigation, AnAddressTheDesktopCannotOpenIsNamedToTheUser) {
+  struct Case {
+    std::string address;
+    bool no_handler;
+    std::string reason;
+    std::string title, message;
+  };
+  const std::string long_path(200, 'a');
+  const Case cases[] = {
+      {"https://example.invalid/x", true, "Operation not supported",
+       "No application is set to open https://example.invalid/x",
+       "The desktop has no application for this kind of link."},
+      {"mailto:someone@example.invalid", true, "", "No application is set to open mailto:someone@example.invalid",
+       "The desktop has no application for this kind of link."},
+      {"https://example.invalid/x", false, "Failed to execute child process", "Could not open https://example.invalid/x",
+       "Failed to execute child process"},
+      {"https://example.invalid/x", false, "", "Could not open https://example.invalid/x",
+       "The application for this kind of link did not start."},
+      // A long address is cut, never inside a character.
+      {"https://example.invalid/" + long_path, true, "",
+       "No application is set to open https://example.invalid/" + long_path.substr(0, 96) + "\u2026",
+       "The desktop has no application for this kind of link."},
+      {"https://example.invalid/" + std::string(95, 'a') + "\u00e9\u00e9", true, "",
+       "No application is set to open https://example.invalid/" + std::string(95, 'a') + "\u2026",
+       "The desktop has no application for this kind of link."},
+  };
+  for (const Case& c : cases) {
+    const MessageDialog notice = not_opened_notice(c.address, c.no_handler, c.reason);
+    EXPECT_EQ(notice.title, c.title) << c.address;
+    EXPECT_EQ(notice.message, c.message) << c.address;
+    EXPECT_EQ(notice.kind, MessageKind::warning);
+    ASSERT_EQ(notice.buttons.size(), 1u);
+    EXPECT_EQ(notice.buttons[0].text, "OK");
+  }
+}
+
 }  // namespace
 }  // namespace zorva::shell

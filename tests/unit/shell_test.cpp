@@ -84,7 +84,7 @@ TEST_F(RouterTest, OwnCommandsOnlyFromTheApplicationsOrigin) {
   r.route(out.call("read_dir", local));
   r.route(out.call("read_dir", "https://elsewhere.example"));
   r.route(out.call("Read_dir", local));
-  r.route(out.call("plugin:window|set_title", local));
+  r.route(out.call("plugin:window|set_fullscreen", local));
   r.route(out.call("plugin:fs|read_dir", local));  // granted, but no such service here
   r.route(out.call("plugin:event|listen", local, R"({"event":"fs-change","handler":7})"));
   r.route(out.call("plugin:event|listen", "null", R"({"event":"fs-change","handler":7})"));
@@ -93,7 +93,7 @@ TEST_F(RouterTest, OwnCommandsOnlyFromTheApplicationsOrigin) {
   EXPECT_EQ(out.bodies(),
             (std::vector<std::string>{"ok []", "failed " + json::quoted("Command read_dir not allowed by ACL"),
                                       "failed " + json::quoted("Command Read_dir not found"),
-                                      "failed " + json::quoted("Command plugin:window|set_title not allowed by ACL"),
+                                      "failed " + json::quoted("Command plugin:window|set_fullscreen not allowed by ACL"),
                                       "failed " + json::quoted("Command plugin:fs|read_dir not found"), "ok 7",
                                       "failed " + json::quoted("Command plugin:event|listen not allowed by ACL"),
                                       "failed " + json::quoted("Command read\uFFFD\uFFFD not found")}));

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace zorva::shell {
 namespace {
 
@@ -50,6 +54,9 @@ TEST(WindowKeys, ZoomStepsThroughTheLevelsAndStopsAtTheEnds) {
       {{1.05, +1}, 1.1}, {{1.05, -1}, 1.0}, {{9.0, -1}, 3.0}, {{0.1, +1}, 0.3},
   };
   for (const auto& [from, to] : cases) EXPECT_DOUBLE_EQ(zoom_step(from.first, from.second), to) << from.first;
+  for (const auto& [level, shown] : std::vector<std::pair<double, std::string>>{
+           {1.0, "100%"}, {0.67, "67%"}, {1.25, "125%"}, {0.3, "30%"}, {3.0, "300%"}, {1.1, "110%"}})
+    EXPECT_EQ(zoom_text(level), shown);
 }
 
 }  // namespace

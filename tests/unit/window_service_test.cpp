@@ -71,6 +71,29 @@ TEST_F(WindowServiceTest, ArgumentsAndOtherWindows) {
   EXPECT_EQ(harness.call(window, "is_maximized"), (Answered{true, "true"}));
 }
 
+// The page's title goes to the window; without one the window has the app's name.
+TEST_F(WindowServiceTest, ThePageSetsTheTitle) {
+  struct Case {
+    std::string args;
+    Answered answer;
+    std::string title;  // the window's, after
+  };
+  const Case cases[] = {
+      {R"({"title":"Q3 report"})", {true, "null"}, "Q3 report"},
+      {R"({"title":"Two\nlines","label":"main"})", {true, "null"}, "Two lines"},
+      {R"({"title":""})", {true, "null"}, "ZORVA Workspace"},
+      {R"({"title":"Elsewhere","label":"other"})", failed("window not found: other"), "ZORVA Workspace"},
+      {R"({"title":7})",
+       failed("invalid args `title` for command `set_title`: invalid type: integer `7`, expected a string"),
+       "ZORVA Workspace"},
+      {R"({})", failed("invalid args `title` for command `set_title`: command set_title missing required key title"), "ZORVA Workspace"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(harness.call(window, "set_title", c.args), c.answer) << c.args;
+    EXPECT_EQ(harness.call(window, "title"), (Answered{true, "\"" + c.title + "\""})) << c.args;
+  }
+}
+
 TEST_F(WindowServiceTest, TheWebviewsDevtoolsAndPlace) {
   EXPECT_EQ(harness.call(webview, "webview_size"), (Answered{true, R"({"width":1400,"height":900})"}));
   EXPECT_EQ(harness.call(webview, "internal_toggle_devtools"), (Answered{true, "null"}));

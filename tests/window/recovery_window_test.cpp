@@ -1,7 +1,7 @@
 // The workspace is never lost or stuck: the markers in every document, a
 // page whose web process ends comes back in place (and the user decides when
-// it ends again soon after), and a start address that does not answer yet is
-// tried again until it does.
+// it ends again soon after, or when it hangs), and a start address that does
+// not answer yet is tried again until it does.
 
 #include <netinet/in.h>
 #include <signal.h>
@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -104,6 +105,81 @@ TEST_F(WindowTest, APageWhoseProcessEndsComesBackAndTheUserDecidesTheSecondTime)
   const auto ended = app->wait(10s);
   ASSERT_TRUE(ended) << "the app did not quit";
   EXPECT_EQ(ended->code, 0);
+}
+
+// The question about a page that does not answer, if it is up.
+std::string hung_question_up() {
+  return run_command("xdotool search --onlyvisible --name '^The page is not responding$' | head -n1");
+}
+
+// The question once it comes up, empty if it does not; the user presses keys
+// meanwhile (the engine finds the page unresponsive when a key it is sent
+// goes unanswered).
+std::string hung_question(const std::string& window, std::chrono::seconds deadline = 40s) {
+  for (auto until = std::chrono::steady_clock::now() + deadline; std::chrono::steady_clock::now() < until;) {
+    if (std::string question = hung_question_up(); !question.empty()) return question;
+    run_command("xdotool windowactivate --sync " + window + " key --clearmodifiers shift");
+    std::this_thread::sleep_for(250ms);
+  }
+  return {};
+}
+
+// The page's first document spins for ever, the next ones report and answer.
+constexpr const char* kSpinsOnFirstLoad = R"(
+    const loads = Number(sessionStorage.getItem('loads') || 0) + 1;
+    sessionStorage.setItem('loads', String(loads));
+    const recovered = window.__ZORVA_RECOVERED_FROM__ ?? null;
+    if (loads > 1) return report({ loads, recovered, answers: await zorva.invoke('plugin:path|basename', { path: '/a/b' }) });
+    await report('spinning');
+    setTimeout(() => { while (true) {} }, 0);
+  )";
+
+TEST_F(WindowTest, AHungPageIsLeftToTheUserWhoMayWaitOrReload) {
+  start(kSpinsOnFirstLoad);
+  const std::string window = app->window_id();
+  EXPECT_EQ(report(), "\"spinning\"");
+  const pid_t spinning = web_process_of(app->pid());
+  std::string question = hung_question(window);
+  ASSERT_FALSE(question.empty()) << "no question about the page that does not answer";
+
+  // Wait (the default) leaves the page be; it is asked about again while it still spins.
+  run_command("xdotool windowactivate --sync " + question + " key --clearmodifiers Return");
+  for (int i = 0; i < 100 && !hung_question_up().empty(); ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(hung_question_up(), "") << "Wait did not close the question";
+  EXPECT_FALSE(server->next_report(500ms)) << "reloaded though the user chose to wait";
+  question = hung_question(window);
+  ASSERT_FALSE(question.empty()) << "not asked again while the page still spins";
+
+  // Reload ends the spinning process and brings the page back at once, with no crash question.
+  run_command("xdotool windowactivate --sync " + question + " key --clearmodifiers alt+r");
+  EXPECT_EQ(report(), R"({"loads":2,"recovered":"ended","answers":"b"})");
+  EXPECT_EQ(run_command("xdotool search --name '^The workspace stopped again$'"), "");
+
+  // The user's end is no crash: one right after it still reloads in place, unasked.
+  const pid_t fresh = web_process_of(app->pid(), spinning);
+  ASSERT_GT(fresh, 0);
+  ::kill(fresh, SIGKILL);
+  EXPECT_EQ(report(), R"({"loads":3,"recovered":"crashed","answers":"b"})");
+  EXPECT_EQ(run_command("xdotool search --name '^The workspace stopped again$'"), "");
+}
+
+// A page that only stopped answering for a while: its question goes away by
+// itself once it answers again, and the same document carries on.
+TEST_F(WindowTest, TheQuestionAboutAPageThatDoesNotRespondGoesOnceItAnswersAgain) {
+  start(std::string(kAwaitMarkers) + R"(
+    if (sessionStorage.getItem('loaded')) return report('reloaded');
+    sessionStorage.setItem('loaded', '1');
+    await report('spinning');
+    // Long enough for the engine to notice and the app to ask.
+    setTimeout(() => { for (const until = Date.now() + 14000; Date.now() < until;) {} report('answering'); }, 0);
+  )");
+  const std::string window = app->window_id();
+  EXPECT_EQ(report(), "\"spinning\"");
+  ASSERT_FALSE(hung_question(window).empty()) << "no question about the page that does not answer";
+  EXPECT_EQ(report(), "\"answering\"");
+  for (int i = 0; i < 200 && !hung_question_up().empty(); ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(hung_question_up(), "") << "the question stayed up after the page answered again";
+  EXPECT_FALSE(server->next_report(1s)) << "the page was reloaded";
 }
 
 // The desktop's handler for web and mail addresses, as a test mimeapps.list

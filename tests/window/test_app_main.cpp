@@ -14,6 +14,8 @@
 //   languages (nothing a page can see);
 // - "test_find_bar" answers whether the find bar is open and what its count
 //   says, as a user would read it;
+// - "test_zoom_level" answers whether the zoom level shows over the page,
+//   and what it says;
 // - "test_answer_later" answers `text` after `ms` milliseconds, as a dialog
 //   or a slow file command would;
 // - "test_hold_worker" holds its page's file worker for `ms` milliseconds,
@@ -83,6 +85,19 @@ GtkWidget* named(GtkWidget* widget, const char* name) {
   return nullptr;
 }
 
+Reply describe_zoom_level(Request&) {
+  GListModel* toplevels = gtk_window_get_toplevels();
+  for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
+    auto* window = GTK_WIDGET(g_list_model_get_item(toplevels, i));
+    g_object_unref(window);  // the list keeps it
+    GtkWidget* level = named(window, "zorva-zoom-level");
+    if (!level) continue;
+    return std::string("{\"shown\":") + (gtk_widget_get_visible(level) ? "true" : "false") +
+           ",\"text\":" + zorva::json::quoted(gtk_label_get_text(GTK_LABEL(level))) + "}";
+  }
+  return std::string("null");
+}
+
 Reply describe_find_bar(Request&) {
   GListModel* toplevels = gtk_window_get_toplevels();
   for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
@@ -137,6 +152,7 @@ int main(int argc, char** argv) {
                       ",\"languages\":" + languages + "]}";
              }},
             {"test_find_bar", Answer::Form::json, describe_find_bar},
+            {"test_zoom_level", Answer::Form::json, describe_zoom_level},
             {"test_answer_later", Answer::Form::json,
              [](Request& request) -> Reply {
                ZORVA_TRY(const std::int64_t ms, request.args.integer("ms"));

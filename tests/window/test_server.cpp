@@ -153,7 +153,8 @@ TestServer::~TestServer() {
 std::string TestServer::url() const { return "http://127.0.0.1:" + std::to_string(impl_->port) + "/"; }
 
 void TestServer::set_page(const std::string& script) {
-  const std::string page = R"(<!doctype html><html><head><meta charset="utf-8"><title>test page</title></head><body>
+  // No title: the window keeps the app's name, by which the tests find it.
+  const std::string page = R"(<!doctype html><html><head><meta charset="utf-8"></head><body>
 <script type="module">
 import * as zorva from '/api/zorva.js';
 // Reports reach the test in the order they were made, even when the page

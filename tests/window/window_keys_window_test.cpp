@@ -61,6 +61,23 @@ TEST_F(WindowKeysTest, ZoomAndFullscreenFromTheKeysUnlessThePageKeepsThem) {
   EXPECT_EQ(report(), R"({"kept":["=","F11"],"ratio":1,"fullscreen":false})");
 }
 
+// The zoom level shows over the page for a moment after the user changes it.
+TEST_F(WindowKeysTest, TheZoomLevelShowsForAMomentAfterTheUserChangesIt) {
+  start(std::string(kAwaitMarkers) + kUntil + R"(
+    const level = () => zorva.invoke('test_zoom_level');
+    report({ atStart: await level() });
+    const base = innerWidth;
+    await until(() => innerWidth < base);
+    report({ zoomedIn: await level() });
+    await new Promise((r) => setTimeout(r, 2500));
+    report({ later: await level() });
+  )");
+  EXPECT_EQ(report(), R"({"atStart":{"shown":false,"text":""}})");
+  keys("ctrl+equal");
+  EXPECT_EQ(report(), R"({"zoomedIn":{"shown":true,"text":"110%"}})");
+  EXPECT_EQ(report(), R"({"later":{"shown":false,"text":"110%"}})");
+}
+
 TEST_F(WindowKeysTest, CtrlWithTheWheelZooms) {
   start(std::string(kAwaitMarkers) + kUntil + R"(
     const base = innerWidth;

@@ -43,7 +43,7 @@ TEST_F(WindowTest, UnknownCommandsAreRejectedByName) {
   start(R"(
     report([await zorva.invoke('Read_dir', { path: '/' }).catch((e) => e),
             await zorva.invoke('read_dir ', {}).catch((e) => e),
-            await zorva.invoke('plugin:window|set_title', { title: 'x' }).catch((e) => e),
+            await zorva.invoke('plugin:window|set_fullscreen', { fullscreen: true }).catch((e) => e),
             await zorva.invoke('plugin:fs|write_text_file', { path: '/tmp/x' }).catch((e) => e),
             // A NUL or a line break in the name travels whole: it never
             // shortens the name to a command that exists.
@@ -51,7 +51,7 @@ TEST_F(WindowTest, UnknownCommandsAreRejectedByName) {
             await zorva.invoke('get_file_url\n{}', { path: '/' }).catch((e) => e)]);
   )");
   EXPECT_EQ(report(), R"(["Command Read_dir not found","Command read_dir  not found",)"
-                      R"("Command plugin:window|set_title not allowed by ACL",)"
+                      R"("Command plugin:window|set_fullscreen not allowed by ACL",)"
                       R"("Command plugin:fs|write_text_file not allowed by ACL",)"
                       R"("Command get_file_url\u0000x not found","Command get_file_url\n{} not found"])");
 }

@@ -30,7 +30,15 @@ export function outerPosition(label?: string): Promise<PhysicalPosition>;
 export function scaleFactor(label?: string): Promise<number>;
 /** The window's theme: its configured one, else the system's preference. */
 export function theme(label?: string): Promise<Theme>;
+/** What the title bar shows: the page's title, or the app's name where it has none. */
 export function title(label?: string): Promise<string>;
+/**
+ * Sets the window's title, as `document.title` would: whichever of the two
+ * changed last is shown, and an empty title shows the app's name. A page of
+ * another site is refused ("Command plugin:window|set_title not allowed by
+ * ACL"); its title bar always names its origin.
+ */
+export function setTitle(title: string, label?: string): Promise<null>;
 /** The monitor showing most of the window; null before it is shown. */
 export function currentMonitor(label?: string): Promise<Monitor | null>;
 export function isFocused(label?: string): Promise<boolean>;

@@ -29,6 +29,10 @@ export const isMinimizable = ask('is_minimizable');
 export const isAlwaysOnTop = ask('is_always_on_top');
 export const isEnabled = ask('is_enabled');
 export const toggleMaximize = ask('internal_toggle_maximize');
+// The app's own pages only: another site's page has its document.title.
+// It holds until the document's title next changes (the newer one is shown).
+export const setTitle = (title, label) =>
+  invoke('plugin:window|set_title', label === undefined ? { title } : { title, label });
 
 export const availableMonitors = () => invoke('plugin:window|available_monitors');
 export const primaryMonitor = () => invoke('plugin:window|primary_monitor');

@@ -103,6 +103,8 @@ async function list(path, { opened = false, quiet = false } = {}) {
   if (!entries) return;
   folder = path;
   $('path').value = path;
+  // The title bar names the folder shown, as a file manager's does.
+  win.setTitle(`${path.replace(/\/+$/, '').split('/').pop() || '/'} \u2014 ZORVA Workspace`).catch(() => {});
   selected = null;
   updateButtons();
   const rows = entries.map((entry) => {

@@ -27,15 +27,22 @@ Result<void> DialogQueue::push(const calls::PageRef& page, Show show, std::funct
   return {};
 }
 
-void DialogQueue::push_own(Show show) {
-  waiting_.push_back(std::make_shared<Waiting>(Waiting{.show = std::move(show), .cancel = [] {}, .own = true}));
+CloseDialog DialogQueue::push_own(Show show) {
+  auto own = std::make_shared<Waiting>(Waiting{.show = std::move(show), .cancel = [] {}, .own = true});
+  waiting_.push_back(own);
   if (!shown_) next();
+  return [this, weak = std::weak_ptr<Waiting>(own)] {
+    const auto own = weak.lock();  // gone once answered, or passed over unseen
+    if (!own || own->gone) return;
+    own->gone = true;  // next() passes over it while it waits
+    if (shown_ == own && own->close) own->close();
+  };
 }
 
-void DialogQueue::push_own_message(Dialogs& dialogs, std::string window, MessageDialog dialog,
-                                   std::function<void(std::size_t pressed)> answer) {
-  push_own([&dialogs, window = std::move(window), dialog = std::move(dialog),
-            answer = std::move(answer)](std::function<void()> closed) mutable {
+CloseDialog DialogQueue::push_own_message(Dialogs& dialogs, std::string window, MessageDialog dialog,
+                                          std::function<void(std::size_t pressed)> answer) {
+  return push_own([&dialogs, window = std::move(window), dialog = std::move(dialog),
+                   answer = std::move(answer)](std::function<void()> closed) mutable {
     return dialogs.show_message(window, std::move(dialog), [answer = std::move(answer), closed](std::size_t pressed) {
       answer(pressed);
       closed();

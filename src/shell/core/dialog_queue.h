@@ -39,12 +39,14 @@ class DialogQueue {
   Result<void> push(const calls::PageRef& page, Show show, std::function<void()> cancel);
   // Queues one of the app's own dialogs (leaving the page, a page that keeps
   // stopping, a failed download): it belongs to no document and waits its
-  // turn however documents come and go.
-  void push_own(Show show);
+  // turn however documents come and go. Gives what takes it back once it is
+  // moot: still waiting it is never shown, on screen it closes (answered as
+  // cancelled); once answered, nothing. Callable while the queue lives.
+  CloseDialog push_own(Show show);
   // One of the app's own messages or questions in `window`, through
   // push_own; `answer` hears the button pressed.
-  void push_own_message(Dialogs& dialogs, std::string window, MessageDialog dialog,
-                        std::function<void(std::size_t pressed)> answer);
+  CloseDialog push_own_message(Dialogs& dialogs, std::string window, MessageDialog dialog,
+                               std::function<void(std::size_t pressed)> answer);
   // The page's session has ended: what it waits for is answered as
   // cancelled, and its dialog on screen closes.
   void end_session(const calls::PageRef& page);

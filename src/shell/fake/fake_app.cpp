@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "shell/window_title.h"
+
 namespace zorva::shell::fake {
 
 FakeWindow::FakeWindow(WindowConfig config)
@@ -21,6 +23,10 @@ Result<PhysicalPosition> FakeWindow::inner_position() const {
 Result<PhysicalPosition> FakeWindow::outer_position() const {
   if (!position) return fail(kNoPositions);
   return *position;
+}
+
+std::string FakeWindow::title() const {
+  return window_title({.product = config_.title, .page = page_title, .origin = {}, .own_page = true});
 }
 
 Result<void> FakeWindow::toggle_devtools() {

@@ -28,7 +28,9 @@ class FakeWindow final : public WebviewWindow {
   Result<void> eval(std::string script) override;
   void run_at_document_start(std::string script) override { document_start.push_back(std::move(script)); }
   const WindowConfig& config() const override { return config_; }
-  std::string title() const override { return config_.title; }
+  // The app's own page's title, as the real window words it.
+  std::string title() const override;
+  void set_title(std::string title) override { page_title = std::move(title); }
   PhysicalSize inner_size() const override { return size; }
   PhysicalSize outer_size() const override { return {size.width, size.height + kFrameHeight}; }
   Result<PhysicalPosition> inner_position() const override;
@@ -50,6 +52,7 @@ class FakeWindow final : public WebviewWindow {
   std::optional<Monitor> monitor;
   bool devtools_offered = true, devtools_open = false;
   std::vector<std::string> evaluated, document_start;
+  std::string page_title;  // as the page set it
 
  private:
   WindowConfig config_;

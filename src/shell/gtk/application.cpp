@@ -23,6 +23,7 @@
 #include "shell/gtk/downloads.h"
 #include "shell/gtk/menu_roles.h"
 #include "shell/gtk/menus.h"
+#include "shell/gtk/on_screen.h"
 #include "shell/gtk/message_transport.h"
 #include "shell/gtk/spelling_gtk.h"
 #include "shell/linux/status_notifier.h"
@@ -371,10 +372,14 @@ Result<void> GtkApp::open_windows() {
       made.maximized = memory->maximized;
       made.fullscreen = memory->fullscreen;
     }
+    // Never larger than the screen it opens on, whatever the scale.
+    const std::optional<PhysicalPosition> place = memory ? memory->position : std::nullopt;
+    made = gtk::fitted_to_screen(std::move(made), place);
     windows_.push_back(std::make_unique<gtk::GtkWebviewWindow>(
         made, setup, resolve_page_url(context_.start_url, config.url).text(), window_events_));
     messages_->attach(windows_.back()->view(), config.label);
     if (memory) windows_.back()->restore(*memory);
+    gtk::keep_on_screen(*windows_.back(), place);
   }
   if (setup_hook_) {
     if (auto ok = setup_hook_(*this); !ok) return fail("setup hook failed: " + ok.error().text);

@@ -5,7 +5,6 @@
 
 #include "calls/json_writer.h"
 #include "shell/gtk/page_notifications.h"
-#include "shell/linux/open_outside.h"
 #include "shell/navigation.h"
 #include "shell/page_script.h"
 #include "shell/unreachable_page.h"
@@ -84,7 +83,8 @@ GtkWebviewWindow::GtkWebviewWindow(const WindowConfig& config, const WebviewSetu
   find_bar_ = std::make_unique<FindBar>(view_);
   gtk_box_append(content_, find_bar_->widget());
   gtk_widget_set_vexpand(GTK_WIDGET(view_), TRUE);
-  gtk_box_append(content_, GTK_WIDGET(view_));
+  zoom_badge_ = std::make_unique<ZoomBadge>(GTK_WIDGET(view_));
+  gtk_box_append(content_, zoom_badge_->widget());
   gtk_window_set_child(window, GTK_WIDGET(content_));
   if (config.theme) {
     g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", *config.theme == "Dark", nullptr);
@@ -113,7 +113,7 @@ GtkWebviewWindow::GtkWebviewWindow(const WindowConfig& config, const WebviewSetu
                              if (self->events_.editing) guarded([self] { self->events_.editing(*self); });
                            }),
                            this);
-  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_page_ended), this);
+  take_page_ends();
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   // window.open: never a second view (the navigation goes where keep_out says).
   g_signal_connect(view_, "create",
@@ -151,6 +151,7 @@ GtkWebviewWindow::GtkWebviewWindow(const WindowConfig& config, const WebviewSetu
                    this);
   gtk_widget_add_controller(GTK_WIDGET(view_), inputs);
   take_window_keys();
+  take_page_title();
   GtkGesture* back_button = gtk_gesture_click_new();
   gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(back_button), 8);
   gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(back_button), GTK_PHASE_CAPTURE);
@@ -236,6 +237,7 @@ void GtkWebviewWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gp
     if (self.once_installed_) self.install_document_scripts();
     self.input_in_own_frame_ = false;  // a new document has had no input yet
     self.input_in_foreign_frame_ = false;
+    self.title_committed();
     if (self.events_.committed) self.events_.committed(self);
     if (self.committed_) return;
     self.committed_ = true;
@@ -396,7 +398,7 @@ bool GtkWebviewWindow::keep_out(WebKitNavigationAction* action, bool new_window)
   if (verdict == NavigationVerdict::load) return false;
   if (verdict == NavigationVerdict::open_outside) {
     input_spent_ = input_serial_;
-    linux::open_outside(address_for_desktop(navigation.url));
+    hand_to_desktop(address_for_desktop(navigation.url));
   }
   (void)eval("console.warn(" + json::quoted(navigation_note(navigation, verdict)) + ");");
   return true;

@@ -21,6 +21,7 @@
 #include "shell/dialogs.h"
 #include "shell/drops.h"
 #include "shell/gtk/find_bar.h"
+#include "shell/gtk/zoom_badge.h"
 #include "shell/linux/desktop_notifications.h"
 #include "shell/gtk/window_icon.h"
 #include "shell/window_keys.h"
@@ -76,6 +77,7 @@ class GtkWebviewWindow final : public WebviewWindow {
 
   const WindowConfig& config() const override { return config_; }
   std::string title() const override;
+  void set_title(std::string title) override;
   PhysicalSize inner_size() const override;
   PhysicalSize outer_size() const override;
   Result<PhysicalPosition> inner_position() const override;
@@ -92,7 +94,8 @@ class GtkWebviewWindow final : public WebviewWindow {
   // its place as last noted, which a window that is still shown can do now.
   WindowMemory remembered() const;
   void note_place();
-  // Puts back the zoom and position of an earlier run; the window was made
+  // Puts back the zoom of an earlier run and keeps its position as the
+  // window's (keep_on_screen puts the window there); the window was made
   // with its size and state.
   void restore(const WindowMemory& memory);
 
@@ -110,11 +113,23 @@ class GtkWebviewWindow final : public WebviewWindow {
   // Decides a navigation the engine asks about; true when it is not to go ahead.
   bool keep_out(WebKitNavigationAction* action, bool new_window);
   void go_back_from_foreign_page();
+  // The title bar follows the document's title and origin (webview_window_title.cpp).
+  void take_page_title();
+  void title_committed();
+  void show_title();
+  // Hands `address` to the desktop; the user is told when nothing opens it.
+  void hand_to_desktop(const std::string& address);
+  // The page's process ending, or not answering for a while (webview_recovery.cpp).
+  void take_page_ends();
   static void on_page_ended(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer self);
   void reload_after(PageEnd end);
   void ask_after_repeated_end(PageEnd end);
+  void responsiveness_changed();
+  void ask_about_hung_page_in(std::chrono::milliseconds wait);
+  void ask_about_hung_page();
+  void forget_hung_page();
   // One of the window's own questions, through the application's one queue of dialogs.
-  void show_own(MessageDialog dialog, std::function<void(std::size_t pressed)> answer);
+  CloseDialog show_own(MessageDialog dialog, std::function<void(std::size_t pressed)> answer);
   // Puts the document-start scripts in place: the window's own, and for the
   // next document only, `once`.
   void install_document_scripts(const std::string& once = {});
@@ -123,7 +138,7 @@ class GtkWebviewWindow final : public WebviewWindow {
   void take_window_keys();
   void act(WindowKey key);
   void set_zoom(double level);
-  void place_as_remembered();
+  void zoom_to(double level);  // as set_zoom, showing the level
   void report_drag(DragEvent::Kind kind, double x, double y, const GValue* files);
   void tell_enter(const GValue* files);
   GdkSurface* surface() const;
@@ -134,9 +149,12 @@ class GtkWebviewWindow final : public WebviewWindow {
   GtkBox* content_ = nullptr;    // the menu bar, if any, above the web view
   GtkWidget* menu_bar_ = nullptr;
   std::unique_ptr<FindBar> find_bar_;  // between the menu bar and the web view
+  std::unique_ptr<ZoomBadge> zoom_badge_;  // over the web view
   Events events_;
   WebKitWebView* view_ = nullptr;  // owned by its window, which GTK owns
   bool committed_ = false;
+  std::string document_address_;            // the shown document's, as it committed
+  std::optional<std::string> page_title_;  // set through the page API since the document's last own title
   bool told_unreachable_ = false;  // said on standard error that the start address does not answer
   bool devtools_open_ = false;
   bool input_in_own_frame_ = false;  // the frame the user last clicked or typed in is one of the app's own
@@ -158,6 +176,11 @@ class GtkWebviewWindow final : public WebviewWindow {
   WebKitUserScript* installed_ = nullptr;  // their user script in the view's content manager
   bool once_installed_ = false;            // it holds a script for the next document only
   CrashRecovery recovery_;
+  // A page that does not answer: the wait before asking about it, and the question.
+  guint hung_timer_ = 0;
+  bool asking_hung_ = false;  // up, or waiting its turn
+  CloseDialog withdraw_hung_;
+  bool ending_hung_page_ = false;  // the user chose to end its process: that end is no crash
   WindowMemory restored_;  // what the window was made from, where an earlier run left it
   // A drag that has entered and is not told yet: its paths are still being read.
   struct Entering {

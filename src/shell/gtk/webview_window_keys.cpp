@@ -82,9 +82,9 @@ void GtkWebviewWindow::act(WindowKey key) {
   switch (key) {
     case WindowKey::zoom_in:
     case WindowKey::zoom_out:
-      return set_zoom(zoom_step(zoom_, key == WindowKey::zoom_in ? 1 : -1));
+      return zoom_to(zoom_step(zoom_, key == WindowKey::zoom_in ? 1 : -1));
     case WindowKey::zoom_reset:
-      return set_zoom(1.0);
+      return zoom_to(1.0);
     case WindowKey::find:
       return find_bar_->open();
     case WindowKey::find_next:
@@ -106,6 +106,12 @@ void GtkWebviewWindow::act(WindowKey key) {
 void GtkWebviewWindow::set_zoom(double level) {
   zoom_ = level;
   webkit_web_view_set_zoom_level(view_, level);
+}
+
+// The user's own zoom shows its level for a moment; a restored one does not.
+void GtkWebviewWindow::zoom_to(double level) {
+  set_zoom(level);
+  if (zoom_badge_) zoom_badge_->show(level);
 }
 
 }  // namespace zorva::shell::gtk

@@ -1,10 +1,7 @@
 #include "shell/gtk/screen.h"
 #include "shell/gtk/webview_window.h"
-#include "shell/linux/glib_ptr.h"
 
 namespace zorva::shell::gtk {
-
-using namespace linux;  // the GLib layer this backend builds on
 
 // What the window would come back as: the size it has when neither maximised
 // nor fullscreen (GTK keeps that as the default size), and where its frame
@@ -30,27 +27,12 @@ void GtkWebviewWindow::note_place() {
 }
 
 // Size, maximised and fullscreen are the configuration's by now (the app
-// made the window from the remembered ones); the zoom goes on the view, and
-// the position, moved onto the monitors present, once the window is shown.
+// made the window from the remembered ones), and the position is put back
+// with the window kept on screen (on_screen.cpp); the zoom goes on the view.
 void GtkWebviewWindow::restore(const WindowMemory& memory) {
   restored_ = memory;
   last_place_ = memory.position;
-  if (!view_) return;
-  set_zoom(memory.zoom);
-  if (!memory.position) return;
-  g_signal_connect(window_, "map", G_CALLBACK(+[](GtkWidget*, GtkWebviewWindow* self) {
-                     guarded([self] { self->place_as_remembered(); });
-                   }),
-                   this);
-  if (gtk_widget_get_mapped(GTK_WIDGET(window_))) place_as_remembered();
-}
-
-void GtkWebviewWindow::place_as_remembered() {
-  GdkSurface* shown = surface();
-  if (!shown || !restored_.position || restored_.maximized || restored_.fullscreen) return;
-  const PhysicalSize size = physical(static_cast<int>(restored_.width), static_cast<int>(restored_.height));
-  if (auto place = place_on_monitors(*restored_.position, size, list_monitors(gdk_surface_get_display(shown))))
-    (void)move_frame(shown, *place);
+  if (view_) set_zoom(memory.zoom);
 }
 
 }  // namespace zorva::shell::gtk
