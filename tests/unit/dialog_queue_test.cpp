@@ -68,6 +68,23 @@ TEST(DialogQueue, OneAtATimeBoundedPerPageAndEndingWithTheDocument) {
   EXPECT_EQ(log.back(), "show next") << "nothing left to close";
 }
 
+// Dialogs that only log what happens to them; the last one shown is answered
+// through answer_shown, and closing one answers it as cancelled.
+struct Shown {
+  std::vector<std::string> log;
+  std::function<void()> answer_shown;
+  core::DialogQueue::Show show(const std::string& name) {
+    return [this, name](std::function<void()> closed) -> CloseDialog {
+      log.push_back("show " + name);
+      answer_shown = closed;
+      return [this, name, closed] {
+        log.push_back("close " + name);
+        closed();
+      };
+    };
+  }
+};
+
 // The app's own dialogs (leaving the page, a page that keeps stopping, a
 // failed download) wait their turn behind a page's dialog, and no document's
 // end closes or cancels them.
@@ -76,18 +93,9 @@ TEST(DialogQueue, TheAppsOwnDialogsWaitTheirTurnAndOutliveEveryDocument) {
   const calls::PageSessions& sessions = app.page_sessions();
   core::DialogQueue& queue = app.dialog_queue();
   (void)app.core().document_committed("main");
-  std::vector<std::string> log;
-  std::function<void()> answer_shown;
-  const auto show = [&](const std::string& name) {
-    return [&log, &answer_shown, name](std::function<void()> closed) -> CloseDialog {
-      log.push_back("show " + name);
-      answer_shown = closed;
-      return [&log, name, closed] {
-        log.push_back("close " + name);
-        closed();
-      };
-    };
-  };
+  Shown shown;
+  auto& [log, answer_shown] = shown;
+  const auto show = [&shown](const std::string& name) { return shown.show(name); };
   ASSERT_TRUE(queue.push(sessions.current("main"), show("confirm"), [&log] { log.push_back("cancel confirm"); }));
   queue.push_own(show("download failed"));
   queue.push_own(show("leave"));
@@ -108,18 +116,9 @@ TEST(DialogQueue, TheAppsOwnDialogTakenBackIsNeverShownOrClosesAndTheNextShows) 
   const calls::PageSessions& sessions = app.page_sessions();
   core::DialogQueue& queue = app.dialog_queue();
   (void)app.core().document_committed("main");
-  std::vector<std::string> log;
-  std::function<void()> answer_shown;
-  const auto show = [&](const std::string& name) {
-    return [&log, &answer_shown, name](std::function<void()> closed) -> CloseDialog {
-      log.push_back("show " + name);
-      answer_shown = closed;
-      return [&log, name, closed] {
-        log.push_back("close " + name);
-        closed();
-      };
-    };
-  };
+  Shown shown;
+  auto& [log, answer_shown] = shown;
+  const auto show = [&shown](const std::string& name) { return shown.show(name); };
   ASSERT_TRUE(queue.push(sessions.current("main"), show("confirm"), [&log] { log.push_back("cancel confirm"); }));
   const CloseDialog hung = queue.push_own(show("hung"));
   const CloseDialog leave = queue.push_own(show("leave"));

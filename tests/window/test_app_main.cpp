@@ -85,32 +85,31 @@ GtkWidget* named(GtkWidget* widget, const char* name) {
   return nullptr;
 }
 
-Reply describe_zoom_level(Request&) {
+// The widget called `name` in any of the app's windows; null when there is none.
+GtkWidget* named_in_windows(const char* name) {
   GListModel* toplevels = gtk_window_get_toplevels();
   for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
     auto* window = GTK_WIDGET(g_list_model_get_item(toplevels, i));
     g_object_unref(window);  // the list keeps it
-    GtkWidget* level = named(window, "zorva-zoom-level");
-    if (!level) continue;
-    return std::string("{\"shown\":") + (gtk_widget_get_visible(level) ? "true" : "false") +
-           ",\"text\":" + zorva::json::quoted(gtk_label_get_text(GTK_LABEL(level))) + "}";
+    if (GtkWidget* found = named(window, name)) return found;
   }
-  return std::string("null");
+  return nullptr;
+}
+
+Reply describe_zoom_level(Request&) {
+  GtkWidget* level = named_in_windows("zorva-zoom-level");
+  if (!level) return std::string("null");
+  return std::string("{\"shown\":") + (gtk_widget_get_visible(level) ? "true" : "false") +
+         ",\"text\":" + zorva::json::quoted(gtk_label_get_text(GTK_LABEL(level))) + "}";
 }
 
 Reply describe_find_bar(Request&) {
-  GListModel* toplevels = gtk_window_get_toplevels();
-  for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
-    auto* window = GTK_WIDGET(g_list_model_get_item(toplevels, i));
-    g_object_unref(window);  // the list keeps it
-    GtkWidget* count = named(window, "zorva-find-count");
-    if (!count) continue;
-    GtkWidget* bar = gtk_widget_get_ancestor(count, GTK_TYPE_SEARCH_BAR);
-    const bool open = bar && gtk_search_bar_get_search_mode(GTK_SEARCH_BAR(bar));
-    return std::string("{\"open\":") + (open ? "true" : "false") +
-           ",\"count\":" + zorva::json::quoted(gtk_label_get_text(GTK_LABEL(count))) + "}";
-  }
-  return std::string("null");
+  GtkWidget* count = named_in_windows("zorva-find-count");
+  if (!count) return std::string("null");
+  GtkWidget* bar = gtk_widget_get_ancestor(count, GTK_TYPE_SEARCH_BAR);
+  const bool open = bar && gtk_search_bar_get_search_mode(GTK_SEARCH_BAR(bar));
+  return std::string("{\"open\":") + (open ? "true" : "false") +
+         ",\"count\":" + zorva::json::quoted(gtk_label_get_text(GTK_LABEL(count))) + "}";
 }
 
 }  // namespace
