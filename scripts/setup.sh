@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libgtk-4-dev libwebkitgtk-6.0-dev libx11-dev
-  libsimdjson-dev libicu-dev
+  libsimdjson-dev libicu-dev gettext
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth openbox xdotool x11-utils x11-xserver-utils xsettingsd dbus-daemon
   python3
@@ -14,7 +14,7 @@ packages=(
 # Packaging and its checks.
 package_packages=(dpkg-dev lintian desktop-file-utils appstream)
 # The tests beyond the build: the package's, WebDriver's end to end, the page API's type check.
-test_packages=("${package_packages[@]}" python3-selenium webkit2gtk-driver npm hunspell-en-us xclip weston at-spi2-core acl attr e2fsprogs strace)
+test_packages=("${package_packages[@]}" python3-selenium webkit2gtk-driver npm hunspell-en-us xclip weston at-spi2-core acl attr e2fsprogs strace locales)
 # The README's screenshots.
 docs_packages=(imagemagick)
 bench_packages=(nlohmann-json3-dev inotify-tools hyperfine)
@@ -22,10 +22,11 @@ bench_packages=(nlohmann-json3-dev inotify-tools hyperfine)
 fuzz_packages=(clang-16 libclang-rt-16-dev)
 
 wanted=("${packages[@]}")
+testing=false
 for set in "$@"; do
   case "$set" in
     --package) wanted+=("${package_packages[@]}") ;;
-    --test) wanted+=("${test_packages[@]}") ;;
+    --test) wanted+=("${test_packages[@]}"); testing=true ;;
     --docs) wanted+=("${docs_packages[@]}") ;;
     --bench) wanted+=("${bench_packages[@]}") ;;
     --fuzz) wanted+=("${fuzz_packages[@]}") ;;
@@ -49,4 +50,12 @@ if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   "${sudo_cmd[@]}" apt-get update -qq
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# The window tests run the app in a German session.
+if $testing && ! locale -a 2>/dev/null | grep -qix 'de_DE.utf-\?8'; then
+  echo "setup: generating the de_DE.UTF-8 locale" >&2
+  sudo_cmd=()
+  if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
+  "${sudo_cmd[@]}" localedef -i de_DE -f UTF-8 de_DE.UTF-8
 fi

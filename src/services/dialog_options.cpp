@@ -47,8 +47,9 @@ shell::MessageKind parse_kind(const std::optional<std::string>& kind) {
 
 Result<MessageButtons> parse_buttons(const std::optional<calls::JsonTree>& buttons,
                                      const std::optional<std::string>& ok_label) {
-  const shell::Label ok = ok_label ? button_label(*ok_label) : shell::Label{"OK", 0};
-  const shell::Label cancel{"Cancel", 0}, yes{"Yes", 0}, no{"No", 0};
+  const shell::Label ok = ok_label ? button_label(*ok_label) : shell::standard_label("_OK");
+  const shell::Label cancel = shell::standard_label("_Cancel"), yes = shell::standard_label("_Yes"),
+                     no = shell::standard_label("_No");
   const auto plain = [&](std::string_view form) -> std::optional<MessageButtons> {
     if (form == "Ok") return MessageButtons{{ok}, {"Ok"}, 0};
     if (form == "OkCancel") return MessageButtons{{ok, cancel}, {"Ok", "Cancel"}, 1};

@@ -109,11 +109,13 @@ Reply two_buttons(Dialogs& dialogs, Request& request, std::string_view yes_argum
 }
 
 Reply ask(Dialogs& dialogs, Request& request) {
-  return two_buttons(dialogs, request, "yesButtonLabel", {"Yes", 0}, "noButtonLabel", {"No", 0});
+  return two_buttons(dialogs, request, "yesButtonLabel", shell::standard_label("_Yes"), "noButtonLabel",
+                     shell::standard_label("_No"));
 }
 
 Reply confirm(Dialogs& dialogs, Request& request) {
-  return two_buttons(dialogs, request, "okButtonLabel", {"OK", 0}, "cancelButtonLabel", {"Cancel", 0});
+  return two_buttons(dialogs, request, "okButtonLabel", shell::standard_label("_OK"), "cancelButtonLabel",
+                     shell::standard_label("_Cancel"));
 }
 
 Reply message(Dialogs& dialogs, Request& request) {

@@ -17,4 +17,10 @@ Label marked_label(std::string_view marked) {
   return label;
 }
 
+Label standard_label(std::string_view marked) {
+  Label label = marked_label(marked);
+  label.standard = true;
+  return label;
+}
+
 }  // namespace zorva::shell

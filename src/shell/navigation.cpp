@@ -107,7 +107,7 @@ MessageDialog not_opened_notice(std::string_view address, bool no_handler, std::
     while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80) --cut;
     shown = shown.substr(0, cut) + "\u2026";
   }
-  MessageDialog notice{.kind = MessageKind::warning, .buttons = {{"OK", 0}}};
+  MessageDialog notice{.kind = MessageKind::warning, .buttons = {standard_label("_OK")}};
   if (no_handler) {
     notice.title = "No application is set to open " + shown;
     notice.message = "The desktop has no application for this kind of link.";

@@ -26,7 +26,8 @@ WindowFit fit_window(PhysicalSize size, PhysicalSize minimum, std::optional<Phys
                      FrameMargins frame, const WorkArea& work) {
   const PhysicalPosition at = position.value_or(work.position);
   const Side x = fit_side(size.width, minimum.width, at.x, frame.left, frame.right, work.position.x, work.size.width);
-  const Side y = fit_side(size.height, minimum.height, at.y, frame.top, frame.bottom, work.position.y, work.size.height);
+  const Side y =
+      fit_side(size.height, minimum.height, at.y, frame.top, frame.bottom, work.position.y, work.size.height);
   WindowFit fit{.size = {x.length, y.length}, .minimum = {x.least, y.least}};
   if (position) fit.position = PhysicalPosition{x.at, y.at};
   return fit;

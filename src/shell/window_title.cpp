@@ -34,8 +34,7 @@ std::string one_line(std::string_view text, std::size_t limit) {
     while (i + length < text.size() && continuation(static_cast<unsigned char>(text[i + length]))) ++length;
     const std::string_view character = text.substr(i, length);
     i += length;
-    if (c < 0x20 || c == 0x7F || c == ' ' || character == "\u2028" || character == "\u2029" ||
-        character == "\u00A0") {
+    if (c < 0x20 || c == 0x7F || c == ' ' || character == "\u2028" || character == "\u2029" || character == "\u00A0") {
       spaced = !out.empty();
       continue;
     }

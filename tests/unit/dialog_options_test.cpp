@@ -13,10 +13,14 @@ std::optional<calls::JsonTree> tree(const std::optional<std::string>& json) {
   tree.root = tree.parser->parse(simdjson::padded_string(*json)).value();
   return tree;
 }
-// Labels in their marked form ("_Yes": Alt+Y).
+// Labels in their marked form ("_Yes": Alt+Y); the default buttons are the
+// standard ones, which the platform shows in its own words.
 std::vector<shell::Label> marked(const std::vector<std::string>& written) {
   std::vector<shell::Label> labels;
-  for (const std::string& label : written) labels.push_back(shell::marked_label(label));
+  for (const std::string& label : written) {
+    const bool standard = label == "_OK" || label == "_Cancel" || label == "_Yes" || label == "_No";
+    labels.push_back(standard ? shell::standard_label(label) : shell::marked_label(label));
+  }
   return labels;
 }
 Result<OpenRequest> open_options(std::optional<std::string> json) {
@@ -53,6 +57,11 @@ TEST(DialogOptions, ButtonSetsAndTheAnswersTheyGive) {
   const auto relabelled = parse_buttons(tree(R"("OkCancel")"), "Go");
   EXPECT_EQ(relabelled->labels, marked({"Go", "_Cancel"}));
   EXPECT_EQ(relabelled->answers, (std::vector<std::string>{"Ok", "Cancel"}));
+
+  // A page's own label is shown as written, even when it reads like a standard one.
+  const auto written = parse_buttons(tree(R"({"OkCancelCustom":["_Yes","_Cancel"]})"), std::nullopt);
+  EXPECT_EQ(written->labels, (std::vector<shell::Label>{shell::marked_label("_Yes"), shell::marked_label("_Cancel")}));
+  EXPECT_EQ(parse_buttons(tree(R"("Ok")"), "_OK")->labels, std::vector<shell::Label>{shell::marked_label("_OK")});
 
   for (const char* bad : {R"("ok")", R"("Maybe")", "7", R"({"OkCustom":"a","YesNo":1})", R"({"Other":"a"})", "[]"})
     EXPECT_TRUE(parse_buttons(tree(bad), std::nullopt).error().text.starts_with("expected \"Ok\"")) << bad;

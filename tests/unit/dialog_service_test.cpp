@@ -62,8 +62,10 @@ TEST_F(DialogServiceTest, MessagesAnswerTheButtonPressed) {
     shown.button_answers = {c.pressed};
     EXPECT_EQ(harness.call(dialog, c.command, c.args), c.answer) << c.args;
     ASSERT_FALSE(shown.messages.empty());
+    // The defaults are standard buttons; a label the page gave is its own.
     std::vector<shell::Label> marked;
-    for (const std::string& label : c.buttons) marked.push_back(shell::marked_label(label));
+    for (const std::string& label : c.buttons)
+      marked.push_back(label.starts_with('_') ? shell::standard_label(label) : shell::marked_label(label));
     EXPECT_EQ(shown.messages.back().buttons, marked) << c.args;
   }
   // Closed without a button: the cancel button's answer.

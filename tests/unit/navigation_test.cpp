@@ -125,8 +125,8 @@ TEST(Navigation, AnAddressTheDesktopCannotOpenIsNamedToTheUser) {
        "The desktop has no application for this kind of link."},
       {"mailto:someone@example.invalid", true, "", "No application is set to open mailto:someone@example.invalid",
        "The desktop has no application for this kind of link."},
-      {"https://example.invalid/x", false, "Failed to execute child process", "Could not open https://example.invalid/x",
-       "Failed to execute child process"},
+      {"https://example.invalid/x", false, "Failed to execute child process",
+       "Could not open https://example.invalid/x", "Failed to execute child process"},
       {"https://example.invalid/x", false, "", "Could not open https://example.invalid/x",
        "The application for this kind of link did not start."},
       // A long address is cut, never inside a character.

@@ -90,13 +90,13 @@ TEST_F(RouterTest, OwnCommandsOnlyFromTheApplicationsOrigin) {
   r.route(out.call("plugin:event|listen", "null", R"({"event":"fs-change","handler":7})"));
   r.route(out.call("read\xff\xc3", local));  // not UTF-8: the answer still is
   EXPECT_EQ(runs, 1);
-  EXPECT_EQ(out.bodies(),
-            (std::vector<std::string>{"ok []", "failed " + json::quoted("Command read_dir not allowed by ACL"),
-                                      "failed " + json::quoted("Command Read_dir not found"),
-                                      "failed " + json::quoted("Command plugin:window|set_fullscreen not allowed by ACL"),
-                                      "failed " + json::quoted("Command plugin:fs|read_dir not found"), "ok 7",
-                                      "failed " + json::quoted("Command plugin:event|listen not allowed by ACL"),
-                                      "failed " + json::quoted("Command read\uFFFD\uFFFD not found")}));
+  EXPECT_EQ(out.bodies(), (std::vector<std::string>{
+                              "ok []", "failed " + json::quoted("Command read_dir not allowed by ACL"),
+                              "failed " + json::quoted("Command Read_dir not found"),
+                              "failed " + json::quoted("Command plugin:window|set_fullscreen not allowed by ACL"),
+                              "failed " + json::quoted("Command plugin:fs|read_dir not found"), "ok 7",
+                              "failed " + json::quoted("Command plugin:event|listen not allowed by ACL"),
+                              "failed " + json::quoted("Command read\uFFFD\uFFFD not found")}));
 }
 
 TEST_F(RouterTest, EveryCallIsAnsweredWhateverTheCommandDoes) {

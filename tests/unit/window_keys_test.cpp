@@ -50,8 +50,8 @@ TEST(WindowKeys, BrowserKeysWithAndWithoutModifiers) {
 
 TEST(WindowKeys, ZoomStepsThroughTheLevelsAndStopsAtTheEnds) {
   const std::pair<std::pair<double, int>, double> cases[] = {
-      {{1.0, +1}, 1.1}, {{1.0, -1}, 0.9}, {{0.67, -1}, 0.5}, {{3.0, +1}, 3.0}, {{0.3, -1}, 0.3},
-      {{1.05, +1}, 1.1}, {{1.05, -1}, 1.0}, {{9.0, -1}, 3.0}, {{0.1, +1}, 0.3},
+      {{1.0, +1}, 1.1},  {{1.0, -1}, 0.9},  {{0.67, -1}, 0.5}, {{3.0, +1}, 3.0}, {{0.3, -1}, 0.3},
+      {{1.05, +1}, 1.1}, {{1.05, -1}, 1.0}, {{9.0, -1}, 3.0},  {{0.1, +1}, 0.3},
   };
   for (const auto& [from, to] : cases) EXPECT_DOUBLE_EQ(zoom_step(from.first, from.second), to) << from.first;
   for (const auto& [level, shown] : std::vector<std::pair<double, std::string>>{

@@ -86,7 +86,8 @@ TEST_F(WindowServiceTest, ThePageSetsTheTitle) {
       {R"({"title":7})",
        failed("invalid args `title` for command `set_title`: invalid type: integer `7`, expected a string"),
        "ZORVA Workspace"},
-      {R"({})", failed("invalid args `title` for command `set_title`: command set_title missing required key title"), "ZORVA Workspace"},
+      {R"({})", failed("invalid args `title` for command `set_title`: command set_title missing required key title"),
+       "ZORVA Workspace"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(harness.call(window, "set_title", c.args), c.answer) << c.args;

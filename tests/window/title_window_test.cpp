@@ -25,7 +25,9 @@ class TitleTest : public WindowTest {
     static int pages = 0;
     steps_ = "/step-" + std::to_string(++pages) + "-";
     return "const step = async (n) => {\n"
-           "  while (!(await fetch(" + js(steps_) + " + n, { cache: 'no-store' })).ok)\n"
+           "  while (!(await fetch(" +
+           js(steps_) +
+           " + n, { cache: 'no-store' })).ok)\n"
            "    await new Promise((r) => setTimeout(r, 20));\n"
            "};\n";
   }
@@ -98,7 +100,9 @@ TEST_F(TitleTest, TheAppsPageSetsTheTitleThroughThePageApi) {
   next_step(3);
   EXPECT_EQ(report(), R"([{"ok":null},"ZORVA Workspace"])");
   EXPECT_EQ(title_once(id, "ZORVA Workspace"), "ZORVA Workspace");
-  EXPECT_EQ(report(), R"({"error":"invalid args `title` for command `set_title`: invalid type: integer `7`, expected a string"})");
+  EXPECT_EQ(
+      report(),
+      R"({"error":"invalid args `title` for command `set_title`: invalid type: integer `7`, expected a string"})");
 }
 
 // Another site's page always shows where it comes from and how to get home,
@@ -115,7 +119,8 @@ TEST_F(TitleTest, AnotherSitesPageShowsItsOriginAndTheWayHome) {
     sessionStorage.setItem('gone', '1');
     await report('ready');
     await step(1);
-    location.href = )" + js(foreign + "elsewhere.html") + R"(;
+    location.href = )" +
+        js(foreign + "elsewhere.html") + R"(;
   )");
   EXPECT_EQ(report(), "\"ready\"");
   const std::string id = window();
@@ -147,11 +152,11 @@ TEST_F(TitleTest, ALinkNoApplicationOpensIsNamedToTheUser) {
     report('ready');
   )");
   // No portal and no handler anywhere: the desktop's lists are empty.
-  app = std::make_unique<AppProcess>(ZORVA_TEST_APP_BINARY, std::vector<std::string>{"DBUS_SESSION_BUS_ADDRESS"},
-                                     [none] {
-                                       ::setenv("XDG_DATA_DIRS", none.c_str(), 1);
-                                       ::setenv("XDG_CONFIG_DIRS", none.c_str(), 1);
-                                     });
+  app =
+      std::make_unique<AppProcess>(ZORVA_TEST_APP_BINARY, std::vector<std::string>{"DBUS_SESSION_BUS_ADDRESS"}, [none] {
+        ::setenv("XDG_DATA_DIRS", none.c_str(), 1);
+        ::setenv("XDG_CONFIG_DIRS", none.c_str(), 1);
+      });
   EXPECT_EQ(report(), "\"ready\"");
   const std::string id = window();
   ASSERT_FALSE(id.empty());
@@ -167,8 +172,8 @@ TEST_F(TitleTest, ALinkNoApplicationOpensIsNamedToTheUser) {
   ASSERT_FALSE(notice.empty()) << "no notice named the address";
   run_command("xdotool windowactivate --sync " + notice + " key --clearmodifiers Return");
   for (int i = 0; i < 100 && !notice.empty(); ++i) {
-    notice = run_command(
-        "xdotool search --onlyvisible --name '^No application is set to open ' 2>/dev/null | head -n1");
+    notice =
+        run_command("xdotool search --onlyvisible --name '^No application is set to open ' 2>/dev/null | head -n1");
     if (!notice.empty()) std::this_thread::sleep_for(50ms);
   }
   EXPECT_TRUE(notice.empty()) << "OK closes the notice";

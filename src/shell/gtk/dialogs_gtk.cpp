@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "common/texts.h"
 #include "shell/linux/glib_ptr.h"
 #include "shell/linux/underscored.h"
 
@@ -21,9 +22,13 @@ GtkMessageType message_type(MessageKind kind) {
   return GTK_MESSAGE_INFO;
 }
 
+// GTK's own words for its standard buttons, in the user's language ("_Cancel").
+const char* toolkit_text(const char* msgid) { return g_dgettext("gtk40", msgid); }
+
 // A label without an access letter is shown exactly as written, underscores and all.
 void add_button(GtkDialog* dialog, const Label& label, int response) {
-  const std::string text = label.mnemonic ? underscored(label) : label.text;
+  std::string text = label.mnemonic ? underscored(label) : label.text;
+  if (label.standard) text = toolkit_text(text.c_str());
   GtkWidget* button = gtk_dialog_add_button(dialog, text.c_str(), response);
   gtk_button_set_use_underline(GTK_BUTTON(button), label.mnemonic.has_value());
 }
@@ -140,11 +145,11 @@ CloseDialog GtkDialogs::show_file(std::string_view window, FileDialog request,
                                           ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                           : GTK_FILE_CHOOSER_ACTION_OPEN;
   const std::string title = !request.title.empty()                            ? request.title
-                            : save                                            ? "Save File"
-                            : action == GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER ? "Open Folder"
-                                                                              : "Open File";
-  GtkFileChooserNative* native =
-      gtk_file_chooser_native_new(title.c_str(), parent, action, save ? "_Save" : "_Open", "_Cancel");
+                            : save                                            ? tr("Save File")
+                            : action == GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER ? tr("Open Folder")
+                                                                              : tr("Open File");
+  GtkFileChooserNative* native = gtk_file_chooser_native_new(
+      title.c_str(), parent, action, toolkit_text(save ? "_Save" : "_Open"), toolkit_text("_Cancel"));
   auto* chooser = GTK_FILE_CHOOSER(native);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(native), TRUE);
   gtk_file_chooser_set_select_multiple(chooser, request.multiple && !save);

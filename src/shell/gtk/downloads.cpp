@@ -9,6 +9,7 @@
 #include <memory>
 #include <random>
 
+#include "common/texts.h"
 #include "shell/content_address.h"
 #include "shell/download_record.h"
 #include "shell/linux/glib_ptr.h"
@@ -145,7 +146,7 @@ void Downloads::save_packaged(const std::string& url, const std::string& window,
   std::string name = url.substr(url.rfind('/') + 1);
   name = name.substr(0, name.find_first_of("?#"));
   FileDialog save{.mode = FileDialog::Mode::save,
-                  .title = "Save Download",
+                  .title = tr("Save Download"),
                   .default_path = hooks_.download_folder() + "/" + (name.empty() ? "download" : name)};
   (void)ask_where(
       window, std::move(save),
@@ -188,7 +189,7 @@ void Downloads::Transfer::decide(const char* suggested) {
   if (window.empty() || !self->hooks_.dialogs) return webkit_download_cancel(download.get());
   const std::string name = name_that_fits(suggested && *suggested ? suggested : "download");
   FileDialog save{.mode = FileDialog::Mode::save,
-                  .title = "Save Download",
+                  .title = tr("Save Download"),
                   .default_path = self->hooks_.download_folder() + "/" + name};
   // The answer holds the download, and so its handlers and this transfer.
   const auto keep = std::shared_ptr<WebKitDownload>(retain(download.get()).release(), GObjectUnref());
@@ -238,7 +239,7 @@ void Downloads::tell_user(const std::string& window, const std::string& text) {
   if (hooks_.tell_page) hooks_.tell_page(window, "ZORVA Workspace: " + text);
   if (!hooks_.dialogs) return;
   MessageDialog failed{
-      .title = "Download failed", .message = text, .kind = MessageKind::error, .buttons = {Label{"OK"}}};
+      .title = tr("Download failed"), .message = text, .kind = MessageKind::error, .buttons = {standard_label("_OK")}};
   if (!hooks_.queue) return (void)hooks_.dialogs->show_message(window, std::move(failed), [](std::size_t) {});
   // It waits its turn, and outlives the document that started the download.
   hooks_.queue->push_own_message(*hooks_.dialogs, window, std::move(failed), [](std::size_t) {});

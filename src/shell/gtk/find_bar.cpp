@@ -1,5 +1,7 @@
 #include "shell/gtk/find_bar.h"
 
+#include "common/texts.h"
+
 namespace zorva::shell::gtk {
 namespace {
 
@@ -18,7 +20,7 @@ FindBar::FindBar(WebKitWebView* view)
   GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
   gtk_widget_set_size_request(GTK_WIDGET(entry_), 280, -1);
   gtk_widget_set_name(GTK_WIDGET(count_), "zorva-find-count");
-  gtk_accessible_update_property(GTK_ACCESSIBLE(entry_), GTK_ACCESSIBLE_PROPERTY_LABEL, "Find in page", -1);
+  gtk_accessible_update_property(GTK_ACCESSIBLE(entry_), GTK_ACCESSIBLE_PROPERTY_LABEL, tr("Find in page"), -1);
   gtk_box_append(GTK_BOX(row), GTK_WIDGET(entry_));
   gtk_box_append(GTK_BOX(row), GTK_WIDGET(count_));
   gtk_search_bar_set_child(bar_, row);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "common/texts.h"
 #include "shell/linux/glib_ptr.h"
 
 namespace zorva::shell::gtk {
@@ -72,10 +73,10 @@ void GtkWebviewWindow::reload_after(PageEnd end) {
 }
 
 void GtkWebviewWindow::ask_after_repeated_end(PageEnd end) {
-  MessageDialog question{.title = "The workspace stopped again",
-                         .message = "The page stopped working twice in a short time. Reload it, or quit?",
+  MessageDialog question{.title = tr("The workspace stopped again"),
+                         .message = tr("The page stopped working twice in a short time. Reload it, or quit?"),
                          .kind = MessageKind::error,
-                         .buttons = {{"Reload", 0}, {"Quit", 0}},
+                         .buttons = {marked_label(tr("_Reload")), marked_label(tr("_Quit"))},
                          .cancel = 1};
   const auto answer = [this, end](std::size_t pressed) {
     if (pressed == 0) return reload_after(end);
@@ -109,12 +110,12 @@ void GtkWebviewWindow::ask_about_hung_page_in(std::chrono::milliseconds wait) {
 void GtkWebviewWindow::ask_about_hung_page() {
   if (!view_ || !dialogs_ || webkit_web_view_get_is_web_process_responsive(view_)) return;
   std::fprintf(stderr, "The page has not answered for a while: asking.\n");
-  MessageDialog question{.title = "The page is not responding",
-                         .message =
+  MessageDialog question{.title = tr("The page is not responding"),
+                         .message = tr(
                              "The page has stopped answering. Wait for it, or reload it? "
-                             "Reloading loses what the page has not saved.",
+                             "Reloading loses what the page has not saved."),
                          .kind = MessageKind::warning,
-                         .buttons = {{"Wait", 0}, {"Reload", 0}},
+                         .buttons = {marked_label(tr("_Wait")), marked_label(tr("_Reload"))},
                          .cancel = 0};
   asking_hung_ = true;
   auto withdraw = show_own(std::move(question), [this](std::size_t pressed) {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "calls/json_writer.h"
+#include "common/texts.h"
 #include "shell/gtk/page_notifications.h"
 #include "shell/navigation.h"
 #include "shell/page_script.h"
@@ -345,10 +346,10 @@ gboolean GtkWebviewWindow::on_script_dialog(WebKitWebView* view, WebKitScriptDia
   if (webkit_web_view_is_controlled_by_automation(view)) return FALSE;
   if (webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM && self.dialogs_) {
     webkit_script_dialog_ref(dialog);
-    MessageDialog leave{.title = "Leave this page?",
-                        .message = "Changes you made may not be saved.",
+    MessageDialog leave{.title = tr("Leave this page?"),
+                        .message = tr("Changes you made may not be saved."),
                         .kind = MessageKind::warning,
-                        .buttons = {{"Leave", 0}, {"Stay", 0}},
+                        .buttons = {marked_label(tr("_Leave")), marked_label(tr("_Stay"))},
                         .cancel = 1};
     self.show_own(std::move(leave), [dialog](std::size_t pressed) {
       webkit_script_dialog_confirm_set_confirmed(dialog, pressed == 0);

@@ -148,14 +148,14 @@ class GtkWebviewWindow final : public WebviewWindow {
   GtkWindow* window_ = nullptr;  // owned by GTK; null once gone
   GtkBox* content_ = nullptr;    // the menu bar, if any, above the web view
   GtkWidget* menu_bar_ = nullptr;
-  std::unique_ptr<FindBar> find_bar_;  // between the menu bar and the web view
+  std::unique_ptr<FindBar> find_bar_;      // between the menu bar and the web view
   std::unique_ptr<ZoomBadge> zoom_badge_;  // over the web view
   Events events_;
   WebKitWebView* view_ = nullptr;  // owned by its window, which GTK owns
   bool committed_ = false;
-  std::string document_address_;            // the shown document's, as it committed
+  std::string document_address_;           // the shown document's, as it committed
   std::optional<std::string> page_title_;  // set through the page API since the document's last own title
-  bool told_unreachable_ = false;  // said on standard error that the start address does not answer
+  bool told_unreachable_ = false;          // said on standard error that the start address does not answer
   bool devtools_open_ = false;
   bool input_in_own_frame_ = false;  // the frame the user last clicked or typed in is one of the app's own
   // The frame the user last clicked or typed in is known to be of another
@@ -181,7 +181,7 @@ class GtkWebviewWindow final : public WebviewWindow {
   bool asking_hung_ = false;  // up, or waiting its turn
   CloseDialog withdraw_hung_;
   bool ending_hung_page_ = false;  // the user chose to end its process: that end is no crash
-  WindowMemory restored_;  // what the window was made from, where an earlier run left it
+  WindowMemory restored_;          // what the window was made from, where an earlier run left it
   // A drag that has entered and is not told yet: its paths are still being read.
   struct Entering {
     double x = 0, y = 0;

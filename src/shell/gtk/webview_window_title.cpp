@@ -41,8 +41,7 @@ void GtkWebviewWindow::show_title() {
   if (!window_ || !view_ || document_address_.empty()) return;  // nothing committed yet
   const char* own_title = webkit_web_view_get_title(view_);
   const auto parsed = parse_absolute_url(document_address_);
-  const std::string origin =
-      parsed ? parsed->origin() : document_address_.substr(0, document_address_.find(':') + 1);
+  const std::string origin = parsed ? parsed->origin() : document_address_.substr(0, document_address_.find(':') + 1);
   const std::string text =
       window_title({.product = config_.title,
                     .page = page_title_ ? *page_title_ : std::string_view(own_title ? own_title : ""),

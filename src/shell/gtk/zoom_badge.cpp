@@ -26,12 +26,15 @@ void ZoomBadge::show(double level) {
   gtk_label_set_text(GTK_LABEL(label_), zoom_text(level).c_str());
   gtk_widget_set_visible(label_, TRUE);
   if (hide_) g_source_remove(hide_);
-  hide_ = g_timeout_add(static_cast<guint>(kShownFor.count()), [](gpointer data) -> gboolean {
-    auto* self = static_cast<ZoomBadge*>(data);
-    self->hide_ = 0;
-    gtk_widget_set_visible(self->label_, FALSE);
-    return G_SOURCE_REMOVE;
-  }, this);
+  hide_ = g_timeout_add(
+      static_cast<guint>(kShownFor.count()),
+      [](gpointer data) -> gboolean {
+        auto* self = static_cast<ZoomBadge*>(data);
+        self->hide_ = 0;
+        gtk_widget_set_visible(self->label_, FALSE);
+        return G_SOURCE_REMOVE;
+      },
+      this);
 }
 
 }  // namespace zorva::shell::gtk

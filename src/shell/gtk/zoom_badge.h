@@ -27,9 +27,9 @@ class ZoomBadge {
 
  private:
   GtkWidget* overlay_;
-  GtkWidget* label_;  // its widget name is "zorva-zoom-level", for tests
+  GtkWidget* label_;                 // its widget name is "zorva-zoom-level", for tests
   linux::GObjectPtr<GObject> held_;  // the label's, so the timer never finds it gone with the window
-  guint hide_ = 0;    // the timer that hides it, while shown
+  guint hide_ = 0;                   // the timer that hides it, while shown
 };
 
 }  // namespace zorva::shell::gtk

@@ -23,7 +23,8 @@ void report(const Opening& opening, const GError* error) {
   // scheme (or the file type behind it).
   const bool no_handler = !error || g_error_matches(error, G_IO_ERROR, G_IO_ERROR_NOT_SUPPORTED) ||
                           g_error_matches(error, G_IO_ERROR, G_IO_ERROR_NOT_FOUND);
-  guarded([&] { opening.failed({.uri = opening.uri, .no_handler = no_handler, .reason = error ? error->message : ""}); });
+  guarded(
+      [&] { opening.failed({.uri = opening.uri, .no_handler = no_handler, .reason = error ? error->message : ""}); });
 }
 
 void open_with_gio(std::unique_ptr<Opening> opening) {
