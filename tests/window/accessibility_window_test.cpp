@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "window/tray_host.h"
 #include "window/window_fixture.h"
@@ -64,18 +65,18 @@ struct AccessibilityTest : WindowTest {
   // line each: "<role>: <name>", indented two spaces a level.
   std::string tree() {
     GError* error = nullptr;
-    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
-        address.c_str(),
-        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
+    GDBusConnection* bus =
+        g_dbus_connection_new_for_address_sync(address.c_str(),
+                                               GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                                    G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                                               nullptr, nullptr, &error);
     if (!bus) {
       std::string why = error->message;
       g_error_free(error);
       return "(no accessibility bus: " + why + ")";
     }
-    const auto call = [bus](const std::string& name, const std::string& path, const char* interface,
-                            const char* method, GVariant* parameters) -> GVariant* {
+    const auto call = [bus](const std::string& name, const std::string& path, const char* interface, const char* method,
+                            GVariant* parameters) -> GVariant* {
       return g_dbus_connection_call_sync(bus, name.c_str(), path.c_str(), interface, method, parameters, nullptr,
                                          G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
     };
@@ -116,8 +117,8 @@ struct AccessibilityTest : WindowTest {
       g_variant_iter_free(iter);
       g_variant_unref(children);
     };
-    if (GVariant* apps = call("org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root",
-                              "org.a11y.atspi.Accessible", "GetChildren", nullptr)) {
+    if (GVariant* apps = call("org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root", "org.a11y.atspi.Accessible",
+                              "GetChildren", nullptr)) {
       GVariantIter* iter = nullptr;
       g_variant_get(apps, "(a(so))", &iter);
       const char *app_name = nullptr, *app_path = nullptr;
@@ -163,6 +164,57 @@ TEST_F(AccessibilityTest, TheAppItsWindowMenusDialogsAndFindBarAreThereForAScree
   now = tree_with("Saved everything");
   EXPECT_NE(now.find("Saved everything"), std::string::npos) << "the dialog's text\n" << now;
   run_command("xdotool key --clearmodifiers Return");
+}
+
+// What a reader says for the controls the app makes itself: a dialog's
+// buttons by their words alone (the access letter is the toolkit's to show,
+// not the reader's to say), the find bar's close button and the menu bar by
+// what they are for, never by the toolkit's class names.
+TEST_F(AccessibilityTest, ButtonsTheFindBarAndTheMenuBarAreNamedInWordsNotMarksOrClassNames) {
+  run_app(std::string(kAwaitMarkers) + R"(
+    const menu = (command, args) => zorva.invoke('plugin:menu|' + command, args);
+    const make = async (kind, options) => (await menu('new', { kind, options })).rid;
+    const file = await make('Submenu', { text: 'File', items: [await make('MenuItem', { id: 'quit', text: 'Quit' })] });
+    await menu('set_as_window_menu', { rid: await make('Menu', { items: [file] }) });
+    report('menu');
+    while ((await fetch('/ask')).status !== 200) await new Promise((r) => setTimeout(r, 50));
+    zorva.invoke('plugin:dialog|message', { message: 'Keep going?', buttons: 'YesNoCancel' });
+  )");
+  ASSERT_EQ(report(), "\"menu\"");
+  run_command("xdotool windowactivate --sync " + app->window_id() + "; xdotool key --clearmodifiers ctrl+f");
+  // The line `first` starts and the lines below it.
+  const auto below = [](const std::string& tree, const std::string& first) -> std::string {
+    const std::size_t at = tree.find(first);
+    if (at == std::string::npos) return "";
+    const std::size_t line = tree.rfind('\n', at) + 1, depth = at - line;
+    std::size_t end = tree.find('\n', at);
+    while (end != std::string::npos && end + 1 < tree.size() && tree.find_first_not_of(' ', end + 1) > end + 1 + depth)
+      end = tree.find('\n', end + 1);
+    return tree.substr(line, end == std::string::npos ? std::string::npos : end + 1 - line);
+  };
+  std::string now = tree_with("menu item: File\n");
+  const std::string bar = below(now, "menu bar: ");
+  ASSERT_FALSE(bar.empty()) << now;
+  EXPECT_FALSE(bar.starts_with("menu bar: \n")) << "an unnamed menu bar\n" << now;
+  EXPECT_EQ(bar.find("Gtk"), std::string::npos) << now;
+  const std::string find = below(now, "search: ");
+  EXPECT_NE(find.find("search box: Find in page\n"), std::string::npos) << now;
+  EXPECT_NE(find.find("button: Close find bar\n"), std::string::npos) << now;
+  // Nothing in the bar, the close button's image included, read by its class name.
+  EXPECT_EQ(find.find("Gtk"), std::string::npos) << now;
+  EXPECT_EQ(now.find("GtkOverlay"), std::string::npos) << "the page's frame read by its class name\n" << now;
+
+  server->set_file("/ask", "");
+  now = tree_with("Keep going?");
+  const std::string dialog = below(now, "dialog: ");
+  ASSERT_NE(dialog.find("Keep going?"), std::string::npos) << now;
+  std::vector<std::string> buttons;
+  for (std::size_t at = dialog.find(" button: "); at != std::string::npos; at = dialog.find(" button: ", at + 1)) {
+    const std::size_t from = at + std::string(" button: ").size();
+    buttons.push_back(dialog.substr(from, dialog.find('\n', from) - from));
+  }
+  EXPECT_EQ(buttons, (std::vector<std::string>{"Yes", "No", "Cancel"})) << now;
+  run_command("xdotool key --clearmodifiers Escape");
 }
 
 }  // namespace

@@ -31,6 +31,9 @@ void add_button(GtkDialog* dialog, const Label& label, int response) {
   if (label.standard) text = toolkit_text(text.c_str());
   GtkWidget* button = gtk_dialog_add_button(dialog, text.c_str(), response);
   gtk_button_set_use_underline(GTK_BUTTON(button), label.mnemonic.has_value());
+  // The button also tells readers its label as written ("_Cancel Cancel");
+  // without that they hear only its label's words.
+  gtk_accessible_reset_property(GTK_ACCESSIBLE(button), GTK_ACCESSIBLE_PROPERTY_LABEL);
 }
 
 struct PendingMessage {

@@ -15,17 +15,27 @@ FindBar::FindBar(WebKitWebView* view)
       find_(webkit_web_view_get_find_controller(view)),
       bar_(GTK_SEARCH_BAR(gtk_search_bar_new())),
       entry_(GTK_SEARCH_ENTRY(gtk_search_entry_new())),
-      count_(GTK_LABEL(gtk_label_new(""))) {
-  held_ = {linux::retain(G_OBJECT(find_)), linux::retain(G_OBJECT(bar_)), linux::retain(G_OBJECT(entry_))};
+      count_(GTK_LABEL(gtk_label_new(""))),
+      close_(GTK_BUTTON(gtk_button_new_from_icon_name("window-close-symbolic"))) {
+  held_ = {linux::retain(G_OBJECT(find_)), linux::retain(G_OBJECT(bar_)), linux::retain(G_OBJECT(entry_)),
+           linux::retain(G_OBJECT(close_))};
   GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
   gtk_widget_set_size_request(GTK_WIDGET(entry_), 280, -1);
   gtk_widget_set_name(GTK_WIDGET(count_), "zorva-find-count");
   gtk_accessible_update_property(GTK_ACCESSIBLE(entry_), GTK_ACCESSIBLE_PROPERTY_LABEL, tr("Find in page"), -1);
   gtk_box_append(GTK_BOX(row), GTK_WIDGET(entry_));
   gtk_box_append(GTK_BOX(row), GTK_WIDGET(count_));
+  gtk_widget_set_visible(GTK_WIDGET(count_), FALSE);  // empty, a reader would call it by its class name
+  // Our own close button rather than the bar's, which readers know only by
+  // its image's class name.
+  gtk_button_set_has_frame(close_, FALSE);
+  const char* close_text = tr("Close find bar");
+  gtk_widget_set_tooltip_text(GTK_WIDGET(close_), close_text);
+  gtk_accessible_update_property(GTK_ACCESSIBLE(close_), GTK_ACCESSIBLE_PROPERTY_LABEL, close_text, -1);
+  g_signal_connect_swapped(close_, "clicked", G_CALLBACK(+[](FindBar* self) { self->close(); }), this);
+  gtk_box_append(GTK_BOX(row), GTK_WIDGET(close_));
   gtk_search_bar_set_child(bar_, row);
   gtk_search_bar_connect_entry(bar_, GTK_EDITABLE(entry_));
-  gtk_search_bar_set_show_close_button(bar_, TRUE);
 
   g_signal_connect_swapped(entry_, "search-changed", G_CALLBACK(+[](FindBar* self) { self->search(); }), this);
   g_signal_connect_swapped(entry_, "activate", G_CALLBACK(+[](FindBar* self) { self->step(false); }), this);
@@ -43,19 +53,19 @@ FindBar::FindBar(WebKitWebView* view)
       }),
       this);
   gtk_widget_add_controller(GTK_WIDGET(entry_), shift_enter_);
-  // The bar closed by its own button: the highlights go with it.
+  // The bar closed by the toolkit itself: the highlights go with it.
   g_signal_connect_swapped(bar_, "notify::search-mode-enabled", G_CALLBACK(+[](FindBar* self) {
                              if (!gtk_search_bar_get_search_mode(self->bar_)) self->close();
                            }),
                            this);
   g_signal_connect(find_, "counted-matches", G_CALLBACK(+[](WebKitFindController*, guint count, FindBar* self) {
                      self->position_.counted(count);
-                     gtk_label_set_text(self->count_, self->position_.text().c_str());
+                     self->show_count(self->position_.text());
                    }),
                    this);
   g_signal_connect(find_, "failed-to-find-text", G_CALLBACK(+[](WebKitFindController*, FindBar* self) {
                      self->position_.counted(0);
-                     gtk_label_set_text(self->count_, self->position_.text().c_str());
+                     self->show_count(self->position_.text());
                    }),
                    this);
 }
@@ -79,7 +89,7 @@ void FindBar::step(bool backwards) {
   else
     webkit_find_controller_search_next(find_);
   position_.stepped(backwards);
-  if (position_.count > 0) gtk_label_set_text(count_, position_.text().c_str());
+  if (position_.count > 0) show_count(position_.text());
 }
 
 void FindBar::search() {
@@ -87,11 +97,16 @@ void FindBar::search() {
   if (!text || !*text) {
     webkit_find_controller_search_finish(find_);
     position_ = {};
-    gtk_label_set_text(count_, "");
+    show_count("");
     return;
   }
   webkit_find_controller_count_matches(find_, text, kFindOptions, static_cast<guint>(kMostMatchesCounted + 1));
   webkit_find_controller_search(find_, text, kFindOptions, static_cast<guint>(kMostMatchesCounted + 1));
+}
+
+void FindBar::show_count(const std::string& text) {
+  gtk_label_set_text(count_, text.c_str());
+  gtk_widget_set_visible(GTK_WIDGET(count_), !text.empty());
 }
 
 void FindBar::close() {

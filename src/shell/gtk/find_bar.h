@@ -8,6 +8,7 @@
 #include <webkit/webkit.h>
 
 #include <array>
+#include <string>
 
 #include "shell/find_position.h"
 #include "shell/linux/glib_ptr.h"
@@ -31,6 +32,7 @@ class FindBar {
  private:
   void search();
   void close();
+  void show_count(const std::string& text);
 
   WebKitWebView* view_;  // where the focus goes back to; the bar goes with it
   // Each held by a reference of its own, so that no signal of theirs reaches
@@ -39,10 +41,11 @@ class FindBar {
   GtkSearchBar* bar_;
   GtkSearchEntry* entry_;
   GtkEventController* shift_enter_ = nullptr;  // on the entry
-  GtkLabel* count_;  // "3 of 19", for the eye and for tests (its widget name is "zorva-find-count")
+  GtkLabel* count_;   // "3 of 19", for the eye and for tests (its widget name is "zorva-find-count")
+  GtkButton* close_;  // ours, named for readers; the bar's own goes unshown
   FindPosition position_;
-  // The references of those three, let go once their signals are disconnected.
-  std::array<linux::GObjectPtr<GObject>, 3> held_;
+  // The references of those, let go once their signals are disconnected.
+  std::array<linux::GObjectPtr<GObject>, 4> held_;
 };
 
 }  // namespace zorva::shell::gtk

@@ -2,6 +2,7 @@
 
 #include <webkit/webkit.h>
 
+#include "common/texts.h"
 #include "shell/linux/glib_ptr.h"
 #include "shell/linux/underscored.h"
 #include "shell/gtk/menu_roles.h"
@@ -220,6 +221,8 @@ Result<void> GtkNativeMenus::set_menu_bar(std::string_view label, std::optional<
   std::unique_ptr<Build> made = build(key, "zorva-bar", *items);
   gtk_widget_insert_action_group(toplevel, "zorva-bar", G_ACTION_GROUP(made->actions.get()));
   GtkWidget* bar = gtk_popover_menu_bar_new_from_model(G_MENU_MODEL(made->model.get()));
+  // Unnamed, readers would call it by its class name.
+  gtk_accessible_update_property(GTK_ACCESSIBLE(bar), GTK_ACCESSIBLE_PROPERTY_LABEL, tr("Menu bar"), -1);
   for (const auto& row : made->icon_rows)
     gtk_popover_menu_bar_add_child(GTK_POPOVER_MENU_BAR(bar), icon_row(row), row.place.c_str());
   window->set_menu_bar(bar);

@@ -4,8 +4,13 @@
 
 namespace zorva::shell::gtk {
 
+// The overlay only stacks the badge over the page: a screen reader finds a
+// plain group there, not a widget read by its class name.
 ZoomBadge::ZoomBadge(GtkWidget* view)
-    : overlay_(gtk_overlay_new()), label_(gtk_label_new("")), held_(linux::retain(G_OBJECT(label_))) {
+    : overlay_(
+          GTK_WIDGET(g_object_new(GTK_TYPE_OVERLAY, "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr))),
+      label_(gtk_label_new("")),
+      held_(linux::retain(G_OBJECT(label_))) {
   gtk_overlay_set_child(GTK_OVERLAY(overlay_), view);
   gtk_widget_set_name(label_, "zorva-zoom-level");
   gtk_widget_add_css_class(label_, "osd");  // the toolkit's own look for a notice over content
