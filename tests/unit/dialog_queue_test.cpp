@@ -68,11 +68,15 @@ TEST(DialogQueue, OneAtATimeBoundedPerPageAndEndingWithTheDocument) {
   EXPECT_EQ(log.back(), "show next") << "nothing left to close";
 }
 
-// Dialogs that only log what happens to them; the last one shown is answered
-// through answer_shown, and closing one answers it as cancelled.
-struct Shown {
-  std::vector<std::string> log;
-  std::function<void()> answer_shown;
+// A page's dialog on screen and the app's own dialogs behind it, each only
+// logging what happens to it; the one on screen is answered through
+// answer_shown, and closing one answers it as cancelled.
+struct OwnDialogs : ::testing::Test {
+  OwnDialogs() {
+    (void)app.core().document_committed("main");
+    EXPECT_TRUE(
+        queue.push(app.page_sessions().current("main"), show("confirm"), [this] { log.push_back("cancel confirm"); }));
+  }
   core::DialogQueue::Show show(const std::string& name) {
     return [this, name](std::function<void()> closed) -> CloseDialog {
       log.push_back("show " + name);
@@ -83,20 +87,16 @@ struct Shown {
       };
     };
   }
+  fake::FakeApp app{Context{}};  // its core ends a page's dialogs with its session
+  core::DialogQueue& queue = app.dialog_queue();
+  std::vector<std::string> log;
+  std::function<void()> answer_shown;
 };
 
 // The app's own dialogs (leaving the page, a page that keeps stopping, a
 // failed download) wait their turn behind a page's dialog, and no document's
 // end closes or cancels them.
-TEST(DialogQueue, TheAppsOwnDialogsWaitTheirTurnAndOutliveEveryDocument) {
-  fake::FakeApp app(Context{});  // its core ends a page's dialogs with its session
-  const calls::PageSessions& sessions = app.page_sessions();
-  core::DialogQueue& queue = app.dialog_queue();
-  (void)app.core().document_committed("main");
-  Shown shown;
-  auto& [log, answer_shown] = shown;
-  const auto show = [&shown](const std::string& name) { return shown.show(name); };
-  ASSERT_TRUE(queue.push(sessions.current("main"), show("confirm"), [&log] { log.push_back("cancel confirm"); }));
+TEST_F(OwnDialogs, TheAppsOwnDialogsWaitTheirTurnAndOutliveEveryDocument) {
   queue.push_own(show("download failed"));
   queue.push_own(show("leave"));
   EXPECT_EQ(log, (std::vector<std::string>{"show confirm"})) << "one at a time";
@@ -111,15 +111,7 @@ TEST(DialogQueue, TheAppsOwnDialogsWaitTheirTurnAndOutliveEveryDocument) {
 // One of the app's own questions that has become moot (a hung page answers
 // again) is taken back: never shown while it waits, closed once on screen,
 // and the queue goes on; taking back one already answered does nothing.
-TEST(DialogQueue, TheAppsOwnDialogTakenBackIsNeverShownOrClosesAndTheNextShows) {
-  fake::FakeApp app(Context{});
-  const calls::PageSessions& sessions = app.page_sessions();
-  core::DialogQueue& queue = app.dialog_queue();
-  (void)app.core().document_committed("main");
-  Shown shown;
-  auto& [log, answer_shown] = shown;
-  const auto show = [&shown](const std::string& name) { return shown.show(name); };
-  ASSERT_TRUE(queue.push(sessions.current("main"), show("confirm"), [&log] { log.push_back("cancel confirm"); }));
+TEST_F(OwnDialogs, TheAppsOwnDialogTakenBackIsNeverShownOrClosesAndTheNextShows) {
   const CloseDialog hung = queue.push_own(show("hung"));
   const CloseDialog leave = queue.push_own(show("leave"));
   hung();
@@ -137,7 +129,7 @@ TEST(DialogQueue, TheAppsOwnDialogTakenBackIsNeverShownOrClosesAndTheNextShows) 
   answer_shown();
   after();
   EXPECT_EQ(log, (std::vector<std::string>{"show confirm", "show leave", "close leave", "show after"}));
-  ASSERT_TRUE(queue.push(sessions.current("main"), show("next"), [] {}));
+  ASSERT_TRUE(queue.push(app.page_sessions().current("main"), show("next"), [] {}));
   EXPECT_EQ(log.back(), "show next") << "the queue goes on";
 }
 

@@ -46,7 +46,7 @@ struct PendingFile {
   GObjectPtr<GtkFileChooserNative> dialog;  // the reference taken at creation, kept until it answers
 };
 
-std::vector<std::string> file_scope(GtkFileChooser* chooser) {
+std::vector<std::string> chosen_paths(GtkFileChooser* chooser) {
   std::vector<std::string> paths;
   const GObjectPtr<GListModel> files(gtk_file_chooser_get_files(chooser));
   for (guint i = 0; files && i < g_list_model_get_n_items(files.get()); ++i) {
@@ -177,7 +177,7 @@ CloseDialog GtkDialogs::show_file(std::string_view window, FileDialog request,
                      const auto pending = take_back<PendingFile>(data);  // and with it the dialog, once answered
                      guarded([&] {
                        std::optional<std::vector<std::string>> paths;
-                       if (response == GTK_RESPONSE_ACCEPT) paths = file_scope(GTK_FILE_CHOOSER(dialog));
+                       if (response == GTK_RESPONSE_ACCEPT) paths = chosen_paths(GTK_FILE_CHOOSER(dialog));
                        if (auto done = std::exchange(pending->done, nullptr)) done(std::move(paths));
                      });
                    }),
