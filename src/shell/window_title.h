@@ -17,6 +17,12 @@ struct TitleFacts {
   bool own_page = true;      // one of the application's own pages
 };
 
+// The origin to name for a document at `address`, as it committed, after one
+// whose origin was `before`: an address's own (the origin inside a blob:
+// address), else the document it came from (about:blank and the like,
+// whose origin is their creator's), else the address's scheme.
+std::string document_origin(std::string_view address, std::string_view before);
+
 // The app's own page: its title, or the app's name where it has none.
 // Another site's page: its title cut short, then its origin and the way home,
 // always, so that it can never pass for the application.

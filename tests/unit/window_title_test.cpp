@@ -41,10 +41,36 @@ TEST(WindowTitle, FollowsTheOwnPageAndNamesAnotherSite) {
       {"a\u202eelpmaxe\u2066b\u200f", "https://evil.example", false, "aelpmaxeb \u2014 https://evil.example" + home},
       {"\u00e9" + std::string(70, 'z'), "https://evil.example", false,
        "\u00e9" + std::string(59, 'z') + "\u2026 \u2014 https://evil.example" + home},
+      // Nor by characters that show nothing or break the line: the Arabic
+      // letter mark, zero-width ones, C1 controls (NEL).
+      {"X\u061c\u200b\u200c\u200d\ufeff\u2060Y", "https://evil.example", false,
+       "XY \u2014 https://evil.example" + home},
+      {product + "\u0085\u0085", "https://evil.example", false, product + " \u2014 https://evil.example" + home},
+      {"d\u0085e\u009fz", "https://evil.example", false, "d e z \u2014 https://evil.example" + home},
   };
   for (const Case& c : cases)
     EXPECT_EQ(window_title({.product = product, .page = c.page, .origin = c.origin, .own_page = c.own_page}), c.title)
         << c.page;
+}
+
+// The origin a document's title names: a blob's is the origin inside its
+// address, and a document without one of its own (about:blank) is named by
+// the one it came from, so a site cannot leave the title without its host.
+TEST(WindowTitle, TheOriginNamedIsTheDocumentsOwnOrItsCreators) {
+  struct Case {
+    std::string address, before, origin;
+  };
+  const Case cases[] = {
+      {"https://example.org/a?b#c", "", "https://example.org"},
+      {"http://localhost:3000/x", "https://example.org", "http://localhost:3000"},
+      {"blob:http://localhost:3000/7e360888-aaaa", "", "http://localhost:3000"},
+      {"blob:http://localhost:3000/7e360888-aaaa", "https://example.org", "http://localhost:3000"},
+      {"about:blank", "http://localhost:3000", "http://localhost:3000"},
+      {"data:text/html,hi", "http://localhost:3000", "http://localhost:3000"},
+      {"about:blank", "", "about:"},
+      {"blob:null/abc", "", "blob:"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(document_origin(c.address, c.before), c.origin) << c.address;
 }
 
 }  // namespace

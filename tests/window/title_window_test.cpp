@@ -134,6 +134,30 @@ TEST_F(TitleTest, AnotherSitesPageShowsItsOriginAndTheWayHome) {
   EXPECT_EQ(title_once(id, "ZORVA Workspace"), "ZORVA Workspace");
 }
 
+// Another site cannot leave the title without its host by going to a
+// document of its own making: a blob: address names no host of its own.
+TEST_F(TitleTest, AnotherSitesBlobDocumentStillShowsItsOrigin) {
+  std::string foreign = server->url();
+  foreign.replace(foreign.find("127.0.0.1"), 9, "localhost");
+  const std::string origin = foreign.substr(0, foreign.size() - 1);
+  server->set_file("/to-blob.html", R"(<!doctype html><body><script>
+    const made = '<!doctype html><title>ZORVA Workspace</title><p>made here</p>';
+    location.href = URL.createObjectURL(new Blob([made], { type: 'text/html' }));
+  </script>)");
+  start(std::string(kAwaitMarkers) + steps() + R"(
+    await report('ready');
+    await step(1);
+    location.href = )" +
+        js(foreign + "to-blob.html") + R"(;
+  )");
+  EXPECT_EQ(report(), "\"ready\"");
+  const std::string id = window();
+  ASSERT_FALSE(id.empty());
+  next_step(1);
+  const std::string shown = "ZORVA Workspace — " + origin + " (Alt+Home: back to ZORVA Workspace)";
+  EXPECT_EQ(title_once(id, shown), shown);
+}
+
 // A link the user follows out that no application of the desktop's takes:
 // the window says so, naming the address, rather than nothing happening.
 TEST_F(TitleTest, ALinkNoApplicationOpensIsNamedToTheUser) {

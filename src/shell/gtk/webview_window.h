@@ -154,6 +154,7 @@ class GtkWebviewWindow final : public WebviewWindow {
   WebKitWebView* view_ = nullptr;  // owned by its window, which GTK owns
   bool committed_ = false;
   std::string document_address_;           // the shown document's, as it committed
+  std::string document_origin_;            // the origin its title names (window_title.h document_origin)
   std::optional<std::string> page_title_;  // set through the page API since the document's last own title
   bool told_unreachable_ = false;          // said on standard error that the start address does not answer
   bool devtools_open_ = false;

@@ -7,7 +7,6 @@
 #include "shell/linux/glib_ptr.h"
 #include "shell/linux/open_outside.h"
 #include "shell/navigation.h"
-#include "shell/url.h"
 #include "shell/window_title.h"
 
 namespace zorva::shell::gtk {
@@ -28,6 +27,7 @@ void GtkWebviewWindow::take_page_title() {
 void GtkWebviewWindow::title_committed() {
   const char* uri = view_ ? webkit_web_view_get_uri(view_) : nullptr;
   document_address_ = uri ? uri : "";
+  document_origin_ = document_origin(document_address_, document_origin_);
   page_title_.reset();
   show_title();
 }
@@ -40,12 +40,10 @@ void GtkWebviewWindow::set_title(std::string title) {
 void GtkWebviewWindow::show_title() {
   if (!window_ || !view_ || document_address_.empty()) return;  // nothing committed yet
   const char* own_title = webkit_web_view_get_title(view_);
-  const auto parsed = parse_absolute_url(document_address_);
-  const std::string origin = parsed ? parsed->origin() : document_address_.substr(0, document_address_.find(':') + 1);
   const std::string text =
       window_title({.product = config_.title,
                     .page = page_title_ ? *page_title_ : std::string_view(own_title ? own_title : ""),
-                    .origin = origin,
+                    .origin = document_origin_,
                     .own_page = events_.is_local && events_.is_local(document_address_)});
   gtk_window_set_title(window_, text.c_str());
 }
