@@ -49,6 +49,15 @@ pid_t web_process_of(pid_t app, pid_t other_than = 0) {
   return 0;
 }
 
+// Ends every web process of the app: the page's, and any other it has
+// started meanwhile (one kept warm for the next load, say).
+void end_web_processes(pid_t app) {
+  std::istringstream pids(run_command("pgrep -x WebKitWebProces"));
+  for (pid_t pid; pids >> pid;)
+    for (pid_t up = parent_of(pid); up > 1; up = parent_of(up))
+      if (up == app) ::kill(pid, SIGKILL);
+}
+
 TEST_F(WindowTest, MarkersAreInEveryDocumentBeforeThePagesOwnScripts) {
   // A classic script at the top of the page runs before anything else of it.
   server->set_file("/", R"(<!doctype html><html><head><script>
@@ -198,6 +207,97 @@ void install_recording_handler(const std::string& log) {
       "[Default Applications]\nx-scheme-handler/http=recorder.desktop\n"
       "x-scheme-handler/https=recorder.desktop\nx-scheme-handler/mailto=recorder.desktop\n";
   write_text(config + "/mimeapps.list", defaults);
+}
+
+// A page whose service worker serves its module script. After the page's
+// process ends, the worker holds that script for ever when /mode says
+// "hold" (as a worker left in a bad state would): the reloaded page shows
+// its markup and never runs.
+void serve_worker_page(TestServer& server) {
+  server.set_file("/", R"(<!doctype html><html><head><meta charset="utf-8"></head><body>
+<script type="module" src="/main.js"></script></body></html>)");
+  server.set_file("/main.js", R"(
+    const report = (value) => fetch('/report', { method: 'POST', body: JSON.stringify(value) });
+    if (!sessionStorage.getItem('registered')) {
+      sessionStorage.setItem('registered', '1');
+      await navigator.serviceWorker.register('/worker.js');
+      await navigator.serviceWorker.ready;
+      location.reload();  // from now on the worker serves this script
+    } else {
+      await report({ recovered: window.__ZORVA_RECOVERED_FROM__ ?? null, byWorker: !!navigator.serviceWorker.controller });
+    }
+  )");
+  server.set_file("/worker.js", R"(
+    self.addEventListener('install', () => self.skipWaiting());
+    self.addEventListener('activate', (event) => event.waitUntil(self.clients.claim()));
+    self.addEventListener('fetch', (event) => {
+      if (!event.request.url.endsWith('/main.js')) return;
+      event.respondWith(fetch('/mode', { cache: 'no-store' }).then((answer) => answer.text()).then((mode) =>
+        mode === 'hold' ? new Promise(() => {}) : fetch(event.request)));
+    });
+  )");
+  server.set_file("/mode", "serve");
+}
+
+// The window once its title reads `title`, empty if it does not in time.
+std::string window_titled(const std::string& title, std::chrono::seconds deadline = 40s) {
+  for (auto until = std::chrono::steady_clock::now() + deadline; std::chrono::steady_clock::now() < until;) {
+    if (std::string id = run_command("xdotool search --onlyvisible --name '^" + title + "$' | head -n1"); !id.empty())
+      return id;
+    std::this_thread::sleep_for(100ms);
+  }
+  return {};
+}
+
+TEST_F(WindowTest, APageWhoseWorkerHoldsItsScriptAfterAnEndIsLoadedPastTheWorker) {
+  serve_worker_page(*server);
+  app = std::make_unique<AppProcess>(ZORVA_TEST_APP_BINARY);
+  EXPECT_EQ(report(), R"({"recovered":null,"byWorker":true})");
+  server->set_file("/mode", "hold");
+  ::kill(web_process_of(app->pid()), SIGKILL);
+  // Reloaded, its script held by the worker; then once more past every cache.
+  EXPECT_EQ(report(), R"({"recovered":"crashed","byWorker":false})");
+}
+
+TEST_F(WindowTest, APageThatStillDoesNotRunGetsTheWindowsOwnPageWithReloadAndQuit) {
+  serve_worker_page(*server);
+  app = std::make_unique<AppProcess>(ZORVA_TEST_APP_BINARY);
+  EXPECT_EQ(report(), R"({"recovered":null,"byWorker":true})");
+  // The worker holds the script, and so does the server.
+  const auto hold = [this] {
+    server->set_file("/mode", "hold");
+    server->set_raw("/main.js", "HTTP/1.1 200 OK\r\nContent-Type: text/javascript\r\nContent-Length: 0\r\n\r\n", 90s);
+  };
+  const auto serve = [this] {
+    server->clear_raw("/main.js");
+    server->set_file("/mode", "serve");
+  };
+  hold();
+  end_web_processes(app->pid());
+  std::string lost = window_titled("The workspace did not come back");
+  ASSERT_FALSE(lost.empty()) << "no page of the window's own";
+  EXPECT_FALSE(server->next_report(0ms));
+  // Reload (its first button) loads the page anew, which is told what it
+  // came back from, without the worker that held it.
+  serve();
+  run_command("xdotool windowactivate --sync " + lost + " key --clearmodifiers Return");
+  EXPECT_EQ(report(), R"({"recovered":"crashed","byWorker":false})");
+
+  // Quit ends the app. Ended again this soon, the user is asked first; the
+  // page brought back by their Reload is held again.
+  hold();
+  ASSERT_GT(web_process_of(app->pid()), 0);
+  end_web_processes(app->pid());
+  const std::string question = window_titled("The workspace stopped again");
+  ASSERT_FALSE(question.empty());
+  run_command("xdotool windowactivate --sync " + question + " key --clearmodifiers Return");
+  lost = window_titled("The workspace did not come back");
+  ASSERT_FALSE(lost.empty());
+  run_command("xdotool windowactivate --sync " + lost + " key --clearmodifiers Tab Return");
+  const auto ended = app->wait(10s);
+  ASSERT_TRUE(ended) << "the app did not quit";
+  EXPECT_EQ(ended->code, 0);
+  EXPECT_NE(ended->output.find("past every cache"), std::string::npos) << ended->output;
 }
 
 TEST_F(WindowTest, LinksOutGoToTheDesktopAndTheWorkspaceStays) {

@@ -191,6 +191,11 @@ void TestServer::set_raw(const std::string& path, std::string response, std::chr
   impl_->raws[path] = {std::move(response), delay, ending};
 }
 
+void TestServer::clear_raw(const std::string& path) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->raws.erase(path);
+}
+
 void TestServer::set_raw_with_pause(const std::string& path, std::string response, std::size_t at,
                                     std::chrono::milliseconds pause) {
   std::lock_guard lock(impl_->mutex);

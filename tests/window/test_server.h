@@ -45,6 +45,9 @@ class TestServer {
   void set_raw_with_pause(const std::string& path, std::string response, std::size_t at,
                           std::chrono::milliseconds pause);
 
+  // `path` is served as set_file left it again, no longer by hand.
+  void clear_raw(const std::string& path);
+
   // The next report, or nullopt when none came within the deadline.
   std::optional<std::string> next_report(std::chrono::milliseconds deadline = std::chrono::seconds(20));
   void clear_reports();

@@ -17,6 +17,20 @@ let folder = '';
 let selected = null;
 let openFile = null;
 let unsaved = false;  // the editor holds changes not yet written
+// A copy of the editor's unsaved text, in the session's storage, which
+// outlives the page's process: a page brought back after it ended offers
+// the text back.
+const kUnsavedCopy = 'zorva-demo-unsaved';
+let copyTimer = null;
+function keepCopy() {
+  clearTimeout(copyTimer);
+  try {
+    if (unsaved && openFile) sessionStorage.setItem(kUnsavedCopy, JSON.stringify({ path: openFile, text: $('content').value }));
+    else sessionStorage.removeItem(kUnsavedCopy);
+  } catch {
+    // Over the storage's quota: no copy, as without one.
+  }
+}
 
 // How the browser reaches files: one shape for both stacks, listing
 // workspace.FileEntry. At first through the program's own commands
@@ -155,6 +169,7 @@ async function open(path) {
   $('save').disabled = false;
   $('save-as').disabled = false;
   unsaved = false;
+  keepCopy();
   status(`Opened ${path} (${bytes.length} bytes)`);
 }
 
@@ -164,6 +179,7 @@ async function save(path = openFile) {
   openFile = path;
   $('file-name').textContent = path;
   unsaved = false;
+  keepCopy();
   status(`Saved ${path}`);
 }
 
@@ -343,6 +359,30 @@ async function setUpMenus() {
   });
 }
 
+function offerUnsavedCopy() {
+  const ended = `The page was reloaded after its web process ${recoveredFrom() === 'crashed' ? 'crashed' : 'ended'}.`;
+  let copy = null;
+  try {
+    copy = JSON.parse(sessionStorage.getItem(kUnsavedCopy));
+  } catch {
+    // No copy, or one that cannot be read.
+  }
+  if (!copy || typeof copy.path !== 'string' || typeof copy.text !== 'string') return status(ended, true);
+  status(`${ended} The unsaved text of ${copy.path} was kept. `, true);
+  const restore = document.createElement('button');
+  restore.id = 'restore-unsaved';
+  restore.textContent = 'Restore it';
+  restore.addEventListener('click', async () => {
+    await open(copy.path);
+    if (openFile !== copy.path) return;
+    $('content').value = copy.text;
+    unsaved = true;
+    keepCopy();
+    status(`Restored the unsaved text of ${copy.path}; it is not saved yet.`);
+  });
+  $('status').append(restore);
+}
+
 let refresh = null;
 async function start() {
   showMarkers();
@@ -350,14 +390,19 @@ async function start() {
     status('Not running inside the desktop application: the file browser needs it.', true);
     return;
   }
-  // The shell brought the page back after its web process ended: edits that were not saved are gone.
-  if (recoveredFrom()) status(`The page was reloaded after its web process ${recoveredFrom() === 'crashed' ? 'crashed' : 'ended'}.`, true);
+  // The shell brought the page back after its web process ended: what the
+  // page held is gone, but for the copy of the editor's unsaved text.
+  if (recoveredFrom()) offerUnsavedCopy();
   $('location').addEventListener('submit', (e) => { e.preventDefault(); list($('path').value, { opened: true }); });
   $('up').addEventListener('click', async () => list(await paths.dirname(folder)));
   $('save').addEventListener('click', () => save());
   $('save-as').addEventListener('click', saveAs);
   $('open-folder').addEventListener('click', openFolder);
-  $('content').addEventListener('input', () => { unsaved = true; });
+  $('content').addEventListener('input', () => {
+    unsaved = true;
+    clearTimeout(copyTimer);
+    copyTimer = setTimeout(keepCopy, 300);
+  });
   // Closing the window (or leaving the page) with unsaved edits asks first.
   window.addEventListener('beforeunload', (e) => { if (unsaved) { e.preventDefault(); e.returnValue = ''; } });
   await onFileDrop({

@@ -8,8 +8,13 @@
 #include <cstdio>
 #include <utility>
 
+#include "common/random.h"
 #include "common/texts.h"
+#include "shell/gtk/service_workers.h"
+#include "shell/gtk/web_process/call_message.h"
 #include "shell/linux/glib_ptr.h"
+#include "shell/page_script.h"
+#include "shell/url.h"
 
 namespace zorva::shell::gtk {
 
@@ -20,6 +25,10 @@ namespace {
 // that stays so this much longer is asked about, and again after Wait.
 constexpr std::chrono::milliseconds kAskAboutHungPage{3000};
 constexpr std::chrono::milliseconds kAskAgainAfterWait{10000};
+// A page brought back shows it is back in this time, or is loaded again past
+// every cache (a service worker that holds its scripts for ever, say), and
+// then gets the window's own page.
+constexpr std::chrono::milliseconds kBackWithin{8000};
 
 }  // namespace
 
@@ -29,9 +38,27 @@ void GtkWebviewWindow::take_page_ends() {
       view_, "notify::is-web-process-responsive",
       G_CALLBACK(+[](GtkWebviewWindow* self) { guarded([self] { self->responsiveness_changed(); }); }), this);
   // Nobody is left to ask about a page whose window has gone.
-  g_signal_connect_swapped(view_, "destroy",
-                           G_CALLBACK(+[](GtkWebviewWindow* self) { guarded([self] { self->forget_hung_page(); }); }),
+  g_signal_connect_swapped(view_, "destroy", G_CALLBACK(+[](GtkWebviewWindow* self) {
+                             guarded([self] {
+                               self->forget_hung_page();
+                               g_cancellable_cancel(self->gone_.get());
+                               if (self->return_timer_) g_source_remove(std::exchange(self->return_timer_, 0));
+                             });
+                           }),
                            this);
+  // A page is back once its document has been parsed with its scripts run,
+  // or once it makes a call (a module's top-level await holds the parse).
+  WebKitUserContentManager* scripts = webkit_web_view_get_user_content_manager(view_);
+  webkit_user_content_manager_register_script_message_handler(scripts, kParsedHandler, kShellWorld);
+  g_signal_connect_swapped(scripts, (std::string("script-message-received::") + kParsedHandler).c_str(),
+                           G_CALLBACK(+[](GtkWebviewWindow* self) { guarded([self] { self->came_back(); }); }), this);
+  g_signal_connect(view_, "user-message-received",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitUserMessage* message, GtkWebviewWindow* self) -> gboolean {
+                     if (self->return_timer_ && std::string_view(webkit_user_message_get_name(message)) == kCallMessage)
+                       guarded([self] { self->came_back(); });
+                     return FALSE;  // the call itself is the transport's
+                   }),
+                   this);
 }
 
 // The process that rendered the page has ended, and the window shows a picture
@@ -53,6 +80,7 @@ void GtkWebviewWindow::on_page_ended(WebKitWebView*, WebKitWebProcessTermination
       std::fprintf(stderr, "reloading it, as the user chose.\n");
       self.install_document_scripts(recovered_marker_script(end));
       if (self.view_) webkit_web_view_reload(self.view_);
+      self.expect_return(end);
       return;
     }
     if (self.recovery_.ended(CrashRecovery::Clock::now()) == CrashRecovery::Action::reload) {
@@ -70,6 +98,83 @@ void GtkWebviewWindow::reload_after(PageEnd end) {
   install_document_scripts(recovered_marker_script(end));
   recovery_.reloaded(CrashRecovery::Clock::now());
   webkit_web_view_reload(view_);
+  expect_return(end);
+}
+
+void GtkWebviewWindow::expect_return(PageEnd end, int missed) {
+  if (return_timer_) g_source_remove(std::exchange(return_timer_, 0));
+  missed_returns_ = missed;
+  if (!view_) return;
+  struct Wait {
+    GtkWebviewWindow* window;
+    PageEnd end;
+  };
+  return_timer_ = g_timeout_add_full(
+      G_PRIORITY_DEFAULT, static_cast<guint>(kBackWithin.count()),
+      +[](gpointer data) -> gboolean {
+        const auto& wait = *static_cast<Wait*>(data);
+        wait.window->return_timer_ = 0;
+        guarded([&wait] { wait.window->missed_return(wait.end); });
+        return G_SOURCE_REMOVE;
+      },
+      new Wait{this, end}, +[](gpointer data) { delete static_cast<Wait*>(data); });
+}
+
+void GtkWebviewWindow::came_back() {
+  if (return_timer_) g_source_remove(std::exchange(return_timer_, 0));
+  missed_returns_ = 0;
+}
+
+// The reloaded page's scripts never ran: once more past every cache and
+// without its service workers, which a reload past the caches still asks;
+// and if that does not help either, the window's own page says so rather
+// than leave a page that looks whole and does nothing.
+void GtkWebviewWindow::missed_return(PageEnd end) {
+  if (!view_) return;
+  if (++missed_returns_ == 1) {
+    std::fprintf(stderr, "The reloaded page did not run its scripts; reloading it past every cache.\n");
+    const char* uri = webkit_web_view_get_uri(view_);
+    const auto address = parse_absolute_url(uri ? uri : "");
+    drop_service_workers(webkit_web_view_get_network_session(view_), address ? address->host : "", gone_.get(),
+                         [this, end] {
+                           if (!view_) return;
+                           install_document_scripts(recovered_marker_script(end));
+                           webkit_web_view_reload_bypass_cache(view_);
+                           expect_return(end, 1);
+                         });
+    return;
+  }
+  std::fprintf(stderr, "The page did not come back; showing the window's own page for it.\n");
+  missed_returns_ = 0;
+  show_lost_page(end);
+}
+
+void GtkWebviewWindow::show_lost_page(PageEnd end) {
+  const auto token = random_hex(16);
+  const char* uri = webkit_web_view_get_uri(view_);
+  if (!token || !uri) return ask_after_repeated_end(end);
+  lost_address_ = uri;
+  lost_end_ = end;
+  lost_choices_ = lost_page_choices(*token);
+  webkit_web_view_load_alternate_html(view_, lost_page(lost_address_, *lost_choices_).c_str(), lost_address_.c_str(),
+                                      nullptr);
+}
+
+bool GtkWebviewWindow::took_lost_page_choice(std::string_view address) {
+  if (!lost_choices_ || (address != lost_choices_->reload && address != lost_choices_->quit)) return false;
+  const bool reload = address == lost_choices_->reload;
+  lost_choices_.reset();
+  if (!view_) return true;
+  if (reload) {
+    std::fprintf(stderr, "Loading the page again, as the user chose.\n");
+    install_document_scripts(recovered_marker_script(lost_end_));  // still what it comes back from
+    webkit_web_view_load_uri(view_, lost_address_.c_str());
+    expect_return(lost_end_);
+  } else {
+    may_close_ = true;  // nothing of the page is left to ask
+    if (window_) gtk_window_close(window_);
+  }
+  return true;
 }
 
 void GtkWebviewWindow::ask_after_repeated_end(PageEnd end) {

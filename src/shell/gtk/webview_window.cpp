@@ -375,6 +375,11 @@ gboolean GtkWebviewWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision
   guarded([&] {
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    if (uri && self.took_lost_page_choice(uri)) {
+      ignore = true;
+      return;
+    }
     ignore = self.keep_out(action, type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION);
   });
   if (!ignore) return FALSE;

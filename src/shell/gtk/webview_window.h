@@ -22,6 +22,8 @@
 #include "shell/drops.h"
 #include "shell/gtk/find_bar.h"
 #include "shell/gtk/zoom_badge.h"
+#include "shell/linux/glib_ptr.h"
+#include "shell/lost_page.h"
 #include "shell/linux/desktop_notifications.h"
 #include "shell/gtk/window_icon.h"
 #include "shell/window_keys.h"
@@ -128,6 +130,13 @@ class GtkWebviewWindow final : public WebviewWindow {
   void ask_about_hung_page_in(std::chrono::milliseconds wait);
   void ask_about_hung_page();
   void forget_hung_page();
+  // A page brought back must show it is back: its document parsed with its
+  // scripts run, or a call of its own, in a while.
+  void expect_return(PageEnd end, int missed = 0);
+  void came_back();
+  void missed_return(PageEnd end);
+  void show_lost_page(PageEnd end);
+  bool took_lost_page_choice(std::string_view address);  // one of its buttons went to `address`
   // One of the window's own questions, through the application's one queue of dialogs.
   CloseDialog show_own(MessageDialog dialog, std::function<void(std::size_t pressed)> answer);
   // Puts the document-start scripts in place: the window's own, and for the
@@ -182,6 +191,13 @@ class GtkWebviewWindow final : public WebviewWindow {
   bool asking_hung_ = false;  // up, or waiting its turn
   CloseDialog withdraw_hung_;
   bool ending_hung_page_ = false;  // the user chose to end its process: that end is no crash
+  // Waiting for a page brought back to show it is back, and how often it did not.
+  guint return_timer_ = 0;
+  int missed_returns_ = 0;
+  std::optional<LostPageChoices> lost_choices_;  // the window's own page is up for the page that was at:
+  std::string lost_address_;
+  PageEnd lost_end_ = PageEnd::ended;
+  linux::GObjectPtr<GCancellable> gone_{g_cancellable_new()};  // cancelled as the view goes
   WindowMemory restored_;          // what the window was made from, where an earlier run left it
   // A drag that has entered and is not told yet: its paths are still being read.
   struct Entering {

@@ -6,7 +6,10 @@
 // without saying which frame wants it, and only input in a frame lets that
 // frame ask, so the grant goes by the frame that last had the user's input.
 // And it tells the shell when a text field first takes the focus, so the
-// spelling dictionaries load only once there is text to check.
+// spelling dictionaries load only once there is text to check. And it tells
+// the shell when the top document has been parsed and its scripts have run,
+// which is how the shell knows a page it brought back after its process
+// ended is really back.
 //
 // (Calls do not pass through here: the call transport's web-process module
 // reads the frame's origin in a world of its own; see
@@ -33,6 +36,10 @@
       editing.postMessage('');
     };
     window.addEventListener('focusin', focused, true);
+  }
+  const parsed = handlers['zorva-parsed'];
+  if (parsed && window === window.top) {
+    document.addEventListener('DOMContentLoaded', () => parsed.postMessage(''), { once: true });
   }
   const input = handlers['zorva-input'];
   if (input) {
