@@ -22,9 +22,10 @@ inline constexpr const char* kInputHandler = "zorva-input";
 // Where it tells that a text field in the frame took the focus, once per
 // document.
 inline constexpr const char* kEditingHandler = "zorva-editing";
-// Where the top frame tells that its document has been parsed and its
-// deferred and module scripts have run (DOMContentLoaded), once per document.
-inline constexpr const char* kParsedHandler = "zorva-parsed";
+// Where the top frame tells how far its document has come: "parsed" once
+// its deferred and module scripts have run (DOMContentLoaded), "drawn" once
+// its first frame went to the window; once each per document.
+inline constexpr const char* kDocumentHandler = "zorva-document";
 
 // The bounds the transport shares with the shell (transport/call_limits.h),
 // as the object literal the transport's function is called with.

@@ -2,7 +2,8 @@
 // choose (ZORVA_TEST_START_URL, the address of their own server, so no fixed
 // port is needed), packaged pages from a folder they fill
 // (ZORVA_TEST_CONTENT_FOLDER), the window's drops off when they ask
-// (ZORVA_TEST_NO_DROPS), and commands of its own:
+// (ZORVA_TEST_NO_DROPS), an engine that cannot draw with the GPU
+// (ZORVA_TEST_FAIL_RENDERING, below), and commands of its own:
 // - "test_throw" and "test_exhaust" throw: a command failing in an unexpected
 //   way is answered and the app goes on;
 // - "test_dialogs" describes the message dialogs on screen (text, kind,
@@ -20,18 +21,21 @@
 //   or a slow file command would;
 // - "test_hold_worker" holds its page's file worker for `ms` milliseconds,
 //   as a long file command does, then makes the file `path` and answers.
-// The product reads no environment; only this test build does.
+// The product reads no ZORVA_TEST_ variable; only this test build does.
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <utility>
 #include <new>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "app/config.h"
 #include "app/run.h"
@@ -112,6 +116,57 @@ Reply describe_find_bar(Request&) {
          ",\"count\":" + zorva::json::quoted(gtk_label_get_text(GTK_LABEL(count))) + "}";
 }
 
+bool draws_with_gpu(WebKitWebView* view) {
+  return webkit_settings_get_hardware_acceleration_policy(webkit_web_view_get_settings(view)) !=
+         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
+}
+
+void collect_web_views(GtkWidget* widget, std::vector<WebKitWebView*>& views) {
+  if (WEBKIT_IS_WEB_VIEW(widget)) views.push_back(WEBKIT_WEB_VIEW(widget));
+  for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+    collect_web_views(child, views);
+}
+
+// A machine whose graphics fail the engine while a view draws with the GPU,
+// and work once it draws in software (ZORVA_TEST_FAIL_RENDERING):
+// - "ends-at-start": the page's process ends as each document commits, before
+//   it can draw;
+// - "no-paint": the view draws nothing (it stays hidden in its window).
+void fail_rendering(std::string_view how) {
+  std::vector<WebKitWebView*> views;
+  GListModel* toplevels = gtk_window_get_toplevels();
+  for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
+    auto* window = GTK_WIDGET(g_list_model_get_item(toplevels, i));
+    g_object_unref(window);  // the list keeps it
+    collect_web_views(window, views);
+  }
+  for (WebKitWebView* view : views) {
+    if (how == "ends-at-start") {
+      g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+                         if (event != WEBKIT_LOAD_COMMITTED || !draws_with_gpu(view)) return;
+                         // Once the commit's handlers have run, before anything is drawn.
+                         g_idle_add_full(
+                             G_PRIORITY_HIGH,
+                             [](gpointer view) -> gboolean {
+                               webkit_web_view_terminate_web_process(WEBKIT_WEB_VIEW(view));
+                               return G_SOURCE_REMOVE;
+                             },
+                             g_object_ref(view), g_object_unref);
+                       }),
+                       nullptr);
+    } else if (how == "no-paint") {
+      const auto follow = +[](WebKitSettings*, GParamSpec*, WebKitWebView* view) {
+        gtk_widget_set_visible(GTK_WIDGET(view), !draws_with_gpu(view));
+      };
+      follow(nullptr, nullptr, view);
+      g_signal_connect(webkit_web_view_get_settings(view), "notify::hardware-acceleration-policy", G_CALLBACK(follow),
+                       view);
+    } else {
+      std::fprintf(stderr, "ZORVA_TEST_FAIL_RENDERING=%s is not a fault of this build\n", std::string(how).c_str());
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -132,6 +187,11 @@ int main(int argc, char** argv) {
       },
       [](zorva::shell::Builder& builder) {
         auto scope = builder.file_scope;
+        if (const char* fault = std::getenv("ZORVA_TEST_FAIL_RENDERING"))
+          builder.setup_hook([product = builder.setup, how = std::string(fault)](zorva::shell::App& app) {
+            fail_rendering(how);  // the windows exist; their first documents have not committed yet
+            return product ? product(app) : zorva::Result<void>{};
+          });
         builder.commands({
             {"test_throw", Answer::Form::json,
              [](Request&) -> Reply { throw std::runtime_error("the command broke"); }},

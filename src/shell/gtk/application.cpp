@@ -36,11 +36,13 @@
 #include "shell/gtk/webview_window.h"
 #include "shell/gtk/window_icon.h"
 #include "shell/linux/single_instance.h"
+#include "common/state_file.h"
 #include "common/try.h"
 #include "calls/json_writer.h"
 #include "shell/content_address.h"
 #include "shell/drops.h"
 #include "shell/page_script.h"
+#include "shell/rendering_choice.h"
 #include "shell/router.h"
 #include "shell/run_shell.h"
 
@@ -48,6 +50,8 @@ namespace zorva::shell {
 namespace {
 
 constexpr std::string_view kWindowMemoryFile = "window.json";
+constexpr std::string_view kRenderingFile = "rendering.json";
+constexpr std::size_t kLargestRenderingFile = 256;
 
 class GtkApp final : public App, private core::Engine {
  public:
@@ -157,6 +161,25 @@ class GtkApp final : public App, private core::Engine {
     if (window.label() != "main" || context_.automation || !write_state_) return;
     if (std::string path = state_file(kWindowMemoryFile); !path.empty())
       write_state_(std::move(path), window_memory_json(window.remembered()), "the window's state");
+  }
+  // How this start draws: the user's word, else what an earlier start found
+  // the machine to need; what cannot be read is said on standard error.
+  RenderingChoice choose_start_rendering() const {
+    const char* asked = g_getenv(kHardwareAccelerationVariable);
+    const std::string path = state_file(kRenderingFile);
+    Result<std::optional<std::string>> kept = std::optional<std::string>{};
+    if (!path.empty()) kept = read_state_file(path, kLargestRenderingFile);
+    RenderingChoice choice =
+        choose_rendering(asked ? std::optional<std::string_view>(asked) : std::nullopt, kept, path);
+    for (const std::string& complaint : choice.complaints) std::fprintf(stderr, "%s\n", complaint.c_str());
+    return choice;
+  }
+  // A window found that the engine cannot draw with the GPU here: later
+  // windows and later starts draw in software.
+  void remember_software_rendering() {
+    window_setup_.rendering = Rendering::software;
+    if (std::string path = state_file(kRenderingFile); !path.empty() && write_state_)
+      write_state_(std::move(path), rendering_memory_json(Rendering::software), "the rendering for this machine");
   }
   std::string state_file(std::string_view name) const {
     return linux::app_state_file(context_.identity.identifier, name);
@@ -315,13 +338,16 @@ Result<void> GtkApp::start(Builder builder) {
   downloads_.watch(webkit_network_session_get_default());
   if (context_.automation)
     downloads_.watch(webkit_web_context_get_network_session_for_automation(webkit_web_context_get_default()));
+  const RenderingChoice rendering = choose_start_rendering();
   window_setup_ = {.scripts = nullptr,  // each window's own, made with it
                    .development = context_.development,
                    .icon = &icon_,
                    .dialogs = &dialogs_,
                    .queue = &core_.dialog_queue(),
                    .automation = context_.automation,
-                   .notifications = &notifications_};
+                   .notifications = &notifications_,
+                   .rendering = rendering.rendering,
+                   .rendering_forced = rendering.forced};
   window_events_ = {
       // Each document is a page session: what it held ends with it.
       .committed = [this](gtk::GtkWebviewWindow& window) { (void)core_.document_committed(window.label()); },
@@ -343,6 +369,7 @@ Result<void> GtkApp::start(Builder builder) {
       .is_local = [this](std::string_view url) { return is_local_url(url); },
       .allows = [this](EnginePermission permission,
                        const PermissionAsker& asker) { return context_.access->allows(permission, asker); },
+      .drawing_in_software = [this](gtk::GtkWebviewWindow&) { remember_software_rendering(); },
   };
   setup_hook_ = std::move(builder.setup);
   write_state_ = std::move(builder.write_state);

@@ -49,9 +49,13 @@ void GtkWebviewWindow::take_page_ends() {
   // A page is back once its document has been parsed with its scripts run,
   // or once it makes a call (a module's top-level await holds the parse).
   WebKitUserContentManager* scripts = webkit_web_view_get_user_content_manager(view_);
-  webkit_user_content_manager_register_script_message_handler(scripts, kParsedHandler, kShellWorld);
-  g_signal_connect_swapped(scripts, (std::string("script-message-received::") + kParsedHandler).c_str(),
-                           G_CALLBACK(+[](GtkWebviewWindow* self) { guarded([self] { self->came_back(); }); }), this);
+  g_signal_connect(scripts, (std::string("script-message-received::") + kDocumentHandler).c_str(),
+                   G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* message, GtkWebviewWindow* self) {
+                     if (!self->return_timer_ || !jsc_value_is_string(message)) return;
+                     const TextPtr text(jsc_value_to_string(message));
+                     if (g_strcmp0(text.get(), "parsed") == 0) guarded([self] { self->came_back(); });
+                   }),
+                   this);
   g_signal_connect(view_, "user-message-received",
                    G_CALLBACK(+[](WebKitWebView*, WebKitUserMessage* message, GtkWebviewWindow* self) -> gboolean {
                      if (self->return_timer_ && std::string_view(webkit_user_message_get_name(message)) == kCallMessage)
@@ -83,6 +87,7 @@ void GtkWebviewWindow::on_page_ended(WebKitWebView*, WebKitWebProcessTermination
       self.expect_return(end);
       return;
     }
+    if (self.rendering_took_end(end, reason)) return;  // webview_rendering.cpp
     if (self.recovery_.ended(CrashRecovery::Clock::now()) == CrashRecovery::Action::reload) {
       std::fprintf(stderr, "reloading it.\n");
       self.reload_after(end);

@@ -18,11 +18,13 @@ namespace zorva::shell::gtk {
 using namespace linux;  // the GLib layer this backend builds on
 namespace {
 
-GObjectPtr<WebKitSettings> settings_for(const WindowConfig& config, bool development) {
+GObjectPtr<WebKitSettings> settings_for(const WindowConfig& config, const WebviewSetup& setup) {
   GObjectPtr<WebKitSettings> settings(webkit_settings_new());
-  webkit_settings_set_enable_developer_extras(settings.get(), config.devtools.value_or(development));
+  webkit_settings_set_enable_developer_extras(settings.get(), config.devtools.value_or(setup.development));
   webkit_settings_set_enable_javascript(settings.get(), !config.javascript_disabled);
   if (config.user_agent) webkit_settings_set_user_agent(settings.get(), config.user_agent->c_str());
+  if (setup.rendering == Rendering::software)
+    webkit_settings_set_hardware_acceleration_policy(settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   return settings;
 }
 
@@ -36,8 +38,9 @@ GtkWebviewWindow::GtkWebviewWindow(const WindowConfig& config, const WebviewSetu
       events_(std::move(events)),
       dialogs_(setup.dialogs),
       queue_(setup.queue),
-      home_address_(address) {
-  const auto settings = settings_for(config, setup.development);
+      home_address_(address),
+      rendering_{.rendering = setup.rendering, .forced = setup.rendering_forced} {
+  const auto settings = settings_for(config, setup);
   // An incognito view gets a session of its own that keeps nothing on disk.
   const GObjectPtr<WebKitNetworkSession> ephemeral(config.incognito ? webkit_network_session_new_ephemeral() : nullptr);
   WebKitNetworkSession* session = ephemeral ? ephemeral.get() : webkit_network_session_get_default();
@@ -109,12 +112,14 @@ GtkWebviewWindow::GtkWebviewWindow(const WindowConfig& config, const WebviewSetu
   g_signal_connect(scripts, (std::string("script-message-received::") + kInputHandler).c_str(),
                    G_CALLBACK(on_input_origin), this);
   webkit_user_content_manager_register_script_message_handler(scripts, kEditingHandler, kShellWorld);
+  webkit_user_content_manager_register_script_message_handler(scripts, kDocumentHandler, kShellWorld);
   g_signal_connect_swapped(scripts, (std::string("script-message-received::") + kEditingHandler).c_str(),
                            G_CALLBACK(+[](GtkWebviewWindow* self) {
                              if (self->events_.editing) guarded([self] { self->events_.editing(*self); });
                            }),
                            this);
   take_page_ends();
+  take_rendering();
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   // window.open: never a second view (the navigation goes where keep_out says).
   g_signal_connect(view_, "create",

@@ -26,6 +26,7 @@
 #include "shell/lost_page.h"
 #include "shell/linux/desktop_notifications.h"
 #include "shell/gtk/window_icon.h"
+#include "shell/rendering_watch.h"
 #include "shell/window_keys.h"
 #include "shell/window_memory.h"
 
@@ -40,6 +41,8 @@ struct WebviewSetup {
   core::DialogQueue* queue = nullptr;                    // where those questions wait their turn
   bool automation = false;                               // the view is a WebDriver session's
   linux::DesktopNotifications* notifications = nullptr;  // the page's notifications, in the app's name
+  Rendering rendering = Rendering::hardware;             // how the engine draws the window's pages at first
+  bool rendering_forced = false;                         // the user's word: kept whatever the engine does
 };
 
 class GtkWebviewWindow final : public WebviewWindow {
@@ -53,6 +56,7 @@ class GtkWebviewWindow final : public WebviewWindow {
     std::function<void(GtkWebviewWindow&, const DragEvent&)> dragged;  // files dragged over the view
     std::function<bool(std::string_view url)> is_local;                // one of the application's own pages
     std::function<bool(EnginePermission, const PermissionAsker&)> allows;  // the access policy's word
+    std::function<void(GtkWebviewWindow&)> drawing_in_software;            // the engine could not draw with the GPU
   };
 
   // Creates the window, starts loading `address` and shows it as configured.
@@ -137,6 +141,15 @@ class GtkWebviewWindow final : public WebviewWindow {
   void missed_return(PageEnd end);
   void show_lost_page(PageEnd end);
   bool took_lost_page_choice(std::string_view address);  // one of its buttons went to `address`
+  // Software rendering for an engine that cannot draw with the GPU here (webview_rendering.cpp).
+  void take_rendering();
+  void await_first_paint();
+  void first_paint_overdue();
+  void judge_first_paint();
+  void stop_awaiting_first_paint();
+  void draw_in_software();
+  // Whether the end of the page's process was the rendering watch's to handle.
+  bool rendering_took_end(PageEnd end, WebKitWebProcessTerminationReason reason);
   // One of the window's own questions, through the application's one queue of dialogs.
   CloseDialog show_own(MessageDialog dialog, std::function<void(std::size_t pressed)> answer);
   // Puts the document-start scripts in place: the window's own, and for the
@@ -198,7 +211,11 @@ class GtkWebviewWindow final : public WebviewWindow {
   std::string lost_address_;
   PageEnd lost_end_ = PageEnd::ended;
   linux::GObjectPtr<GCancellable> gone_{g_cancellable_new()};  // cancelled as the view goes
-  WindowMemory restored_;          // what the window was made from, where an earlier run left it
+  RenderingWatch rendering_;
+  guint first_paint_timer_ = 0;         // a committed document that has not drawn yet
+  std::uint64_t first_paint_wait_ = 0;  // which wait a probe of the page's process answers for
+  bool ending_for_software_ = false;    // its process is ended to start again in software: no crash
+  WindowMemory restored_;               // what the window was made from, where an earlier run left it
   // A drag that has entered and is not told yet: its paths are still being read.
   struct Entering {
     double x = 0, y = 0;

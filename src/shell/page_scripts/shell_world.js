@@ -7,9 +7,9 @@
 // frame ask, so the grant goes by the frame that last had the user's input.
 // And it tells the shell when a text field first takes the focus, so the
 // spelling dictionaries load only once there is text to check. And it tells
-// the shell when the top document has been parsed and its scripts have run,
-// which is how the shell knows a page it brought back after its process
-// ended is really back.
+// how far the top document has come: parsed with its scripts run (how the
+// shell knows a page it brought back after its process ended is really
+// back) and drawn (how it knows the engine can draw here at all).
 //
 // (Calls do not pass through here: the call transport's web-process module
 // reads the frame's origin in a world of its own; see
@@ -37,9 +37,12 @@
     };
     window.addEventListener('focusin', focused, true);
   }
-  const parsed = handlers['zorva-parsed'];
-  if (parsed && window === window.top) {
-    document.addEventListener('DOMContentLoaded', () => parsed.postMessage(''), { once: true });
+  const progress = handlers['zorva-document'];
+  if (progress && window === window.top) {
+    document.addEventListener('DOMContentLoaded', () => progress.postMessage('parsed'), { once: true });
+    // The engine tells nothing of its first drawing: a second animation frame
+    // comes only after the first went through the compositor to the window.
+    requestAnimationFrame(() => requestAnimationFrame(() => progress.postMessage('drawn')));
   }
   const input = handlers['zorva-input'];
   if (input) {
