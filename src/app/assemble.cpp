@@ -10,6 +10,7 @@
 #include "permissions/remembering_scope.h"
 #include "services/core_services.h"
 #include "services/dialog_service.h"
+#include "services/drag_service.h"
 #include "services/fs_service.h"
 #include "services/image_service.h"
 #include "services/menu_service.h"
@@ -73,7 +74,8 @@ shell::Builder assemble() {
       .service([menu_changes, scope = builder.file_scope](shell::App& app) {
         return services::tray_service(app, menu_changes, scope);
       })
-      .service([chosen](shell::App& app) { return services::dialog_service(app, chosen); });
+      .service([chosen](shell::App& app) { return services::dialog_service(app, chosen); })
+      .service([chosen](shell::App& app) { return services::drag_service(app, chosen); });
   builder.commands(file_commands::own_commands()).setup_hook([chosen](shell::App& app) { return setup(app, chosen); });
   builder.write_state = files::write_state_file_later;
   builder.save_file = [](const std::string& path, std::string_view bytes) {

@@ -109,6 +109,8 @@ constexpr std::string_view kDialogDefault[] = {"dialog|ask", "dialog|confirm", "
                                                "dialog|save"};
 constexpr std::string_view kDialogAllowOpen[] = {"dialog|open"};
 constexpr std::string_view kDialogAllowSave[] = {"dialog|save"};
+// Files of the scope dragged out to other programs, from the user's own press.
+constexpr std::string_view kDragDefault[] = {"drag|start_drag"};
 // Through its sets for the app's own folders; its deny set adds nothing here
 // but the empty global scope "fs".
 constexpr std::string_view kFsDefault[] = {"fs|mkdir",
@@ -141,6 +143,7 @@ constexpr Permission kPermissions[] = {
     {"dialog:default", kDialogDefault},
     {"dialog:allow-open", kDialogAllowOpen},
     {"dialog:allow-save", kDialogAllowSave},
+    {"drag:default", kDragDefault},
     {"fs:default", kFsDefault},
     {"fs:allow-read-file", kFsAllowReadFile},
     {"fs:allow-write-file", kFsAllowWriteFile},

@@ -2,6 +2,7 @@
 // The running application as the setup hook and services see it: the
 // platform interfaces that each backend implements.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "shell/context.h"
 #include "shell/core/shell_core.h"
 #include "shell/dialogs.h"
+#include "shell/file_drag.h"
 #include "shell/native_menus.h"
 #include "shell/native_tray.h"
 #include "shell/system_folders.h"
@@ -57,6 +59,12 @@ class WebviewWindow {
   // Opens the developer tools, or closes them when open; fails where the
   // build does not offer them.
   virtual Result<void> toggle_devtools() = 0;
+
+  // Starts dragging the files out of the window from the press of a pointer
+  // button that the user holds down over it now; fails with kNoPressHeld
+  // otherwise. `ended` is called once, when the drop site is done with them
+  // or the drag ends without a drop (the window closing included).
+  virtual Result<void> start_file_drag(FileDrag drag, std::function<void(DragOutcome)> ended) = 0;
 };
 
 // What file work needs of the system: the user's folders and where the

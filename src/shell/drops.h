@@ -14,6 +14,9 @@ struct DragEvent {
   Kind kind = Kind::enter;
   std::vector<std::string> paths;  // absolute; enter and drop only
   double x = 0, y = 0;             // in the page's coordinates
+  // A drag out of the app itself, dropped back on it: its paths were the
+  // scope's already, and the drop admits nothing more.
+  bool from_this_app = false;
 };
 
 // The event's name for the page: "drag-enter", "drag-over", "drag-drop" or "drag-leave".

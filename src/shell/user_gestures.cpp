@@ -23,4 +23,17 @@ bool UserGestures::take(std::string_view url, Clock::time_point now) {
   return true;
 }
 
+void UserGestures::pointer_pressed() {
+  press_held_ = true;
+  press_spent_ = false;
+}
+
+void UserGestures::pointer_released() { press_held_ = false; }
+
+bool UserGestures::take_held_press() {
+  if (!press_held_ || press_spent_) return false;
+  press_spent_ = true;
+  return true;
+}
+
 }  // namespace zorva::shell

@@ -88,6 +88,7 @@ TEST(Grant, ResolvedFromTheCapabilitysPermissions) {
   }
   EXPECT_EQ(keys_by_service, (std::map<std::string, int>{{"app", 8},
                                                          {"dialog", 5},
+                                                         {"drag", 1},
                                                          {"event", 4},
                                                          {"fs", 16},
                                                          {"image", 5},
@@ -109,7 +110,7 @@ TEST(Grant, ResolvedFromTheCapabilitysPermissions) {
 TEST(Grant, EveryGrantedKeyAdmitsTheMainWindowOnALocalPageOnly) {
   const shell::Context context = build_context(compiled_config_source()).value();
   const ResolvedGrant grant = resolved_grant();
-  ASSERT_EQ(grant.allowed.size(), 111u);
+  ASSERT_EQ(grant.allowed.size(), 112u);
   for (const auto& [key, entries] : grant.allowed) {
     EXPECT_TRUE(context.access->check(key, {"main", "main", "", true})) << key;
     EXPECT_FALSE(context.access->check(key, {"main", "main", "", false})) << key;

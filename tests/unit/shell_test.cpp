@@ -315,6 +315,25 @@ TEST(EventHub, EventsBeforeTheWakeIsSetAreNotStranded) {
   EXPECT_EQ(wakes, 1);
 }
 
+// A drag out of the window starts only from a press still held, once: a
+// press that came up, or one a drag took, leaves nothing to start from.
+TEST(UserGestures, APressHeldStartsOneDrag) {
+  // 'p' a button goes down, 'r' it comes up, 't' a drag asks (answered 1 or 0).
+  const std::pair<const char*, const char*> cases[] = {
+      {"t", "0"}, {"pt", "1"}, {"ptt", "10"}, {"prt", "0"}, {"ptrpt", "11"}, {"pprt", "0"}, {"rrpt", "1"},
+  };
+  for (const auto& [steps, answers] : cases) {
+    UserGestures gestures;
+    std::string taken;
+    for (const char step : std::string_view(steps)) {
+      if (step == 'p') gestures.pointer_pressed();
+      if (step == 'r') gestures.pointer_released();
+      if (step == 't') taken += gestures.take_held_press() ? '1' : '0';
+    }
+    EXPECT_EQ(taken, answers) << steps;
+  }
+}
+
 }  // namespace
 }  // namespace zorva::shell
 

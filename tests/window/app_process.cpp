@@ -78,10 +78,14 @@ std::optional<ExitStatus> AppProcess::wait(std::chrono::milliseconds deadline) {
   }
   ended_ = true;
   ::kill(-pid_, SIGKILL);  // leftover helpers of the group
+  return ExitStatus{WIFEXITED(status) ? WEXITSTATUS(status) : -1, output()};
+}
+
+std::string AppProcess::output() const {
   std::ifstream in(output_path_);
   std::stringstream text;
   text << in.rdbuf();
-  return ExitStatus{WIFEXITED(status) ? WEXITSTATUS(status) : -1, text.str()};
+  return text.str();
 }
 
 std::string AppProcess::window_id(std::chrono::milliseconds deadline) {

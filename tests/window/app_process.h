@@ -30,6 +30,8 @@ class AppProcess {
   pid_t pid() const { return pid_; }
   // Waits for the process to end on its own.
   std::optional<ExitStatus> wait(std::chrono::milliseconds deadline = std::chrono::seconds(20));
+  // What it has written to standard output and standard error so far.
+  std::string output() const;
   // The X window of the app, once it is mapped.
   std::string window_id(std::chrono::milliseconds deadline = std::chrono::seconds(20));
 

@@ -63,7 +63,9 @@ class Weston {
 TEST_F(WindowTest, UnderWaylandThePageLoadsCommandsAnswerAndPositionsFailWithTheirText) {
   Weston weston;
   ASSERT_TRUE(weston.running()) << "weston did not start (is it installed? scripts/setup.sh --test)";
-  server->set_page(std::string(kAwaitMarkers) + R"(
+  TempDir dir;
+  write_text(dir / "handed.txt", "");
+  server->set_page(std::string(kAwaitMarkers) + "const handed = " + js(dir / "handed.txt") + R"(;
     const w = (command) => zorva.invoke('plugin:window|' + command).catch((e) => ({ failed: e }));
     report({
       markers: [window.__ZORVA_DESKTOP__, window.__ZORVA_NATIVE__, window.__ZORVA_PLATFORM__],
@@ -73,6 +75,7 @@ TEST_F(WindowTest, UnderWaylandThePageLoadsCommandsAnswerAndPositionsFailWithThe
       inner_position: await w('inner_position'),
       outer_position: await w('outer_position'),
       cursor_position: await w('cursor_position'),
+      drag_without_press: await zorva.invoke('plugin:drag|start_drag', { paths: [handed] }).catch((e) => ({ failed: e })),
     });
   )");
   // The compositor's socket is named in the runtime folder, as a session has
@@ -84,12 +87,16 @@ TEST_F(WindowTest, UnderWaylandThePageLoadsCommandsAnswerAndPositionsFailWithThe
     ::setenv("WAYLAND_DISPLAY", Weston::kSocket, 1);
     ::setenv("GDK_BACKEND", "wayland", 1);
   };
-  app = std::make_unique<AppProcess>(ZORVA_TEST_APP_BINARY, std::vector<std::string>{"DISPLAY"}, on_wayland);
+  app = std::make_unique<AppProcess>(ZORVA_TEST_APP_BINARY, std::vector<std::string>{"DISPLAY"}, on_wayland,
+                                     std::vector<std::string>{dir / "handed.txt"});
   const std::string none = R"({"failed":"window and pointer positions are not available on this display server"})";
+  const std::string no_press =
+      R"({"failed":"a drag starts only while the user holds a pointer button down over the window, one drag for each press"})";
   EXPECT_EQ(report(), R"({"markers":[true,true,"zorva"],"url":"file:///",)"
                       R"("inner_size":{"width":1400,"height":900},"outer_size_known":"number",)"
-                      R"("inner_position":)" + none + R"(,"outer_position":)" + none +
-                          R"(,"cursor_position":)" + none + "}");
+                      R"("inner_position":)" +
+                          none + R"(,"outer_position":)" + none + R"(,"cursor_position":)" + none +
+                          R"(,"drag_without_press":)" + no_press + "}");
 
   // A second launch hands its activation token to the running app and ends.
   AppProcess second(ZORVA_TEST_APP_BINARY, {"DISPLAY"}, [&on_wayland] {

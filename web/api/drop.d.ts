@@ -21,3 +21,30 @@ export function onFileDrop(handlers: {
   onDrop?: (event: DragDrop) => void;
   onLeave?: () => void;
 }): Promise<() => void>;
+
+/** What the drop site did with the files of a drag out of the window. */
+export type DragOutcome = 'copied' | 'moved' | 'cancelled';
+/**
+ * Drags files out of the window to another program (a file manager, an
+ * editor), offered as a file list and as text/uri-list. Call it while the
+ * user holds a pointer button down over the window: from `pointerdown`, or
+ * better from `pointermove` once the pointer has gone a few pixels with a
+ * button held (started at the press, a plain click becomes a drag that drops
+ * where it began). At any other time, a timer or a click that has ended, it
+ * fails with "a drag starts only while the user holds a pointer button down
+ * over the window, one drag for each press"; each press starts at most one
+ * drag.
+ *
+ * Every path must be absolute, exist, and be in what the file-system service
+ * may use (chosen or dropped by the user): one that is not fails with
+ * "forbidden path: <path>", one that is missing with the file-system
+ * service's "failed to get metadata of path: …", and nothing is dragged. At
+ * most 256 paths go in one drag. Links are resolved: the drop site gets the
+ * files they name. With `allowMove` the drop site may move the files rather
+ * than copy them (a file manager does when the user holds Shift).
+ *
+ * Resolves when the drag ends: 'copied' or 'moved' when the drop site is done
+ * with the files, 'cancelled' when they were let go where nothing takes them
+ * (or nothing takes them as offered) or the window closed.
+ */
+export function startDrag(drag: { paths: string[]; allowMove?: boolean }): Promise<DragOutcome>;

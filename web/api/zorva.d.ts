@@ -42,7 +42,14 @@ export interface Commands {
 
 export function isDesktop(): boolean;
 
-/** Why this document replaced one whose web process ended, or null for an ordinary load. */
+/**
+ * Why this document replaced one whose web process ended, or null for an
+ * ordinary load. What that document held in memory is lost: unsaved edits,
+ * its watches, handles, listeners and the calls it was waiting for. What it
+ * stored stays (local and session storage, IndexedDB), and so do the files
+ * and folders the user chose or dropped: keep a copy of unsaved work in
+ * session storage to offer it back.
+ */
 export function recoveredFrom(): 'crashed' | 'exceeded-memory' | 'ended' | null;
 
 export function invoke<K extends keyof Commands>(command: K, args: Commands[K]['args']): Promise<Commands[K]['result']>;

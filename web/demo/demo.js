@@ -4,7 +4,7 @@ import * as paths from '../api/path.js';
 import * as win from '../api/window.js';
 import { toggleDevtools } from '../api/webview.js';
 import * as dialog from '../api/dialog.js';
-import { onFileDrop } from '../api/drop.js';
+import { onFileDrop, startDrag } from '../api/drop.js';
 import * as fs from '../api/fs.js';
 import * as workspace from '../api/workspace.js';
 import { Menu, Submenu, MenuItem, IconMenuItem, PredefinedMenuItem, onMenuEvent } from '../api/menu.js';
@@ -133,6 +133,7 @@ async function list(path, { opened = false, quiet = false } = {}) {
       updateButtons();
     });
     row.addEventListener('dblclick', () => (entry.is_dir ? list(entry.path) : open(entry.path)));
+    row.addEventListener('pointerdown', (e) => { pressed = e.button === 0 ? { x: e.clientX, y: e.clientY, entry } : null; });
     return row;
   });
   $('entries').tBodies[0].replaceChildren(...rows);
@@ -383,6 +384,25 @@ function offerUnsavedCopy() {
   $('status').append(restore);
 }
 
+// A row pressed and carried a few pixels goes out of the window as a file:
+// to a file manager, an editor, a mail. Only what the user opened or dropped
+// goes (another path is refused, and the status says so); moved away, it
+// leaves the listing.
+let pressed = null;  // the row the button went down on, and where
+function dragRowsOut() {
+  document.addEventListener('pointerup', () => { pressed = null; });
+  document.addEventListener('pointermove', (e) => {
+    if (!pressed || !(e.buttons & 1) || Math.hypot(e.clientX - pressed.x, e.clientY - pressed.y) < 6) return;
+    const { entry } = pressed;
+    pressed = null;
+    attempt(async () => {
+      const outcome = await startDrag({ paths: [entry.path], allowMove: true });
+      status(`Dragged ${entry.name} out: ${outcome}`);
+      if (outcome === 'moved') await list(folder, { quiet: true });
+    });
+  });
+}
+
 let refresh = null;
 async function start() {
   showMarkers();
@@ -410,6 +430,7 @@ async function start() {
     onLeave: () => document.body.classList.remove('dropping'),
     onDrop: (drop) => { document.body.classList.remove('dropping'); dropped(drop); },
   });
+  dragRowsOut();
   // A download: the shell asks where to save it, in its native save dialog.
   $('download-listing').addEventListener('click', () => {
     const rows = [...document.querySelectorAll('#entries tbody tr')].map((row) => row.firstChild.textContent);

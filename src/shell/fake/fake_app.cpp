@@ -1,6 +1,7 @@
 #include "shell/fake/fake_app.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "shell/window_title.h"
 
@@ -33,6 +34,17 @@ Result<void> FakeWindow::toggle_devtools() {
   if (!devtools_offered) return fail(kNoDevtools);
   devtools_open = !devtools_open;
   return {};
+}
+
+Result<void> FakeWindow::start_file_drag(FileDrag drag, std::function<void(DragOutcome)> ended) {
+  if (!std::exchange(press_held, false)) return fail(kNoPressHeld);
+  drags.push_back(std::move(drag));
+  drag_ended_ = std::move(ended);
+  return {};
+}
+
+void FakeWindow::end_drag(DragOutcome outcome) {
+  if (drag_ended_) std::exchange(drag_ended_, nullptr)(outcome);
 }
 
 CloseDialog FakeDialogs::show_message(std::string_view, MessageDialog dialog, std::function<void(std::size_t)> done) {

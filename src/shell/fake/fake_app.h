@@ -42,6 +42,11 @@ class FakeWindow final : public WebviewWindow {
   PhysicalPosition webview_position() const override { return {}; }
   PhysicalSize webview_size() const override { return size; }
   Result<void> toggle_devtools() override;
+  // Refused with kNoPressHeld unless `press_held`, which it spends; the drag
+  // then waits in `drags` until the test ends it.
+  Result<void> start_file_drag(FileDrag drag, std::function<void(DragOutcome)> ended) override;
+  // As the drop site being done with the latest drag, or it ending without a drop.
+  void end_drag(DragOutcome outcome);
 
   // What the test sets and reads.
   static constexpr std::int64_t kFrameHeight = 30;
@@ -52,10 +57,13 @@ class FakeWindow final : public WebviewWindow {
   std::optional<Monitor> monitor;
   bool devtools_offered = true, devtools_open = false;
   std::vector<std::string> evaluated, document_start;
-  std::string page_title;  // as the page set it
+  std::string page_title;   // as the page set it
+  bool press_held = false;  // a pointer button down over the window in a press no drag has taken
+  std::vector<FileDrag> drags;
 
  private:
   WindowConfig config_;
+  std::function<void(DragOutcome)> drag_ended_;
 };
 
 class FakeDialogs final : public Dialogs {

@@ -190,9 +190,11 @@ class GtkApp final : public App, private core::Engine {
     return nullptr;
   }
   // Files dragged over a window reach its page as events; a drop on a page
-  // of the application's own admits them to the file-system scope.
+  // of the application's own admits them to the file-system scope (unless
+  // the app's own drag brought them: a folder the scope holds with its
+  // entries only would come back with everything below it).
   void dragged(gtk::GtkWebviewWindow& window, const DragEvent& event) {
-    if (event.kind == DragEvent::Kind::drop && file_scope_ && is_local_page(window.view()))
+    if (event.kind == DragEvent::Kind::drop && !event.from_this_app && file_scope_ && is_local_page(window.view()))
       admit_dropped_paths(*file_scope_, event.paths);
     (void)events_->emit_to(window.label(), drag_event_name(event.kind), drag_payload(event));
   }

@@ -145,13 +145,15 @@ GtkWebviewWindow::GtkWebviewWindow(const WindowConfig& config, const WebviewSetu
                    this);
   gtk_widget_add_controller(GTK_WIDGET(view_), keys);
   // Each press of a key or a button is one user input: what a page may hand
-  // to the desktop is counted against it.
+  // to the desktop is counted against it. A pointer button held down is what
+  // a drag of files out of the window starts from.
   GtkEventController* inputs = gtk_event_controller_legacy_new();
   gtk_event_controller_set_propagation_phase(inputs, GTK_PHASE_CAPTURE);
   g_signal_connect(inputs, "event", G_CALLBACK(+[](GtkEventControllerLegacy*, GdkEvent* event, GtkWebviewWindow* self) {
                      const GdkEventType type = gdk_event_get_event_type(event);
                      if (type == GDK_BUTTON_PRESS || type == GDK_KEY_PRESS || type == GDK_TOUCH_BEGIN)
                        ++self->input_serial_;
+                     guarded([&] { self->note_pointer(event); });
                      return FALSE;
                    }),
                    this);
@@ -282,6 +284,7 @@ gboolean GtkWebviewWindow::on_load_failed(WebKitWebView* view, WebKitLoadEvent, 
 void GtkWebviewWindow::on_destroyed(GtkWidget*, gpointer data) {
   guarded([data] {
     auto& self = *static_cast<GtkWebviewWindow*>(data);
+    self.cancel_drag_out();
     if (self.events_.leaving) self.events_.leaving(self);
     self.view_ = nullptr;
     self.window_ = nullptr;

@@ -20,11 +20,13 @@
 #include "shell/core/dialog_queue.h"
 #include "shell/dialogs.h"
 #include "shell/drops.h"
+#include "shell/gtk/file_drag_gtk.h"
 #include "shell/gtk/find_bar.h"
 #include "shell/gtk/zoom_badge.h"
 #include "shell/linux/glib_ptr.h"
 #include "shell/lost_page.h"
 #include "shell/linux/desktop_notifications.h"
+#include "shell/linux/glib_ptr.h"
 #include "shell/gtk/window_icon.h"
 #include "shell/rendering_watch.h"
 #include "shell/window_keys.h"
@@ -95,6 +97,7 @@ class GtkWebviewWindow final : public WebviewWindow {
   PhysicalPosition webview_position() const override;
   PhysicalSize webview_size() const override;
   Result<void> toggle_devtools() override;
+  Result<void> start_file_drag(FileDrag drag, std::function<void(DragOutcome)> ended) override;
 
   // What the window would come back as at the next start (webview_window_memory.cpp);
   // its place as last noted, which a window that is still shown can do now.
@@ -156,12 +159,15 @@ class GtkWebviewWindow final : public WebviewWindow {
   // next document only, `once`.
   void install_document_scripts(const std::string& once = {});
   void take_file_drops();
+  // The pointer's presses and releases, which a drag out starts from (webview_window_drag_out.cpp).
+  void note_pointer(GdkEvent* event);
+  void cancel_drag_out();
   // Zoom, find, fullscreen and reload from the keyboard and the wheel (webview_window_keys.cpp).
   void take_window_keys();
   void act(WindowKey key);
   void set_zoom(double level);
   void zoom_to(double level);  // as set_zoom, showing the level
-  void report_drag(DragEvent::Kind kind, double x, double y, const GValue* files);
+  void report_drag(DragEvent::Kind kind, double x, double y, const GValue* files, bool from_this_app = false);
   void tell_enter(const GValue* files);
   GdkSurface* surface() const;
   PhysicalSize physical(int width, int height) const;
@@ -187,7 +193,10 @@ class GtkWebviewWindow final : public WebviewWindow {
   bool input_in_foreign_frame_ = false;
   std::uint64_t input_serial_ = 0;  // presses of keys and buttons so far
   // When the engine last saw a navigation that the user's gesture started.
-  UserGestures gestures_;                          // the navigations the user's clicks and keys started
+  UserGestures gestures_;                      // the navigations the user's clicks and keys started, the press held
+  linux::GObjectPtr<GdkDevice> press_device_;  // the pointer of the latest press, and where it went down
+  double press_x_ = 0, press_y_ = 0;
+  std::weak_ptr<OutgoingDrag> drag_out_;           // the drag of files the page started last, while it lasts
   std::uint64_t input_spent_ = ~std::uint64_t{0};  // the press an address last went to the desktop for
   bool may_close_ = false;                         // the page has agreed to go (or had nothing to ask)
   bool asking_to_close_ = false;                   // inside the window's close request

@@ -53,10 +53,13 @@ void GtkWebviewWindow::take_file_drops() {
                    }),
                    this);
   g_signal_connect(target, "drop",
-                   G_CALLBACK(+[](GtkDropTarget*, const GValue* value, double x, double y, GtkWebviewWindow* self) {
+                   G_CALLBACK(+[](GtkDropTarget* target, const GValue* value, double x, double y,
+                                  GtkWebviewWindow* self) {
                      guarded([&] {
                        self->tell_enter(value);
-                       self->report_drag(DragEvent::Kind::drop, x, y, value);
+                       // The toolkit knows the drag when this process began it.
+                       GdkDrop* drop = gtk_drop_target_get_current_drop(target);
+                       self->report_drag(DragEvent::Kind::drop, x, y, value, drop && gdk_drop_get_drag(drop));
                      });
                      return TRUE;
                    }),
@@ -71,9 +74,9 @@ void GtkWebviewWindow::tell_enter(const GValue* files) {
   report_drag(DragEvent::Kind::enter, entering.x, entering.y, files);
 }
 
-void GtkWebviewWindow::report_drag(DragEvent::Kind kind, double x, double y, const GValue* files) {
+void GtkWebviewWindow::report_drag(DragEvent::Kind kind, double x, double y, const GValue* files, bool from_this_app) {
   if (!events_.dragged) return;
-  DragEvent event{.kind = kind, .x = x, .y = y};
+  DragEvent event{.kind = kind, .x = x, .y = y, .from_this_app = from_this_app};
   if (files && G_VALUE_HOLDS(files, GDK_TYPE_FILE_LIST)) {
     for (GSList* item = static_cast<GSList*>(g_value_get_boxed(files)); item; item = item->next) {
       const GLibPtr<char, g_free> path(g_file_get_path(G_FILE(item->data)));
