@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "calls/json_writer.h"
+#include "shell/core/event_hub.h"
 
 namespace zorva::shell {
 
@@ -26,6 +27,25 @@ std::string drag_payload(const DragEvent& event) {
     json::append_string(paths, path);
   }
   return "{\"paths\":" + paths + "],\"position\":" + position + "}";
+}
+
+std::optional<std::string> page_drag_message(const DragEvent& event, std::uint64_t drop, std::string_view files_json) {
+  const std::string at = ",\"x\":" + json::number(event.x) + ",\"y\":" + json::number(event.y);
+  switch (event.kind) {
+    case DragEvent::Kind::enter: return std::nullopt;
+    case DragEvent::Kind::over: return "{\"kind\":\"over\"" + at + "}";
+    case DragEvent::Kind::leave: return R"({"kind":"leave"})";
+    case DragEvent::Kind::drop: break;
+  }
+  return "{\"kind\":\"drop\"" + at + ",\"drop\":" + std::to_string(drop) + ",\"files\":" + std::string(files_json) +
+         "}";
+}
+
+std::string page_drag_script(std::uint64_t document, std::string_view message) {
+  // As JSON text the page parses, as events go (core/event_hub.cpp).
+  std::string script = std::string(core::kPageHook) + "?.drag?.(" + std::to_string(document) + ',';
+  json::append_string(script, message);
+  return script + ");";
 }
 
 void admit_dropped_paths(FileScope& chosen, const std::vector<std::string>& paths) {

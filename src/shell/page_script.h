@@ -12,6 +12,10 @@ namespace zorva::shell {
 // The page side of the call transport (page_scripts/transport.js), compiled in.
 extern const std::string_view kTransportScript;
 
+// What a top frame's HTML drag and drop hears of files dragged in from
+// elsewhere (page_scripts/file_drops.js): the maker the transport is run with.
+extern const std::string_view kFileDropsScript;
+
 // The shell's own script world in every frame (page_scripts/shell_world.js), which page
 // scripts cannot reach.
 extern const std::string_view kShellWorldScript;
@@ -31,7 +35,7 @@ inline constexpr const char* kDocumentHandler = "zorva-document";
 // as the object literal the transport's function is called with.
 std::string transport_limits();
 
-// The transport, run with those bounds, then each service's own page script,
+// The transport, run with those bounds and the drops' maker, then each service's own page script,
 // in service order.
 std::string document_start_script(const std::vector<calls::Service>& services);
 

@@ -9,6 +9,8 @@
 #include <sstream>
 #include <thread>
 
+#include "shell/core/event_hub.h"
+#include "shell/drops.h"
 #include "shell/page_script.h"
 #include "shell/transport/answer_handoff.h"
 #include "shell/transport/call_limits.h"
@@ -56,12 +58,38 @@ TEST(Transport, ThePageRunsTheTransportWithTheShellsBounds) {
   const std::string script = document_start_script({});
   EXPECT_TRUE(script.starts_with("(")) << script.substr(0, 40);
   EXPECT_NE(script.find(")({mostCallsInABatch:" + std::to_string(kMostCallsInABatch) +
-                        ",batchCloseBytes:" + std::to_string(kBatchCloseBytes) +
-                        ",largestMessageCall:" + std::to_string(kLargestMessageCall) + "});"),
+                        ",batchCloseBytes:" + std::to_string(kBatchCloseBytes) + ",largestMessageCall:" +
+                        std::to_string(kLargestMessageCall) + "}, " + std::string(kFileDropsScript) + ");"),
             std::string::npos);
   const std::string page = page_transport();
   EXPECT_EQ(matches(page, R"(\blimits\.([A-Za-z]+))"),
             (std::set<std::string>{"mostCallsInABatch", "batchCloseBytes", "largestMessageCall"}));
+}
+
+// Each stage of a drag of files that the shell tells the page is one the
+// page's drop script takes, through a member of the transport's hook.
+TEST(Transport, ThePageTakesEachStageOfADragTheShellTells) {
+  std::set<std::string> told;
+  const std::regex kind(R"re(^\{"kind":"([a-z]+)")re");
+  std::smatch m;
+  const std::string began(kPageDragBegan);
+  ASSERT_TRUE(std::regex_search(began, m, kind));
+  told.insert(m[1]);
+  for (const DragEvent::Kind stage :
+       {DragEvent::Kind::enter, DragEvent::Kind::over, DragEvent::Kind::leave, DragEvent::Kind::drop}) {
+    const auto message = page_drag_message({stage, {"/a"}, 3, 4.5}, 9, "[]");
+    if (!message) continue;  // the enter's dragenter comes with the first position
+    ASSERT_TRUE(std::regex_search(*message, m, kind)) << *message;
+    told.insert(m[1]);
+    if (stage == DragEvent::Kind::drop) {
+      EXPECT_EQ(*message, R"({"kind":"drop","x":3,"y":4.5,"drop":9,"files":[]})");
+    }
+  }
+  EXPECT_EQ(told, (std::set<std::string>{"begin", "over", "leave", "drop"}));
+  EXPECT_EQ(matches(std::string(kFileDropsScript), R"(case '([a-z]+)':)"), told);
+  EXPECT_EQ(page_drag_script(7, kPageDragBegan),
+            std::string(core::kPageHook) + R"(?.drag?.(7,"{\"kind\":\"begin\"}");)");
+  EXPECT_NE(page_transport().find("Object.freeze({ invoke, listen, adopt, deliver, drag })"), std::string::npos);
 }
 
 TEST(Transport, AnswersAreTypedAndLettered) {

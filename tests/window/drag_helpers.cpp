@@ -1,5 +1,6 @@
 #include "window/drag_helpers.h"
 
+#include <array>
 #include <chrono>
 #include <regex>
 #include <thread>
@@ -34,16 +35,22 @@ std::string placed_window(const std::string& title) {
   return id;
 }
 
-}  // namespace
-
-std::pair<int, int> middle_of(const std::string& id) {
+// The window's place on the screen: left, top, width, height.
+std::array<int, 4> place_of(const std::string& id) {
   std::smatch m;
   const std::string info = run_command("xwininfo -id " + id);
   std::regex_search(
       info, m,
       std::regex(
           R"(Absolute upper-left X:\s+(\d+)[\s\S]*Absolute upper-left Y:\s+(\d+)[\s\S]*Width: (\d+)[\s\S]*Height: (\d+))"));
-  return std::pair{std::stoi(m[1]) + std::stoi(m[3]) / 2, std::stoi(m[2]) + std::stoi(m[4]) / 2};
+  return {std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4])};
+}
+
+}  // namespace
+
+std::pair<int, int> middle_of(const std::string& id) {
+  const auto [left, top, width, height] = place_of(id);
+  return std::pair{left + width / 2, top + height / 2};
 }
 
 void drag(const std::string& source_id, const std::string& target_id, bool pass_over) {
@@ -51,6 +58,14 @@ void drag(const std::string& source_id, const std::string& target_id, bool pass_
   carry(middle_of(source_id), middle_of(target_id));
   if (pass_over) carry(middle_of(target_id), middle_of(source_id), 10);
   run_command("xdotool mouseup 1");
+}
+
+void drag_within(const std::string& window_id) {
+  const auto [left, top, width, height] = place_of(window_id);
+  move(left + width / 4, top + height / 2);
+  std::this_thread::sleep_for(200ms);
+  run_command("xdotool mousedown 1");
+  carry_and_release({left + width / 4, top + height / 2}, {left + width * 3 / 4, top + height / 2});
 }
 
 std::string start_drag_source(std::unique_ptr<AppProcess>& source, std::vector<std::string> paths) {

@@ -16,6 +16,10 @@ namespace zorva::test {
 // `pass_over`: on into the target window, back out, and released over the source).
 void drag(const std::string& source_id, const std::string& target_id, bool pass_over = false);
 
+// Drags inside the window, from the middle of its left half to the middle of
+// its right half, as a user moves something within the page.
+void drag_within(const std::string& window_id);
+
 // The drag source, started with `paths` and moved to the screen's top-left
 // corner, beside the app's window; its X window (empty when it never showed).
 std::string start_drag_source(std::unique_ptr<AppProcess>& source, std::vector<std::string> paths);

@@ -146,9 +146,10 @@ TEST_F(WindowTest, EachPressDragsAgain) {
   EXPECT_EQ(target->output(), lines({files.handed[0], files.handed[0]}));
 }
 
-// A drag out let go over the app's own window is a drop like another, but
-// it admits nothing: a folder the user chose with its entries only does not
-// come back with everything below it.
+// A drag out let go over the app's own window is the engine's, as a drag
+// within the page is: the shell takes no drop of it and admits nothing, so a
+// folder the user chose with its entries only does not come back with
+// everything below it.
 TEST_F(WindowTest, TheAppsOwnDragDroppedOnItAdmitsNothingMore) {
   TempDir dir;
   const std::string folder = dir / "sub";
@@ -184,7 +185,7 @@ TEST_F(WindowTest, TheAppsOwnDragDroppedOnItAdmitsNothingMore) {
   const auto [x, y] = middle_of(window);
   carry_and_release({x, y}, {x + 200, y + 100});
   EXPECT_EQ(report(),
-            R"({"outcome":{"ok":"copied"},"dropped":[)" + js(folder) + R"(],"after":{"top":true,"low":false}})");
+            R"({"outcome":{"ok":"copied"},"dropped":null,"after":{"top":true,"low":false}})");
 }
 
 // Nothing is dragged for a page that asks with no button held: from a

@@ -2,6 +2,12 @@
 // pointer as a user would (XTEST through xdotool): the page hears the drag,
 // and what was dropped joins the file scope.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "shell/dropped_files.h"
 #include "support/temp_dir.h"
 #include "window/drag_helpers.h"
 #include "window/window_fixture.h"
@@ -94,17 +100,24 @@ TEST_F(WindowTest, DroppedFilesAndFoldersCanBeReadAndWrittenThroughTheFileServic
   EXPECT_FALSE(exists(dir / "new-beside.txt"));
 }
 
+// Nor does the page's own drag and drop get any file of it.
 TEST_F(WindowTest, ADropOnAPageOfAnotherOriginAdmitsNothing) {
   TempDir dir;
   write_text(dir / "notes.txt", "");
   std::string foreign = server->url();
   foreign.replace(foreign.find("127.0.0.1"), 9, "localhost");
-  // The foreign page takes the drop, then hands the window back to the start
-  // origin, whose page asks the scope.
+  // The foreign page takes the drop, as a drop zone would, then says what its
+  // own drag and drop got and hands the window back to the start origin,
+  // whose page asks the scope.
   server->set_file("/foreign.html", R"(<!doctype html><body style="height:100vh"><script>
-    fetch(')" + server->url() + R"(report', { method: 'POST', mode: 'no-cors', body: '"foreign"' });
-    setTimeout(() => { location.href = ')" +
-                                        server->url() + R"(?after-drop'; }, 6000);
+    const tell = (body) => fetch(')" + server->url() +
+                                        R"(report', { method: 'POST', mode: 'no-cors', body: JSON.stringify(body) });
+    let drops = 0, files = 0;
+    addEventListener('dragover', (e) => e.preventDefault());
+    addEventListener('drop', (e) => { e.preventDefault(); ++drops; files += e.dataTransfer.files.length; });
+    tell('foreign');
+    setTimeout(() => tell({ drops, files }).finally(() => { location.href = ')" +
+                                        server->url() + R"(?after-drop'; }), 6000);
   </script>)");
   start(R"(
     if (location.search !== '?after-drop') { location.href = ')" +
@@ -117,6 +130,7 @@ TEST_F(WindowTest, ADropOnAPageOfAnotherOriginAdmitsNothing) {
   const std::string source_id = start_drag_source(source, {dir / "notes.txt"});
   ASSERT_FALSE(source_id.empty());
   drag(source_id, app->window_id());
+  EXPECT_EQ(report(), R"({"drops":0,"files":0})");
   EXPECT_EQ(report(), R"({"admitted":false})");
 }
 
@@ -146,6 +160,171 @@ TEST_F(WindowTest, WithDropsOffThePagesOwnDragAndDropSeesTheFiles) {
   // The engine hands the drop to the page as a browser would (a uri list); the
   // shell neither reports it nor admits the file.
   EXPECT_EQ(report(), R"({"page":true,"shell":[],"admitted":false})");
+}
+
+// A page's own drop zone, as any web page writes one: it fills the view, and
+// reports each HTML drag event it gets (the engine's own marked as such), the
+// first dragenter's dataTransfer, and at the drop what its dataTransfer
+// holds. It takes a drag (cancels dragover) only once the app's "drag-drop"
+// event has told of an earlier drop.
+constexpr const char* kDropZonePage = R"(
+    document.body.style.margin = '0';
+    const zone = document.body.appendChild(Object.assign(document.createElement('div'), { id: 'zone' }));
+    zone.style.cssText = 'position:fixed;inset:0';
+    const seen = [], pathDrops = [];
+    let accepting = false, entered = null;
+    const note = (e) => {
+      const name = (e.isTrusted ? 'engine-' : '') + e.type;
+      if (seen[seen.length - 1] !== name) seen.push(name);
+    };
+    zone.addEventListener('dragenter', (e) => {
+      note(e);
+      entered ??= { types: [...e.dataTransfer.types], files: e.dataTransfer.files.length };
+    });
+    zone.addEventListener('dragover', (e) => { note(e); if (accepting) e.preventDefault(); });
+    zone.addEventListener('dragleave', note);
+    const content = async (file) => {
+      if (file.type === 'image/png') return [...new Uint8Array(await file.arrayBuffer())].join(',');
+      const text = await file.text();
+      return text.length < 100 ? text : /^x+end$/.test(text) ? 'x…end' : 'garbled';
+    };
+    zone.addEventListener('drop', async (e) => {
+      note(e);
+      e.preventDefault();
+      const t = e.dataTransfer, files = [...t.files];
+      report({ seen, entered, types: [...t.types], isDataTransfer: t instanceof DataTransfer, onZone: e.target === zone,
+               files: await Promise.all(files.map(async (f) => [f.name, f.size, f.type, await content(f)])),
+               items: [...t.items].map((item) => item.kind + ' ' + item.type).join(),
+               notesModified: files[0] && files[0].lastModified, pathDrops });
+    });
+    await zorva.listen('drag-drop', ({ payload }) => { pathDrops.push(payload.paths.length); accepting = true; });
+    addEventListener('keydown', (e) => report({ key: e.key }));
+    report('listening');
+)";
+
+// Files dragged from another program reach a page's own drop zone as a
+// browser hands them over: during the drag only that files come, and the
+// drop, once the zone took the drag, with each file's name, size, type and
+// content. A folder is a File of nothing; a file past the drop's bound is
+// left out while the others still come, and the app's own event names
+// every path.
+TEST_F(WindowTest, DroppedFilesReachThePagesOwnDropZoneAsFiles) {
+  TempDir dir;
+  make_dirs(dir / "folder");
+  write_text(dir / "folder/inside.txt", "inside");
+  write_text(dir / "notes.txt", "hello");
+  const timespec modified[2] = {{1600000000, 123000000}, {1600000000, 123000000}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "notes.txt").c_str(), modified, 0), 0);
+  write_text(dir / "data.json", R"({"a":1})");
+  write_text(dir / "pixels.png", std::string("\x89PNG\r\n\x1a\n\x00\xff", 10));
+  write_text(dir / "caf\xe9.txt", "latin");
+  write_text(dir / "huge.bin", "");
+  std::filesystem::resize_file(dir / "huge.bin", shell::kMostDroppedFileBytes + 1);  // sparse: nothing written
+  write_text(dir / "large.txt", std::string(3 * 1024 * 1024 - 3, 'x') + "end");
+  write_text(dir / "empty.txt", "");
+  start(std::string(kAwaitMarkers) + kDropZonePage);
+  EXPECT_EQ(report(), "\"listening\"");
+  std::unique_ptr<AppProcess> source;
+  const std::string source_id =
+      start_drag_source(source, {dir / "notes.txt", dir / "data.json", dir / "pixels.png", dir / "caf\xe9.txt",
+                                 dir / "folder", dir / "huge.bin", dir / "large.txt", dir / "empty.txt"});
+  ASSERT_FALSE(source_id.empty());
+  drag(source_id, app->window_id(), true);  // over the zone and back out
+  drag(source_id, app->window_id());        // dropped, but the zone does not take it
+  drag(source_id, app->window_id());        // dropped and taken
+  EXPECT_EQ(
+      report(),
+      R"({"seen":["dragenter","dragover","dragleave","dragenter","dragover","dragleave","dragenter","dragover",)"
+      R"("drop"],"entered":{"types":["Files"],"files":0},"types":["Files"],"isDataTransfer":true,"onZone":true,)"
+      R"("files":[["notes.txt",5,"text/plain","hello"],["data.json",7,"application/json","{\"a\":1}"],)"
+      R"(["pixels.png",10,"image/png","137,80,78,71,13,10,26,10,0,255"],["caf)"
+      "\xEF\xBF\xBD"
+      R"(.txt",5,"text/plain","latin"],["folder",0,"",""],["large.txt",3145728,"text/plain","x…end"],)"
+      R"(["empty.txt",0,"text/plain",""]],"items":"file text/plain,file application/json,file image/png,)"
+      R"(file text/plain,file ,file text/plain,file text/plain","notesModified":1600000000123,"pathDrops":[8,8]})");
+  // The window still takes the user's keys.
+  run_command("xdotool windowactivate --sync " + app->window_id() + "; xdotool key --clearmodifiers k");
+  EXPECT_EQ(report(), R"({"key":"k"})");
+}
+
+// The page's drag and drop of its own stays the engine's, before and after
+// the shell has taken a drag of files: a box dragged onto the zone arrives
+// with what its dragstart put in, and a link dragged there with its address,
+// which the shell does not take for a drop of its own.
+TEST_F(WindowTest, ThePagesOwnDragAndDropWithinThePageIsTheEngines) {
+  TempDir dir;
+  write_text(dir / "notes.txt", "hello");
+  start(std::string(kAwaitMarkers) + "const linked = " + js(server->url() + "linked.html") + ";\n" + R"(
+    document.body.style.margin = '0';
+    document.body.innerHTML = '<div id=box draggable=true style="position:fixed;left:0;top:0;bottom:0;width:50vw"></div>'
+      + '<div id=zone style="position:fixed;right:0;top:0;bottom:0;width:50vw"></div>';
+    box.addEventListener('dragstart', (e) => e.dataTransfer.setData('text/plain', 'moved'));
+    const seen = [];
+    let pathDrops = 0;
+    await zorva.listen('drag-drop', () => ++pathDrops);
+    for (const type of ['dragenter', 'dragover', 'dragleave', 'drop'])
+      zone.addEventListener(type, (e) => {
+        e.preventDefault();
+        const name = (e.isTrusted ? 'engine-' : '') + type;
+        if (seen[seen.length - 1] !== name) seen.push(name);
+        if (type !== 'drop') return;
+        const t = e.dataTransfer, link = t.getData('text/uri-list');
+        report({ seen: seen.splice(0), files: t.files.length, text: t.getData('text/plain'),
+                 ...(link && { linked: link === linked, pathDrops }) });
+        // Next, a link in the box's place.
+        if (!e.isTrusted)
+          box.replaceWith(Object.assign(document.createElement('a'), { id: 'box', href: linked, textContent: 'link',
+                                                                       style: box.style.cssText + ';display:block' }));
+      });
+    report('listening');
+  )");
+  EXPECT_EQ(report(), "\"listening\"");
+  // Taken now: an in-page drag makes windows of the app's own that bear its name.
+  const std::string window = app->window_id();
+  drag_within(window);
+  EXPECT_EQ(report(), R"({"seen":["engine-dragenter","engine-dragover","engine-drop"],"files":0,"text":"moved"})");
+  std::unique_ptr<AppProcess> source;
+  const std::string source_id = start_drag_source(source, {dir / "notes.txt"});
+  ASSERT_FALSE(source_id.empty());
+  drag(source_id, window);
+  EXPECT_EQ(report(), R"({"seen":["dragenter","dragover","drop"],"files":1,"text":""})");
+  source.reset();
+  drag_within(window);
+  EXPECT_EQ(report(), R"({"seen":["engine-dragenter","engine-dragover","engine-drop"],"files":0,"text":)" +
+                          js(server->url() + "linked.html") + R"(,"linked":true,"pathDrops":1})");
+}
+
+// The pointer's place is the page's CSS pixels, whatever the zoom: a drop at
+// the window's middle lands on a small box in the middle of a zoomed page.
+TEST_F(WindowTest, ADropOnAZoomedPageLandsUnderThePointer) {
+  TempDir dir;
+  write_text(dir / "notes.txt", "hello");
+  start(std::string(kAwaitMarkers) + R"(
+    const base = innerWidth;
+    document.body.innerHTML = '<div id=box style="position:fixed;left:calc(50vw - 40px);top:calc(50vh - 40px);width:80px;height:80px"></div>';
+    addEventListener('dragover', (e) => e.preventDefault());
+    const near = (p) => Math.abs(p.x - innerWidth / 2) < 3 && Math.abs(p.y - innerHeight / 2) < 3;
+    let dropped = null, position = null;
+    const tell = () => dropped && position && report({ ...dropped, pathAtMiddle: near(position) });
+    await zorva.listen('drag-drop', ({ payload }) => { position = payload.position; tell(); });
+    addEventListener('drop', (e) => {
+      e.preventDefault();
+      dropped = { target: e.target.id, files: e.dataTransfer.files.length, eventAtMiddle: near({ x: e.clientX, y: e.clientY }) };
+      tell();
+    });
+    report('listening');
+    for (let i = 0; i < 400 && base / innerWidth < 1.2; ++i) await new Promise((r) => setTimeout(r, 25));
+    report({ zoomed: base / innerWidth >= 1.2 });
+  )");
+  EXPECT_EQ(report(), "\"listening\"");
+  run_command("xdotool windowactivate --sync " + app->window_id() +
+              "; xdotool key --clearmodifiers ctrl+equal ctrl+equal ctrl+equal ctrl+equal");
+  EXPECT_EQ(report(), R"({"zoomed":true})");
+  std::unique_ptr<AppProcess> source;
+  const std::string source_id = start_drag_source(source, {dir / "notes.txt"});
+  ASSERT_FALSE(source_id.empty());
+  drag(source_id, app->window_id());
+  EXPECT_EQ(report(), R"({"target":"box","files":1,"eventAtMiddle":true,"pathAtMiddle":true})");
 }
 
 }  // namespace

@@ -13,7 +13,25 @@ export interface DragDrop { paths: string[]; position: DropPosition; }
  * null) of files dragged onto the window. Dropped files and folders (folders
  * with everything below them) become usable by the file-system service. With
  * the window's dragDropEnabled false the shell takes no drops and the page's
- * own HTML drag and drop gets them.
+ * own HTML drag and drop gets them from the engine.
+ *
+ * A page of the app's own origin also hears of the drag through its own HTML
+ * drag and drop, as in a browser, whether it listens here or not. `dragenter`,
+ * `dragover` and `dragleave` go to the element under the pointer (in the
+ * window's top document; over a frame, to its iframe element), with
+ * `dataTransfer.types` ["Files"] and no files yet. `drop` goes to that element
+ * only when its last `dragover` was cancelled (preventDefault) and left a
+ * dropEffect other than "none"; else it gets a `dragleave`. The drop's
+ * `dataTransfer.files` (and `items`, each of kind "file") hold a File for each
+ * dropped file, in drop order, with its name, size, type (by its name; "" when
+ * the name tells none), lastModified and content; a folder is a File with no
+ * content and type "". The Files of one drop hold at most 64 MiB of content
+ * and are at most 1024: a file that would pass that is left out and the
+ * others still come, as is a file that can no longer be read; "drag-drop"
+ * always names every path. The drop comes once the contents are read. These
+ * events are not trusted (isTrusted false), and while such a drag lasts the
+ * engine's own events of it (without files) do not reach the page. A page of
+ * another origin gets none of this.
  */
 export function onFileDrop(handlers: {
   onEnter?: (event: DragEnter) => void;

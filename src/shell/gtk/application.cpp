@@ -29,6 +29,7 @@
 #include "shell/linux/status_notifier.h"
 #include "shell/linux/glib_ptr.h"
 #include "shell/linux/main_thread.h"
+#include "shell/linux/mime_types.h"
 #include "shell/gtk/screen.h"
 #include "shell/linux/system_folders_linux.h"
 #include "shell/gtk/system_theme.h"
@@ -41,6 +42,7 @@
 #include "calls/json_writer.h"
 #include "shell/content_address.h"
 #include "shell/drops.h"
+#include "shell/dropped_files.h"
 #include "shell/page_script.h"
 #include "shell/rendering_choice.h"
 #include "shell/router.h"
@@ -190,13 +192,30 @@ class GtkApp final : public App, private core::Engine {
     return nullptr;
   }
   // Files dragged over a window reach its page as events; a drop on a page
-  // of the application's own admits them to the file-system scope (unless
-  // the app's own drag brought them: a folder the scope holds with its
-  // entries only would come back with everything below it).
+  // of the application's own admits them to the file-system scope. Such a
+  // page's own HTML drag and drop hears of them too, and gets the drop's
+  // files to read; a page of another origin gets nothing of them. (A drag
+  // the app itself began never comes here: see take_file_drops.)
   void dragged(gtk::GtkWebviewWindow& window, const DragEvent& event) {
-    if (event.kind == DragEvent::Kind::drop && !event.from_this_app && file_scope_ && is_local_page(window.view()))
+    const bool local = is_local_page(window.view());
+    if (event.kind == DragEvent::Kind::drop && file_scope_ && local)
       admit_dropped_paths(*file_scope_, event.paths);
     (void)events_->emit_to(window.label(), drag_event_name(event.kind), drag_payload(event));
+    if (!local) return;
+    const calls::PageRef page = core_.sessions().current(window.label());
+    std::uint64_t drop = 0;
+    std::string files = "[]";
+    if (event.kind == DragEvent::Kind::drop) {
+      std::vector<DroppedFile> given = page_files(event.paths, linux::mime_type_by_name);
+      files = page_files_json(given);
+      drop = dropped_->keep(page, std::move(given));
+    }
+    if (auto message = page_drag_message(event, drop, files))
+      (void)window.eval(page_drag_script(page.document, *message));
+  }
+  void drag_began(gtk::GtkWebviewWindow& window) {
+    if (is_local_page(window.view()))
+      (void)window.eval(page_drag_script(core_.sessions().current(window.label()).document, kPageDragBegan));
   }
   // Whether `url` is one of the application's own pages.
   bool is_local_url(std::string_view url) const {
@@ -243,6 +262,7 @@ class GtkApp final : public App, private core::Engine {
   }};
   gtk::GtkNativeMenus menus_{[this](std::string_view label) { return window_of(label); }};
   std::shared_ptr<FileScope> file_scope_;
+  std::shared_ptr<DroppedFiles> dropped_ = std::make_shared<DroppedFiles>();
   std::shared_ptr<LaunchRequests> launches_;
   gtk::Downloads downloads_{{
       .dialogs = &dialogs_,
@@ -314,6 +334,9 @@ Result<void> GtkApp::start(Builder builder) {
                                             WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
 
+  // The page's transport reads a drop's files for the page's own drop event.
+  builder.own_commands.push_back(read_dropped_file_command(dropped_));
+  core_.keep_with_sessions(std::weak_ptr<core::SessionStore>(dropped_));
   router_ = std::make_unique<Router>(context_.access, std::move(builder.own_commands), std::move(services), handle(),
                                      &core_.resources(), &core_.sessions());
   // A call is stamped on arrival with the document its window shows, as a
@@ -367,6 +390,7 @@ Result<void> GtkApp::start(Builder builder) {
             core_.document_ended(window.label());
             if (--open_windows_ == 0) g_main_loop_quit(loop_.get());
           },
+      .drag_began = [this](gtk::GtkWebviewWindow& window) { drag_began(window); },
       .dragged = [this](gtk::GtkWebviewWindow& window, const DragEvent& event) { dragged(window, event); },
       .is_local = [this](std::string_view url) { return is_local_url(url); },
       .allows = [this](EnginePermission permission,

@@ -55,6 +55,7 @@ class GtkWebviewWindow final : public WebviewWindow {
     std::function<void(GtkWebviewWindow&)> editing;                    // a text field in a frame took the focus
     std::function<void(GtkWebviewWindow&)> leaving;                    // the window goes: its state can still be read
     std::function<void(GtkWebviewWindow&)> closed;                     // the window is gone
+    std::function<void(GtkWebviewWindow&)> drag_began;                 // files from elsewhere came over the view
     std::function<void(GtkWebviewWindow&, const DragEvent&)> dragged;  // files dragged over the view
     std::function<bool(std::string_view url)> is_local;                // one of the application's own pages
     std::function<bool(EnginePermission, const PermissionAsker&)> allows;  // the access policy's word
@@ -167,7 +168,7 @@ class GtkWebviewWindow final : public WebviewWindow {
   void act(WindowKey key);
   void set_zoom(double level);
   void zoom_to(double level);  // as set_zoom, showing the level
-  void report_drag(DragEvent::Kind kind, double x, double y, const GValue* files, bool from_this_app = false);
+  void report_drag(DragEvent::Kind kind, double x, double y, const GValue* files);
   void tell_enter(const GValue* files);
   GdkSurface* surface() const;
   PhysicalSize physical(int width, int height) const;

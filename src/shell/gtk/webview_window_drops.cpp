@@ -17,13 +17,26 @@ void GtkWebviewWindow::take_file_drops() {
   GtkDropTarget* target = gtk_drop_target_new(GDK_TYPE_FILE_LIST, GDK_ACTION_COPY);
   gtk_drop_target_set_preload(target, TRUE);
   gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(target), GTK_PHASE_CAPTURE);
-  g_signal_connect(
-      target, "enter", G_CALLBACK(+[](GtkDropTarget*, double x, double y, GtkWebviewWindow* self) {
-        // X11 says where the pointer is only with the first move after the enter.
-        guarded([&] { self->entering_ = Entering{x, y, 0}; });
-        return GDK_ACTION_COPY;
-      }),
-      this);
+  // A drag of the app's own (a link or an image dragged within a page, files
+  // the page drags out) is the engine's, as in a browser: what it carries
+  // the page chose, not the user, so it admits nothing to the scope.
+  g_signal_connect(target, "accept", G_CALLBACK(+[](GtkDropTarget* target, GdkDrop* drop, gpointer) -> gboolean {
+                     if (gdk_drop_get_drag(drop)) return FALSE;
+                     return (gdk_drop_get_actions(drop) & gtk_drop_target_get_actions(target)) != 0 &&
+                            gdk_content_formats_match_gtype(gtk_drop_target_get_formats(target),
+                                                            gdk_drop_get_formats(drop)) != G_TYPE_INVALID;
+                   }),
+                   nullptr);
+  g_signal_connect(target, "enter", G_CALLBACK(+[](GtkDropTarget*, double x, double y, GtkWebviewWindow* self) {
+                     // X11 says where the pointer is only with the first move after the enter.
+                     guarded([&] {
+                       self->entering_ = Entering{x, y, 0};
+                       // At once: the engine sees the same drag, and the page must know before it tells of it.
+                       if (self->events_.drag_began) self->events_.drag_began(*self);
+                     });
+                     return GDK_ACTION_COPY;
+                   }),
+                   this);
   g_signal_connect(target, "notify::value", G_CALLBACK(+[](GtkDropTarget* target, GParamSpec*, GtkWebviewWindow* self) {
                      guarded([&] {
                        const GValue* files = gtk_drop_target_get_value(target);
@@ -53,13 +66,10 @@ void GtkWebviewWindow::take_file_drops() {
                    }),
                    this);
   g_signal_connect(target, "drop",
-                   G_CALLBACK(+[](GtkDropTarget* target, const GValue* value, double x, double y,
-                                  GtkWebviewWindow* self) {
+                   G_CALLBACK(+[](GtkDropTarget*, const GValue* value, double x, double y, GtkWebviewWindow* self) {
                      guarded([&] {
                        self->tell_enter(value);
-                       // The toolkit knows the drag when this process began it.
-                       GdkDrop* drop = gtk_drop_target_get_current_drop(target);
-                       self->report_drag(DragEvent::Kind::drop, x, y, value, drop && gdk_drop_get_drag(drop));
+                       self->report_drag(DragEvent::Kind::drop, x, y, value);
                      });
                      return TRUE;
                    }),
@@ -74,9 +84,11 @@ void GtkWebviewWindow::tell_enter(const GValue* files) {
   report_drag(DragEvent::Kind::enter, entering.x, entering.y, files);
 }
 
-void GtkWebviewWindow::report_drag(DragEvent::Kind kind, double x, double y, const GValue* files, bool from_this_app) {
+void GtkWebviewWindow::report_drag(DragEvent::Kind kind, double x, double y, const GValue* files) {
   if (!events_.dragged) return;
-  DragEvent event{.kind = kind, .x = x, .y = y, .from_this_app = from_this_app};
+  // The toolkit's place is in the view's pixels; a zoomed page's CSS pixels are larger.
+  const double zoom = view_ ? webkit_web_view_get_zoom_level(view_) : 1;
+  DragEvent event{.kind = kind, .x = zoom > 0 ? x / zoom : x, .y = zoom > 0 ? y / zoom : y};
   if (files && G_VALUE_HOLDS(files, GDK_TYPE_FILE_LIST)) {
     for (GSList* item = static_cast<GSList*>(g_value_get_boxed(files)); item; item = item->next) {
       const GLibPtr<char, g_free> path(g_file_get_path(G_FILE(item->data)));

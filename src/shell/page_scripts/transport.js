@@ -2,8 +2,10 @@
 // start in every frame. It gives the page API module its calls and events;
 // nothing here is a public global: the hook hangs off a registered symbol and
 // is frozen. The shell runs this function with the bounds it shares with the
-// page (transport/call_limits.h), so they are written once.
-(limits) => {
+// page (transport/call_limits.h), so they are written once, and with the
+// maker of what a top frame's HTML drag and drop hears of files dragged in
+// from elsewhere (file_drops.js).
+(limits, makeFileDrops) => {
   'use strict';
   const hookKey = Symbol.for('zorva.ipc');
   if (Object.prototype.hasOwnProperty.call(window, hookKey)) return;
@@ -310,6 +312,14 @@
     shellDocument = serial;
   }
 
+  // Files dragged in from elsewhere, told by the shell as JSON text: only a
+  // frame that may call reads their contents, and the shell tells only the
+  // top frame of one of the app's own pages.
+  const fileDrops = inTopFrame && nativeCall ? makeFileDrops(invoke) : null;
+  function drag(serial, json) {
+    if (serial === shellDocument && fileDrops) fileDrops(JSON.parse(json));
+  }
+
   // Called by the shell with a batch of [event, payload] pairs, in emission
   // order, as JSON text.
   function deliver(serial, json) {
@@ -327,5 +337,5 @@
     }
   }
 
-  Object.defineProperty(window, hookKey, { value: Object.freeze({ invoke, listen, adopt, deliver }) });
+  Object.defineProperty(window, hookKey, { value: Object.freeze({ invoke, listen, adopt, deliver, drag }) });
 }
