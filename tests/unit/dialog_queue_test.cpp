@@ -133,5 +133,18 @@ TEST_F(OwnDialogs, TheAppsOwnDialogTakenBackIsNeverShownOrClosesAndTheNextShows)
   EXPECT_EQ(log.back(), "show next") << "the queue goes on";
 }
 
+// Quitting ends every dialog, the app's own and other pages' too: the one on
+// screen closes, and what waits is answered as cancelled, never shown.
+TEST_F(OwnDialogs, QuittingEndsEveryDialogAndShowsNoneOfThoseWaiting) {
+  (void)app.core().document_committed("other");
+  queue.push_own(show("leave"));
+  ASSERT_TRUE(
+      queue.push(app.page_sessions().current("other"), show("alert"), [this] { log.push_back("cancel alert"); }));
+  queue.end_all();
+  EXPECT_EQ(log, (std::vector<std::string>{"show confirm", "close confirm", "cancel alert"}));
+  queue.end_all();
+  EXPECT_EQ(log.size(), 3u) << "ended once";
+}
+
 }  // namespace
 }  // namespace zorva::shell

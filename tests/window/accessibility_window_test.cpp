@@ -217,5 +217,63 @@ TEST_F(AccessibilityTest, ButtonsTheFindBarAndTheMenuBarAreNamedInWordsNotMarksO
   run_command("xdotool key --clearmodifiers Escape");
 }
 
+// GTK's own file chooser (no portal runs here) is a dialog to a reader, as
+// the app's messages are, not a bare widget.
+TEST_F(AccessibilityTest, TheFileChooserIsADialogForAScreenReader) {
+  run_app(std::string(kAwaitMarkers) + R"(
+    report('ready');
+    await zorva.invoke('plugin:dialog|open', { options: { title: 'Pick a project' } });
+    report('closed');
+  )");
+  ASSERT_EQ(report(), "\"ready\"");
+  const std::string now = tree_with("Pick a project");
+  EXPECT_NE(now.find("\n  dialog: Pick a project\n"), std::string::npos) << now;
+  // Its buttons by their words alone, as the message dialogs' are.
+  EXPECT_NE(now.find(" button: Open\n"), std::string::npos) << now;
+  EXPECT_NE(now.find(" button: Cancel\n"), std::string::npos) << now;
+  EXPECT_EQ(now.find("_Open"), std::string::npos) << now;
+  EXPECT_EQ(now.find("_Cancel"), std::string::npos) << now;
+  run_command("xdotool key --clearmodifiers Escape");
+  EXPECT_EQ(report(), "\"closed\"");
+}
+
+// In a German session a reader hears German: the toolkit's own words for a
+// dialog's standard buttons and the app's catalogue for the controls it
+// makes itself, still words alone, with no access marks.
+TEST_F(AccessibilityTest, InAGermanSessionAReaderHearsTheButtonsAndTheAppsOwnControlsInGerman) {
+  if (run_command("locale -a | grep -ic '^de_DE.utf-\\?8$'") == "0")
+    FAIL() << "no de_DE.UTF-8 locale (scripts/setup.sh --test makes it)";
+  server->set_page(std::string(kAwaitMarkers) + R"(
+    const menu = (command, args) => zorva.invoke('plugin:menu|' + command, args);
+    const make = async (kind, options) => (await menu('new', { kind, options })).rid;
+    const file = await make('Submenu', { text: 'Datei', items: [await make('MenuItem', { id: 'quit', text: 'Beenden' })] });
+    await menu('set_as_window_menu', { rid: await make('Menu', { items: [file] }) });
+    report('menu');
+    while ((await fetch('/ask')).status !== 200) await new Promise((r) => setTimeout(r, 50));
+    zorva.invoke('plugin:dialog|message', { message: 'Weiter?', buttons: 'YesNoCancel' });
+  )");
+  app = std::make_unique<AppProcess>(ZORVA_TEST_APP_BINARY,
+                                     std::vector<std::string>{"GTK_A11Y", "LANGUAGE", "LC_ALL", "LC_MESSAGES"},
+                                     [] { ::setenv("LANG", "de_DE.UTF-8", 1); });
+  ASSERT_EQ(report(), "\"menu\"");
+  run_command("xdotool windowactivate --sync " + app->window_id() + "; xdotool key --clearmodifiers ctrl+f");
+  std::string now = tree_with("menu item: Datei\n");
+  EXPECT_NE(now.find("menu bar: Menüleiste\n"), std::string::npos) << now;
+  EXPECT_NE(now.find("search box: Auf der Seite suchen\n"), std::string::npos) << now;
+  EXPECT_NE(now.find("button: Suchleiste schließen\n"), std::string::npos) << now;
+
+  server->set_file("/ask", "");
+  now = tree_with("Weiter?");
+  const std::size_t dialog = now.find("dialog: ");
+  ASSERT_NE(dialog, std::string::npos) << now;
+  std::vector<std::string> buttons;
+  for (std::size_t at = now.find(" button: ", dialog); at != std::string::npos; at = now.find(" button: ", at + 1)) {
+    const std::size_t from = at + std::string(" button: ").size();
+    buttons.push_back(now.substr(from, now.find('\n', from) - from));
+  }
+  EXPECT_EQ(buttons, (std::vector<std::string>{"Ja", "Nein", "Abbrechen"})) << now;
+  run_command("xdotool key --clearmodifiers Escape");
+}
+
 }  // namespace
 }  // namespace zorva::test

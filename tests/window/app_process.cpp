@@ -110,4 +110,28 @@ std::string run_command(const std::string& command) {
   return out;
 }
 
+pid_t parent_of(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return 0;
+  std::istringstream rest(line.substr(line.rfind(')') + 2));
+  char state;
+  pid_t parent = 0;
+  rest >> state >> parent;
+  return parent;
+}
+
+pid_t web_process_of(pid_t app, pid_t other_than) {
+  for (int i = 0; i < 200; ++i) {
+    std::istringstream pids(run_command("pgrep -x WebKitWebProces") /* the name as the kernel keeps it */);
+    for (pid_t pid; pids >> pid;) {
+      if (pid == other_than) continue;
+      for (pid_t up = parent_of(pid); up > 1; up = parent_of(up))
+        if (up == app) return pid;
+    }
+    std::this_thread::sleep_for(50ms);
+  }
+  return 0;
+}
+
 }  // namespace zorva::test

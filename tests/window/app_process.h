@@ -45,4 +45,10 @@ class AppProcess {
 // Runs a shell command and returns its standard output (trimmed).
 std::string run_command(const std::string& command);
 
+// The parent of process `pid`, from /proc; 0 when it is gone.
+pid_t parent_of(pid_t pid);
+// The web process that renders the app's page (a descendant of `app`, other
+// than `other_than`); 0 when none comes within a few seconds.
+pid_t web_process_of(pid_t app, pid_t other_than = 0);
+
 }  // namespace zorva::test

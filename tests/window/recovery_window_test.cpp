@@ -11,8 +11,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "support/temp_dir.h"
@@ -22,32 +20,6 @@ namespace zorva::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-// The parent of process `pid`, from /proc; 0 when it is gone.
-pid_t parent_of(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return 0;
-  std::istringstream rest(line.substr(line.rfind(')') + 2));
-  char state;
-  pid_t parent = 0;
-  rest >> state >> parent;
-  return parent;
-}
-
-// The web process that renders the app's page (a descendant of the app).
-pid_t web_process_of(pid_t app, pid_t other_than = 0) {
-  for (int i = 0; i < 200; ++i) {
-    std::istringstream pids(run_command("pgrep -x WebKitWebProces") /* the name as the kernel keeps it */);
-    for (pid_t pid; pids >> pid;) {
-      if (pid == other_than) continue;
-      for (pid_t up = parent_of(pid); up > 1; up = parent_of(up))
-        if (up == app) return pid;
-    }
-    std::this_thread::sleep_for(50ms);
-  }
-  return 0;
-}
 
 // Ends every web process of the app: the page's, and any other it has
 // started meanwhile (one kept warm for the next load, say).

@@ -61,6 +61,14 @@ void DialogQueue::end_session(const calls::PageRef& page) {
   }
 }
 
+void DialogQueue::end_all() {
+  for (const auto& waiting : waiting_) waiting->gone = true;
+  if (shown_ && !shown_->gone) {
+    shown_->gone = true;
+    if (shown_->close) shown_->close();
+  }
+}
+
 void DialogQueue::next() {
   shown_ = nullptr;
   while (!waiting_.empty()) {

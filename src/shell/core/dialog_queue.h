@@ -50,6 +50,10 @@ class DialogQueue {
   // The page's session has ended: what it waits for is answered as
   // cancelled, and its dialog on screen closes.
   void end_session(const calls::PageRef& page);
+  // The app is quitting: every dialog ends as a session's do, the app's own
+  // too, so that none with a loop of its own (the print dialog) holds the
+  // quit until someone answers it.
+  void end_all();
 
  private:
   struct Waiting;

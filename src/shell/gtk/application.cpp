@@ -130,15 +130,18 @@ class GtkApp final : public App, private core::Engine {
   void await_automation();
   void run_loop() {
     // A logout, a terminal's Ctrl+C or a closed terminal is a quit, as the
-    // menu's: the window's state is kept and saves under way end well.
+    // menu's: the window's state is kept and saves under way end well. The
+    // dialogs end first: the print dialog's loop would hold the quit.
     for (const int signal : {SIGTERM, SIGINT, SIGHUP})
       g_unix_signal_add(
           signal,
-          +[](gpointer loop) -> gboolean {
-            g_main_loop_quit(static_cast<GMainLoop*>(loop));
+          +[](gpointer data) -> gboolean {
+            auto& self = *static_cast<GtkApp*>(data);
+            linux::guarded([&self] { self.core_.dialog_queue().end_all(); });
+            g_main_loop_quit(self.loop_.get());
             return G_SOURCE_CONTINUE;
           },
-          loop_.get());
+          this);
     g_main_loop_run(loop_.get());
     // Ended with its window open (the tray's Quit, the page's exit).
     if (gtk::GtkWebviewWindow* main = window_of("main")) {
@@ -369,6 +372,7 @@ Result<void> GtkApp::start(Builder builder) {
                    .icon = &icon_,
                    .dialogs = &dialogs_,
                    .queue = &core_.dialog_queue(),
+                   .sessions = &core_.sessions(),
                    .automation = context_.automation,
                    .notifications = &notifications_,
                    .rendering = rendering.rendering,

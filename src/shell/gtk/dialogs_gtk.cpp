@@ -1,8 +1,10 @@
 #include "shell/gtk/dialogs_gtk.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "common/texts.h"
 #include "shell/linux/glib_ptr.h"
@@ -74,6 +76,39 @@ void start_at(GtkFileChooser* chooser, const std::string& path, bool save) {
   } else if (g_file_query_exists(file.get(), nullptr)) {
     gtk_file_chooser_set_file(chooser, file.get(), nullptr);
   }
+}
+
+// GTK's own chooser, which the native one shows where no portal is, names no
+// role of its own and reads to a screen reader as a bare widget. Its window
+// takes a role until it is first shown, and the native chooser makes that
+// window as it is made itself: the chooser window that was not there before.
+constexpr const char* kFallbackDialog = "zorva-fallback-dialog";
+
+GtkFileChooserNative* new_chooser(const std::string& title, GtkWindow* parent, GtkFileChooserAction action,
+                                  const char* accept, const char* cancel) {
+  GListModel* toplevels = gtk_window_get_toplevels();
+  std::vector<gpointer> before;
+  for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i)
+    before.push_back(GObjectPtr<GObject>(G_OBJECT(g_list_model_get_item(toplevels, i))).get());
+  GtkFileChooserNative* native = gtk_file_chooser_native_new(title.c_str(), parent, action, accept, cancel);
+  for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
+    const GObjectPtr<GObject> window(G_OBJECT(g_list_model_get_item(toplevels, i)));
+    if (GTK_IS_FILE_CHOOSER_DIALOG(window.get()) && std::ranges::find(before, window.get()) == before.end()) {
+      g_object_set(window.get(), "accessible-role", GTK_ACCESSIBLE_ROLE_DIALOG, nullptr);
+      g_object_set_data(G_OBJECT(native), kFallbackDialog, window.get());
+    }
+  }
+  return native;
+}
+
+// Its buttons tell readers their labels as written ("_Open Open"), as the
+// message dialogs' would; the labels are set as it shows.
+void name_buttons_by_their_words(GtkFileChooserNative* native) {
+  auto* dialog = static_cast<GtkDialog*>(g_object_get_data(G_OBJECT(native), kFallbackDialog));
+  if (!dialog) return;
+  for (const int response : {GTK_RESPONSE_ACCEPT, GTK_RESPONSE_CANCEL})
+    if (GtkWidget* button = gtk_dialog_get_widget_for_response(dialog, response))
+      gtk_accessible_reset_property(GTK_ACCESSIBLE(button), GTK_ACCESSIBLE_PROPERTY_LABEL);
 }
 
 }  // namespace
@@ -151,8 +186,8 @@ CloseDialog GtkDialogs::show_file(std::string_view window, FileDialog request,
                             : save                                            ? tr("Save File")
                             : action == GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER ? tr("Open Folder")
                                                                               : tr("Open File");
-  GtkFileChooserNative* native = gtk_file_chooser_native_new(
-      title.c_str(), parent, action, toolkit_text(save ? "_Save" : "_Open"), toolkit_text("_Cancel"));
+  GtkFileChooserNative* native =
+      new_chooser(title, parent, action, toolkit_text(save ? "_Save" : "_Open"), toolkit_text("_Cancel"));
   auto* chooser = GTK_FILE_CHOOSER(native);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(native), TRUE);
   gtk_file_chooser_set_select_multiple(chooser, request.multiple && !save);
@@ -183,6 +218,7 @@ CloseDialog GtkDialogs::show_file(std::string_view window, FileDialog request,
                    }),
                    pending);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
+  name_buttons_by_their_words(native);
   // Hidden, a chooser answers nothing by itself: it is answered as cancelled
   // here, through the same handler, which then lets it go.
   auto shown = std::make_shared<WeakObject>(native);

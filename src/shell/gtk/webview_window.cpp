@@ -38,6 +38,7 @@ GtkWebviewWindow::GtkWebviewWindow(const WindowConfig& config, const WebviewSetu
       events_(std::move(events)),
       dialogs_(setup.dialogs),
       queue_(setup.queue),
+      sessions_(setup.sessions),
       home_address_(address),
       rendering_{.rendering = setup.rendering, .forced = setup.rendering_forced} {
   const auto settings = settings_for(config, setup);
@@ -101,6 +102,7 @@ GtkWebviewWindow::GtkWebviewWindow(const WindowConfig& config, const WebviewSetu
   g_signal_connect(window, "close-request", G_CALLBACK(on_close_request), this);
   g_signal_connect(window, "notify::fullscreened", G_CALLBACK(on_fullscreened), this);
   g_signal_connect(view_, "script-dialog", G_CALLBACK(on_script_dialog), this);
+  take_print_requests();
   g_signal_connect(view_, "permission-request", G_CALLBACK(on_permission_request), this);
   WebKitUserContentManager* scripts = webkit_web_view_get_user_content_manager(view_);
   // The shell's own world in every frame (page_scripts/shell_world.js): it sees the user's input and a field's focus.

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "calls/page_session.h"
 #include "shell/user_gestures.h"
 #include "shell/app.h"
 #include "shell/context.h"
@@ -41,6 +42,7 @@ struct WebviewSetup {
   const WindowIcon* icon = nullptr;
   Dialogs* dialogs = nullptr;                            // asks before leaving a page that wants to be asked
   core::DialogQueue* queue = nullptr;                    // where those questions wait their turn
+  const calls::PageSessions* sessions = nullptr;         // the document each window shows, whose dialogs end with it
   bool automation = false;                               // the view is a WebDriver session's
   linux::DesktopNotifications* notifications = nullptr;  // the page's notifications, in the app's name
   Rendering rendering = Rendering::hardware;             // how the engine draws the window's pages at first
@@ -116,6 +118,10 @@ class GtkWebviewWindow final : public WebviewWindow {
   static gboolean on_close_request(GtkWindow* window, gpointer self);
   static void on_fullscreened(GObject* window, GParamSpec*, gpointer self);
   static gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer self);
+  // The page's window.print() (webview_window_print.cpp).
+  void take_print_requests();
+  static gboolean on_print(WebKitWebView* view, WebKitPrintOperation* operation, gpointer self);
+  void print_in_turn(WebKitPrintOperation* operation);
   static gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer self);
   static void on_input_origin(WebKitUserContentManager* scripts, JSCValue* origin, gpointer self);
   static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -203,6 +209,7 @@ class GtkWebviewWindow final : public WebviewWindow {
   bool asking_to_close_ = false;                   // inside the window's close request
   Dialogs* dialogs_ = nullptr;
   core::DialogQueue* queue_ = nullptr;
+  const calls::PageSessions* sessions_ = nullptr;
   std::string home_address_;               // the start address, where Alt+Home goes
   std::vector<std::string> held_;          // scripts handed over before the first commit
   std::string document_start_;             // run_at_document_start's scripts, in order
