@@ -13,7 +13,11 @@
 // (call_extension.cpp) and times, from the page's own world, the same echo,
 // 3,000 at once, and 10 MB of bytes each way through it.
 //
-//   minimal_window URL [--echo | --extension DIR]
+// With --durable-sink FILE a POST of the page to floor-sink://save/ saves its
+// body as FILE durably (durable_save.h) before it is answered: the engine's
+// own way of handing bytes out of the page, and the save, with nothing else.
+//
+//   minimal_window URL [--echo | --extension DIR | --durable-sink FILE]
 
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
@@ -21,6 +25,8 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+
+#include "durable_save.h"
 
 namespace {
 
@@ -113,6 +119,40 @@ gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, GVariant* t
   return TRUE;
 }
 
+constexpr const char* kSinkScheme = "floor-sink";
+
+// The whole body, then the save; an empty answer, 200 once saved, else 500.
+void on_sink_request(WebKitURISchemeRequest* request, gpointer target) {
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  const goffset length = headers ? soup_message_headers_get_content_length(headers) : 0;
+  std::string bytes;
+  if (GInputStream* body = webkit_uri_scheme_request_get_http_body(request)) {
+    std::size_t room = length > 0 ? static_cast<std::size_t>(length) : 1 << 20;
+    for (;;) {
+      gsize got = 0;
+      const std::size_t had = bytes.size();
+      bytes.resize_and_overwrite(had + room, [&](char* data, std::size_t) {
+        g_input_stream_read_all(body, data + had, room, &got, nullptr, nullptr);
+        return had + got;
+      });
+      if (got < room) break;
+      room = bytes.size();  // longer than it said: grow by doubling
+    }
+    g_object_unref(body);
+  }
+  const bool saved = zorva::bench::save_durably(static_cast<const char*>(target), {bytes});
+  GInputStream* empty = g_memory_input_stream_new();
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(empty, 0);
+  webkit_uri_scheme_response_set_status(response, saved ? 200 : 500, nullptr);
+  SoupMessageHeaders* answer = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  const char* origin = headers ? soup_message_headers_get_one(headers, "Origin") : nullptr;
+  soup_message_headers_append(answer, "Access-Control-Allow-Origin", origin ? origin : "*");
+  webkit_uri_scheme_response_set_http_headers(response, answer);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(empty);
+}
+
 gboolean on_echo(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer) {
   webkit_script_message_reply_return_value(reply, message);
   return TRUE;
@@ -124,7 +164,15 @@ int main(int argc, char** argv) {
   if (argc < 2) return 2;
   const bool echo = argc > 2 && std::strcmp(argv[2], "--echo") == 0;
   const char* extension = argc > 3 && std::strcmp(argv[2], "--extension") == 0 ? argv[3] : nullptr;
+  char* durable_target = argc > 3 && std::strcmp(argv[2], "--durable-sink") == 0 ? argv[3] : nullptr;
   gtk_init();
+  if (durable_target) {
+    WebKitWebContext* context = webkit_web_context_get_default();
+    webkit_web_context_register_uri_scheme(context, kSinkScheme, on_sink_request, durable_target, nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kSinkScheme);
+    webkit_security_manager_register_uri_scheme_as_secure(security, kSinkScheme);
+  }
   WebKitUserContentManager* scripts = webkit_user_content_manager_new();
   if (extension) {
     // The web process is sandboxed: the folder must be in its view of the files.

@@ -1,7 +1,7 @@
 // Benchmarks in the real window (window_bench.h): start-up, memory and
 // small calls against the smallest GTK 4 + WebKitGTK 6.0 window, and
-// read_file and write_file against a plain fetch and a raw upload; then the
-// service benchmarks. `window_bench <name>` runs one of them.
+// read_file and write_file against a plain fetch, a raw upload and a durable
+// save of the same bytes; then the service benchmarks. `window_bench <name>` runs one of them.
 
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -13,6 +13,7 @@
 #include <optional>
 #include <thread>
 
+#include "durable_save.h"
 #include "support/temp_dir.h"
 #include "window/app_process.h"
 #include "window_bench.h"
@@ -193,6 +194,13 @@ void small_calls(TestServer& server) {
               concurrent, raw_concurrent, concurrent / raw_concurrent);
 }
 
+// read_file and write_file of 10 MB in the app's page, against the same
+// bytes fetched in that page and uploaded to bench_sink (the transport
+// alone), and against the durable floor in the minimal window: the bytes
+// posted raw to a scheme of its own, which saves them beside a file in the
+// same folder as the app's save does (durable_save.h); the same save behind
+// the loopback server is shown beside it. Three rounds, alternating, best
+// of five in each; each ratio is of one round's figures.
 void page_benchmarks(TestServer& server, const std::string& dir) {
   std::string ten_mb(10 * 1000 * 1000, '\0');
   for (std::size_t i = 0; i < ten_mb.size(); ++i) ten_mb[i] = static_cast<char>(i * 31);
@@ -201,10 +209,17 @@ void page_benchmarks(TestServer& server, const std::string& dir) {
     out << ten_mb;
   }
   server.set_file("/ten.bin", ten_mb);
-  server.set_page("const dir = '" + dir + "';\n" + R"(
+  server.set_upload("/durable", [target = dir + "/floor.bin"](const std::vector<std::string_view>& pieces) {
+    return save_durably(target, pieces);
+  });
+  const std::string common = R"(
     const time = async (body) => { const t0 = performance.now(); await body(); return performance.now() - t0; };
     const best = async (n, body) => { let b = Infinity; for (let i = 0; i < n; ++i) b = Math.min(b, await time(body)); return b; };
+    const bytes = new Uint8Array(10000000).map((_, i) => (i * 31) & 255);
     const fetchMs = await best(5, async () => { const b = await (await fetch('/ten.bin')).arrayBuffer(); if (b.byteLength !== 10000000) throw 'size'; });
+  )";
+  const std::string ours = "const dir = '" + dir + "';\n" + common + R"(
+    const workspace = await import('/api/workspace.js');
     // The Array floor: the same fetch, then the fastest known packed Array build.
     const arrayFloorMs = await best(5, async () => {
       const bytes = new Uint8Array(await (await fetch('/ten.bin')).arrayBuffer());
@@ -213,29 +228,69 @@ void page_benchmarks(TestServer& server, const std::string& dir) {
       if (list.length !== 10000000) throw 'size';
     });
     const readMs = await best(5, async () => { const a = await zorva.invoke('read_file', { path: dir + '/ten.bin' }); if (a.length !== 10000000) throw 'size'; });
-    const bytes = new Uint8Array(10000000).map((_, i) => (i * 31) & 255);
+    const readBytesMs = await best(5, async () => { const a = await workspace.readFile(dir + '/ten.bin'); if (a.byteLength !== 10000000) throw 'size'; });
     const content = Array.from(bytes);
     const uploadMs = await best(5, () => zorva.invoke('bench_sink', bytes));
     const writeMs = await best(5, () => zorva.invoke('write_file', { path: dir + '/out.bin', content }));
-    report({ fetchMs, arrayFloorMs, readMs, uploadMs, writeMs });
-  )");
-  server.clear_reports();
-  std::optional<std::string> got;
-  {
-    AppProcess app;
-    got = server.next_report(300s);
+    const writeBytesMs = await best(5, () => zorva.invoke('write_file', { path: dir + '/out.bin', content: bytes }));
+    report({ fetchMs, arrayFloorMs, readMs, readBytesMs, uploadMs, writeMs, writeBytesMs });
+  )";
+  const std::string floor = common + R"(
+    const durableMs = await best(5, async () => {
+      if (!(await fetch('floor-sink://save/', { method: 'POST', body: bytes })).ok) throw 'not saved';
+    });
+    const durableServerMs = await best(5, async () => {
+      if ((await fetch('/durable', { method: 'POST', body: bytes })).status !== 204) throw 'not saved';
+    });
+    report({ fetchMs, durableMs, durableServerMs });
+  )";
+  std::vector<double> read_fetch, read_bytes_fetch, array_floor, write_upload, write_durable, bytes_durable;
+  for (int round = 0; round < 3; ++round) {
+    server.set_page(ours);
+    server.clear_reports();
+    std::optional<std::string> mine;
+    {
+      AppProcess app;
+      mine = server.next_report(300s);
+    }
+    server.set_page(floor);
+    server.clear_reports();
+    const pid_t minimal = spawn_floor(server.url(), {"--durable-sink", dir + "/floor.bin"});
+    const auto theirs = server.next_report(300s);
+    stop_group(minimal);
+    if (!mine || !theirs || mine->find("uncaught") != std::string::npos ||
+        theirs->find("uncaught") != std::string::npos)
+      return std::printf("page benchmarks: no report (%s; %s)\n", mine.value_or("none").c_str(),
+                         theirs.value_or("none").c_str()),
+             void();
+    const auto n = [&](const std::string& key) { return number_after(*mine, key); };
+    const double durable = number_after(*theirs, "durableMs");
+    std::printf(
+        "round %d: read_file 10 MB to a page Array %.0f ms, fetch %.0f ms, fetch plus the fastest Array build %.0f ms; "
+        "readFile to a Uint8Array %.0f ms; write_file 10 MB from a page Array %.0f ms, from a Uint8Array %.0f ms; "
+        "bare upload %.0f ms; the durable floor in the minimal window %.0f ms (through the loopback server %.0f ms; "
+        "its fetch %.0f ms)\n",
+        round + 1, n("readMs"), n("fetchMs"), n("arrayFloorMs"), n("readBytesMs"), n("writeMs"), n("writeBytesMs"),
+        n("uploadMs"), durable, number_after(*theirs, "durableServerMs"), number_after(*theirs, "fetchMs"));
+    read_fetch.push_back(n("readMs") / n("fetchMs"));
+    array_floor.push_back(n("readMs") / n("arrayFloorMs"));
+    read_bytes_fetch.push_back(n("readBytesMs") / n("fetchMs"));
+    write_upload.push_back(n("writeMs") / n("uploadMs"));
+    write_durable.push_back(n("writeMs") / durable);
+    bytes_durable.push_back(n("writeBytesMs") / durable);
   }
-  if (!got) return std::puts("page benchmarks: no report"), void();
-  const std::string& r = *got;
   std::printf(
-      "read_file 10 MB to a page Array: %.0f ms; fetch of the same file %.0f ms (ratio %.2f); fetch plus the "
-      "fastest Array build %.0f ms, ratio %.2f\n",
-      number_after(r, "readMs"), number_after(r, "fetchMs"), number_after(r, "readMs") / number_after(r, "fetchMs"),
-      number_after(r, "arrayFloorMs"), number_after(r, "readMs") / number_after(r, "arrayFloorMs"));
-  std::printf("write_file 10 MB from the page: %.0f ms, raw 10 MB upload %.0f ms, ratio %.2f\n",
-              number_after(r, "writeMs"), number_after(r, "uploadMs"),
-              number_after(r, "writeMs") / number_after(r, "uploadMs"));
-  std::printf("(raw report: %s)\n", r.c_str());
+      "read_file 10 MB to a page Array against fetch (median of 3 rounds): ratio %.2f; against fetch plus "
+      "the fastest Array build: ratio %.2f\n",
+      median(read_fetch), median(array_floor));
+  std::printf("readFile 10 MB to a Uint8Array against fetch(url).arrayBuffer() (median of 3 rounds): ratio %.2f\n",
+              median(read_bytes_fetch));
+  std::printf(
+      "write_file 10 MB from a page Array against the durable floor (median of 3 rounds): ratio %.2f; "
+      "against the bare upload: ratio %.2f\n",
+      median(write_durable), median(write_upload));
+  std::printf("write_file 10 MB from a Uint8Array against the durable floor (median of 3 rounds): ratio %.2f\n",
+              median(bytes_durable));
 }
 
 // The whole-file read into a page Array, the same way on both sides: the
@@ -268,7 +323,7 @@ void whole_file_pair(TestServer& server, const std::string& dir) {
   for (int round = 0; round < 3; ++round) {
     server.set_page(common + "report({ floorMs: await warmed(floor) });");
     server.clear_reports();
-    const pid_t minimal = spawn_floor(server.url());
+    const pid_t minimal = spawn_floor(server.url(), {"--durable-sink", dir + "/floor.bin"});
     const auto theirs = server.next_report(600s);
     stop_group(minimal);
     server.set_page(common + R"(

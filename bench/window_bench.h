@@ -40,7 +40,8 @@ double number_after(const std::string& report, const std::string& key);
 void startup_and_memory(test::TestServer& server);
 // Small calls, one at a time and 3,000 at once, against the raw echo.
 void small_calls(test::TestServer& server);
-// read_file and write_file of 10 MB against a fetch and a raw upload.
+// read_file and write_file of 10 MB against a fetch, a raw upload and the
+// durable floor (the same bytes saved beside a file and renamed over it).
 void page_benchmarks(test::TestServer& server, const std::string& dir);
 // read_file of 10 MB into a page Array against fetch and the same Array
 // build in the minimal window, both warmed.

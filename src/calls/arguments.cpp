@@ -177,6 +177,13 @@ Result<std::string> Arguments::text(std::string_view key, std::string_view wante
   return std::string(content);
 }
 
+Result<std::span<const std::uint8_t>> Arguments::byte_view(std::string_view key) {
+  if (const auto* member = payload_.byte_member(key); member && !bytes_payload_detail(key))
+    return std::span(reinterpret_cast<const std::uint8_t*>(payload_.data.data() + member->offset), member->size);
+  ZORVA_TRY(std::vector<std::uint8_t> parsed, bytes(key));
+  return std::span<const std::uint8_t>(parsed_bytes_.emplace_back(std::move(parsed)));
+}
+
 Result<std::vector<std::uint8_t>> Arguments::bytes(std::string_view key) {
   const auto error = [&](std::string_view detail) { return std::unexpected(invalid(key, detail)); };
   if (auto detail = bytes_payload_detail(key)) return error(*detail);

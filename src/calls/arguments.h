@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,6 +65,10 @@ class Arguments {
   Result<double> number(std::string_view key);
   // A JSON array of integers 0..255, parsed straight into bytes.
   Result<std::vector<std::uint8_t>> bytes(std::string_view key);
+  // The same bytes without a copy when they came raw after the JSON (a view
+  // of the payload); a list in the JSON is parsed into storage this object
+  // keeps. Valid while both live.
+  Result<std::span<const std::uint8_t>> byte_view(std::string_view key);
   // A JSON number without fraction or exponent that fits 64 bits signed.
   Result<std::int64_t> integer(std::string_view key);
   // Any JSON value, written out again compactly by our own writer (never the
@@ -99,6 +104,8 @@ class Arguments {
 
   std::unique_ptr<Reader> reader_;
   std::string written_out_;  // a carved byte list as JSON, for raw_member
+  // What byte_view parsed from the JSON, kept for its views.
+  std::vector<std::vector<std::uint8_t>> parsed_bytes_;
   const Payload& payload_;
   std::string command_;
 };

@@ -32,7 +32,7 @@ Result<std::string> content(Result<files::FileContent>&& file) {
 
 Reply write_file(Request& request) {
   ZORVA_TRY(const std::string path, request.args.text("path"));
-  ZORVA_TRY(const auto bytes, request.args.bytes("content"));
+  ZORVA_TRY(const auto bytes, request.args.byte_view("content"));
   return calls::json_null(files::write_file(path, bytes));
 }
 

@@ -150,6 +150,46 @@ TEST(Arguments, LargeByteListsAreCarvedOutAndReadTheSame) {
   }
 }
 
+// A byte view reads what bytes() reads, errors too; bytes that came raw
+// after the JSON are read where they lie, never copied.
+TEST(Arguments, ByteViewsReadAsByteListsAndLeaveRawBytesInPlace) {
+  std::string list = "[";
+  for (int i = 0; i < 5000; ++i) list += (i ? "," : "") + std::to_string(i % 256);
+  list += "]";
+  Payload carved = json(R"({"path":"/x","content":)" + list + "}");
+  carve_byte_lists(carved);
+  Payload raw = json(std::string(R"({"path":"/x","content":null})") + '\0' + std::string("\x00\x01\xff", 3));
+  ASSERT_TRUE(attach_byte_members(raw, R"([["content",3]])"));
+  struct Case {
+    const char* name;
+    Payload payload;
+    bool in_place;
+  };
+  const Case cases[] = {
+      {"a short list", json(R"({"content":[0,1,255]})"), false},
+      {"a list in the JSON", json(R"({"content":)" + list + "}"), false},
+      {"a carved list", carved, true},
+      {"raw bytes after the JSON", raw, true},
+      {"not bytes", json(R"({"content":[1,256]})"), false},
+      {"missing", json(R"({"path":"/x"})"), false},
+      {"a bytes payload", {Payload::Kind::raw_bytes, "abc"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Arguments by_copy(c.payload, "write_file"), by_view(c.payload, "write_file");
+    const auto copied = by_copy.bytes("content");
+    const auto viewed = by_view.byte_view("content");
+    ASSERT_EQ(copied.has_value(), viewed.has_value());
+    if (!copied) {
+      EXPECT_EQ(viewed.error().text, copied.error().text);
+      continue;
+    }
+    EXPECT_EQ(std::vector<std::uint8_t>(viewed->begin(), viewed->end()), *copied);
+    const auto* data = reinterpret_cast<const std::uint8_t*>(c.payload.data.data());
+    EXPECT_EQ(viewed->data() >= data && viewed->data() < data + c.payload.data.size(), c.in_place);
+  }
+}
+
 // Nested members (options, lists) are parsed once from the payload and kept
 // apart from it; a null one is none, yet still a value where JSON is passed on.
 TEST(Arguments, NestedMembersAreReadWholeAndOutliveThePayload) {

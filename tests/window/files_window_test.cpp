@@ -1,5 +1,7 @@
 // The file commands as the page sees them.
 
+#include <filesystem>
+
 #include "support/temp_dir.h"
 #include "window/window_fixture.h"
 
@@ -35,6 +37,94 @@ TEST_F(WindowTest, PageBrowsesEditsAndSeesErrorTexts) {
             R"("read":[0,127,255],"after":["d.txt"],)"
             R"("errors":["Directory not found: )" + d + R"j(/none","No such file or directory (os error 2)",)j"
             R"j("File not found","File exists (os error 17)"]})j");
+}
+
+// A Uint8Array or ArrayBuffer goes to write_file as raw bytes and means what
+// the Array of its numbers means, by a bare call and through workspace.js;
+// readFile answers a Uint8Array of the bytes as they came, while a bare
+// read_file still answers an Array of numbers.
+TEST_F(WindowTest, TypedArraysTravelAsBytesBothWays) {
+  TempDir dir;
+  start("const dir = " + js(dir.path()) + ";\n" + R"(
+    const workspace = await import('/api/workspace.js');
+    const all = Uint8Array.from({ length: 256 }, (_, i) => i);
+    const large = Uint8Array.from({ length: 3 * 1024 * 1024 }, (_, i) => (i * 31 + (i >> 12)) & 255);
+    const buffer = new ArrayBuffer(64);
+    new Uint8Array(buffer).forEach((_, i, a) => (a[i] = 255 - i));
+    const part = new Uint8Array(buffer, 8, 4);  // a view writes only its own bytes
+    const same = (a, b) => a.length === b.length && a.every((x, i) => x === b[i]);
+    const writes = [
+      ['all', () => zorva.invoke('write_file', { path: dir + '/all.bin', content: all }), all],
+      ['buffer', () => zorva.invoke('write_file', { path: dir + '/buffer.bin', content: buffer }), new Uint8Array(buffer)],
+      ['part', () => zorva.invoke('write_file', { path: dir + '/part.bin', content: part }), part],
+      ['large', () => workspace.writeFile(dir + '/large.bin', large), large],
+      ['api buffer', () => workspace.writeFile(dir + '/api-buffer.bin', buffer), new Uint8Array(buffer)],
+      ['api array', () => workspace.writeFile(dir + '/api-array.bin', [1, 256, 2]), new Uint8Array([1, 0, 2])],
+    ];
+    const out = {};
+    for (const [name, write, expected] of writes) {
+      const written = await write().then((v) => v, (e) => 'refused: ' + e);
+      const path = dir + '/' + name.replace('api ', 'api-') + '.bin';
+      const read = await workspace.readFile(path);
+      out[name] = [written, read instanceof Uint8Array, same(read, expected)];
+    }
+    const bare = await zorva.invoke('read_file', { path: dir + '/part.bin' });
+    out.bareRead = [Array.isArray(bare), bare];
+    report(out);
+  )");
+  EXPECT_EQ(report(), R"({"all":[null,true,true],"buffer":[null,true,true],"part":[null,true,true],)"
+                      R"("large":[null,true,true],"api buffer":[null,true,true],"api array":[null,true,true],)"
+                      R"("bareRead":[true,[247,246,245,244]]})");
+  std::string all;
+  for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
+  EXPECT_EQ(read_text(dir / "all.bin"), all);
+  const std::string large = read_text(dir / "large.bin");
+  ASSERT_EQ(large.size(), 3u * 1024 * 1024);
+  for (std::size_t i = 0; i < large.size(); ++i)
+    if (static_cast<unsigned char>(large[i]) != ((i * 31 + (i >> 12)) & 255)) FAIL() << "byte " << i << " differs";
+}
+
+// A call whose bytes go raw is refused as its JSON form is, with the same
+// text: by the system, by the arguments' types, and in a frame that may not
+// call, where nothing is written.
+TEST_F(WindowTest, RawBytesAreRefusedAsTheirJsonFormIs) {
+  TempDir dir;
+  write_text(dir / "file.txt", "x");
+  const std::string probe = R"(<script type="module">
+const ipc = window[Symbol.for('zorva.ipc')];
+const path = )" + js(dir / "from-frame.bin") +
+                            R"(;
+const outcome = (call) => call.then(() => 'written', (e) => String(e));
+const results = [await outcome(ipc.invoke('write_file', { path, content: [1, 2] })),
+                 await outcome(ipc.invoke('write_file', { path, content: new Uint8Array([1, 2]) }))];
+fetch(')" + server->url() + R"(report', { method: 'POST', mode: 'no-cors', body: JSON.stringify({ frame: results }) });
+</script>)";
+  std::string source = js(probe);
+  for (size_t at = 0; (at = source.find("</", at)) != std::string::npos; at += 3) source.insert(at + 1, "\\");
+  start("const dir = " + js(dir.path()) + ";\n" + R"(
+    const outcome = (call) => call.then(() => 'written', (e) => e);
+    const pairs = [
+      [dir + '/file.txt/inside.bin', [7], new Uint8Array([7])],
+      [dir + '/made/empty.bin', [], new Uint8Array(0)],
+    ];
+    const page = [];
+    for (const [path, json, bytes] of pairs) {
+      page.push(await outcome(zorva.invoke('write_file', { path, content: json })));
+      page.push(await outcome(zorva.invoke('write_file', { path, content: bytes })));
+    }
+    page.push(await outcome(zorva.invoke('write_file', { path: [47, 120], content: [1] })));
+    page.push(await outcome(zorva.invoke('write_file', { path: new Uint8Array([47, 120]), content: [1] })));
+    await report({ page });
+    document.body.append(Object.assign(document.createElement('iframe'), { sandbox: 'allow-scripts', srcdoc: )" +
+        source + R"( }));
+  )");
+  EXPECT_EQ(report(),
+            R"j({"page":["File exists (os error 17)","File exists (os error 17)",)j"
+            R"("written","written",)"
+            R"("invalid args `path` for command `write_file`: invalid type: sequence, expected a path string",)"
+            R"("invalid args `path` for command `write_file`: invalid type: sequence, expected a path string"]})");
+  EXPECT_EQ(report(), R"({"frame":["TypeError: Load failed","TypeError: Load failed"]})");
+  EXPECT_FALSE(std::filesystem::exists(dir / "from-frame.bin"));
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ struct TestServer::Impl {
   std::deque<std::string> reports;
   std::map<std::string, std::string> files;
   std::map<std::string, std::string> redirects;  // path -> location
+  std::map<std::string, TestServer::UploadTaker> uploads;
   struct Raw {
     std::string response;
     std::chrono::milliseconds delay;
@@ -34,6 +35,24 @@ struct TestServer::Impl {
   std::thread thread;
   std::string error;
   bool ready = false;
+
+  // The body's pieces as the server holds them, not copied into one.
+  static void take_upload(SoupServerMessage* message, const TestServer::UploadTaker& take) {
+    SoupMessageBody* body = soup_server_message_get_request_body(message);
+    std::vector<GBytes*> chunks;
+    std::vector<std::string_view> pieces;
+    for (goffset at = 0; GBytes* chunk = soup_message_body_get_chunk(body, at);) {
+      gsize size = 0;
+      const char* data = static_cast<const char*>(g_bytes_get_data(chunk, &size));
+      chunks.push_back(chunk);
+      if (size == 0) break;
+      pieces.emplace_back(data, size);
+      at += static_cast<goffset>(size);
+    }
+    const bool taken = take(pieces);
+    for (GBytes* chunk : chunks) g_bytes_unref(chunk);
+    soup_server_message_set_status(message, taken ? 204 : 500, nullptr);
+  }
 
   static void handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer data) {
     auto& self = *static_cast<Impl*>(data);
@@ -52,6 +71,14 @@ struct TestServer::Impl {
       self.reported.notify_all();
       soup_server_message_set_status(message, 204, nullptr);
       return;
+    }
+    if (method == "POST") {
+      TestServer::UploadTaker take;
+      {
+        std::lock_guard lock(self.mutex);
+        if (const auto found = self.uploads.find(path); found != self.uploads.end()) take = found->second;
+      }
+      if (take) return take_upload(message, take);
     }
     std::lock_guard lock(self.mutex);
     if (const auto raw = self.raws.find(path); raw != self.raws.end()) {
@@ -175,6 +202,11 @@ const settle = (promise) => promise.then((value) => ({ ok: value }), (error) => 
 void TestServer::set_file(const std::string& path, std::string body) {
   std::lock_guard lock(impl_->mutex);
   impl_->files[path] = std::move(body);
+}
+
+void TestServer::set_upload(const std::string& path, UploadTaker take) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->uploads[path] = std::move(take);
 }
 
 void TestServer::set_cut_off(const std::string& path, std::size_t announced, std::size_t sent) {

@@ -5,10 +5,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 namespace zorva::test {
 
@@ -28,6 +31,12 @@ class TestServer {
 
   // Serves `body` at `path` (for fetch baselines).
   void set_file(const std::string& path, std::string body);
+
+  // POST `path` hands the request's body, in the pieces it arrived in, to
+  // `take` on the server's thread, and is answered once it returns: 204 when
+  // it took them, else 500.
+  using UploadTaker = std::function<bool(const std::vector<std::string_view>& pieces)>;
+  void set_upload(const std::string& path, UploadTaker take);
 
   // Answers `path` with a redirect (302) to `location`.
   void set_redirect(const std::string& path, std::string location);

@@ -3,9 +3,16 @@ export type { FileEntry, FsChangeEvent } from './zorva.js';
 
 /** The folder's visible entries, in the folder's order. */
 export function readDir(path: string): Promise<FileEntry[]>;
-/** Regular files only: a FIFO, socket or device fails with "not a regular file". */
+/**
+ * Regular files only: a FIFO, socket or device fails with "not a regular
+ * file". The bytes arrive as they are, never as an Array of numbers.
+ */
 export function readFile(path: string): Promise<Uint8Array>;
-/** Saves the whole file: the old content or the new, never a mix. */
+/**
+ * Saves the whole file: the old content or the new, never a mix. A
+ * Uint8Array or ArrayBuffer goes as raw bytes; an Array is taken as a
+ * Uint8Array would take it (each number modulo 256).
+ */
 export function writeFile(path: string, bytes: Uint8Array | ArrayBuffer | number[]): Promise<null>;
 export function deletePath(path: string): Promise<null>;
 export function renamePath(from: string, to: string): Promise<null>;

@@ -10,9 +10,10 @@
 import { invoke, listen } from './zorva.js';
 
 export const readDir = (path) => invoke('read_dir', { path });
-export const readFile = async (path) => new Uint8Array(await invoke('read_file', { path }));
+// The bytes go as they are both ways, never as an Array of numbers.
+export const readFile = (path) => invoke('read_file', { path }, { bytes: true });
 export const writeFile = (path, bytes) =>
-  invoke('write_file', { path, content: Array.from(bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes)) });
+  invoke('write_file', { path, content: bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes) });
 export const deletePath = (path) => invoke('delete_path', { path });
 export const renamePath = (from, to) => invoke('rename_path', { from, to });
 export const createDirectory = (path) => invoke('create_directory', { path });

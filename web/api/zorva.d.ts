@@ -26,7 +26,8 @@ export interface Commands {
   read_dir: { args: { path: string }; result: FileEntry[] };
   /** Regular files only: a FIFO, socket or device fails with "not a regular file". */
   read_file: { args: { path: string }; result: number[] };
-  write_file: { args: { path: string; content: number[] }; result: null };
+  /** The content goes as raw bytes whichever form it has; an Array must hold only integers 0..255. */
+  write_file: { args: { path: string; content: number[] | Uint8Array | ArrayBuffer }; result: null };
   delete_path: { args: { path: string }; result: null };
   rename_path: { args: { from: string; to: string }; result: null };
   create_directory: { args: { path: string }; result: null };
@@ -54,7 +55,7 @@ export function recoveredFrom(): 'crashed' | 'exceeded-memory' | 'ended' | null;
 
 export function invoke<K extends keyof Commands>(command: K, args: Commands[K]['args']): Promise<Commands[K]['result']>;
 export function invoke<T = unknown>(command: string, args?: Record<string, unknown> | ArrayBuffer | ArrayBufferView,
-  options?: { headers?: Record<string, string> }): Promise<T>;
+  options?: { headers?: Record<string, string>; bytes?: boolean }): Promise<T>;
 
 export function listen(event: 'fs-change', handler: (event: PageEvent<FsChangeEvent>) => void): Promise<() => void>;
 /**

@@ -35,6 +35,10 @@ export function recoveredFrom() {
  * string, null, or an ArrayBuffer for raw byte answers); rejects with the
  * failure value, for the program's own commands always a string.
  * `options.headers` adds request headers (for commands that read them).
+ * With `options.bytes`, an answer of bytes (read_file's too) resolves as a
+ * Uint8Array over the bytes as they came, never an Array of numbers. In
+ * `args`, a Uint8Array or ArrayBuffer member of a program's own command goes
+ * as raw bytes and means what an Array of its numbers would.
  */
 export function invoke(command, args = {}, options = {}) {
   // Not an async function: it would add turns of the event loop between the

@@ -15,13 +15,14 @@
   const inTopFrame = window === window.top;
   let nextListenerId = 1;
 
-  // True for an Array whose every element is a number that JSON would write
-  // as an integer from 0 to 255.
-  function isByteArray(value) {
-    if (!Array.isArray(value)) return false;
-    for (let i = 0; i < value.length; ++i) {
-      const item = value[i];
-      if (typeof item !== 'number' || !(item >= 0 && item <= 255) || item % 1 !== 0) return false;
+  // Copies the first `size` elements of `list` into `into` from `at` while
+  // checking that each is a number JSON would write as an integer from 0 to
+  // 255; false at the first that is not.
+  function copyByteArray(list, size, into, at) {
+    for (let i = 0; i < size; ++i) {
+      const item = list[i];
+      if (typeof item !== 'number' || (item & 255) !== item) return false;
+      into[at + i] = item;
     }
     return true;
   }
@@ -29,24 +30,34 @@
   // The program's own commands take byte arrays (file content) as raw bytes
   // after the JSON instead of as millions of JSON numbers: the JSON holds null
   // in their place, and the URL says which members follow and how long they
-  // are. Anything that is not a plain byte array stays JSON, so the native
-  // side answers it exactly as before.
-  function encodeCall(command, args) {
+  // are. A byte Array and a Uint8Array or ArrayBuffer go so alike, each
+  // copied once, straight into the body: the shell reads each as the array of
+  // numbers it stands for. Anything else stays JSON (an Array found not to
+  // hold bytes is named in `asJson` and the call encoded again), so the
+  // native side answers it exactly as before.
+  function encodeCall(command, args, asJson = new Set()) {
     if (args instanceof ArrayBuffer || ArrayBuffer.isView(args))
       return { body: args, type: 'application/octet-stream', query: '' };
-    const byteKeys = command.startsWith('plugin:') || args === null || typeof args !== 'object'
-      ? [] : Object.keys(args).filter((key) => isByteArray(args[key]));
-    if (byteKeys.length === 0) return { body: JSON.stringify(args), type: 'text/plain', query: '' };
-    const json = new TextEncoder().encode(JSON.stringify({ ...args, ...Object.fromEntries(byteKeys.map((k) => [k, null])) }));
-    const sizes = byteKeys.map((key) => args[key].length);
-    const body = new Uint8Array(json.length + 1 + sizes.reduce((a, b) => a + b, 0));
+    const members = [];
+    if (!command.startsWith('plugin:') && args !== null && typeof args === 'object') {
+      for (const key of Object.keys(args)) {
+        const value = args[key];
+        if (value instanceof Uint8Array) members.push({ key, value, size: value.length });
+        else if (value instanceof ArrayBuffer) members.push({ key, value: new Uint8Array(value), size: value.byteLength });
+        else if (Array.isArray(value) && !asJson.has(key)) members.push({ key, value, size: value.length });
+      }
+    }
+    if (members.length === 0) return { body: JSON.stringify(args), type: 'text/plain', query: '' };
+    const json = new TextEncoder().encode(JSON.stringify({ ...args, ...Object.fromEntries(members.map(({ key }) => [key, null])) }));
+    const body = new Uint8Array(json.length + 1 + members.reduce((sum, { size }) => sum + size, 0));
     body.set(json);
     let offset = json.length + 1;
-    for (const key of byteKeys) {
-      body.set(args[key], offset);
-      offset += args[key].length;
+    for (const { key, value, size } of members) {
+      if (!Array.isArray(value)) body.set(value, offset);
+      else if (!copyByteArray(value, size, body, offset)) return encodeCall(command, args, asJson.add(key));
+      offset += size;
     }
-    const descriptor = JSON.stringify(byteKeys.map((key, i) => [key, sizes[i]]));
+    const descriptor = JSON.stringify(members.map(({ key, size }) => [key, size]));
     return { body, type: 'application/x-zorva-call', query: '?bytes=' + encodeURIComponent(descriptor) };
   }
 
@@ -59,22 +70,26 @@
     return list;
   }
 
+  // An answer of bytes as the caller asked for it: with `asBytes` (the
+  // invoke option `bytes`), a Uint8Array over the buffer as it came; else an
+  // Array of numbers for a byte list, the buffer itself for raw bytes.
+  const bytesAnswer = (buffer, list, asBytes) => (asBytes ? new Uint8Array(buffer) : list ? toList(buffer) : buffer);
+
   // A large answer waits on the shell's loopback server, once, for this page.
-  async function fetchParked({ url, list }) {
+  async function fetchParked({ url, list }, asBytes) {
     const bulk = await fetch(url, { cache: 'no-store' });
     if (!bulk.ok) throw 'the answer could not be fetched';
-    const buffer = await bulk.arrayBuffer();
-    return list ? toList(buffer) : buffer;
+    return bytesAnswer(await bulk.arrayBuffer(), list, asBytes);
   }
 
-  async function decodeAnswer(response) {
+  async function decodeAnswer(response, asBytes) {
     switch (response.headers.get('Content-Type')) {
       case 'application/octet-stream':
-        return response.arrayBuffer();
+        return bytesAnswer(await response.arrayBuffer(), false, asBytes);
       case 'application/x-zorva-byte-list':
-        return toList(await response.arrayBuffer());
+        return bytesAnswer(await response.arrayBuffer(), true, asBytes);
       case 'application/x-zorva-bulk':
-        return fetchParked(await response.json());
+        return fetchParked(await response.json(), asBytes);
       default:
         return response.json();
     }
@@ -166,13 +181,13 @@
   }
 
   // {ok, value}, or a Promise of it for an answer fetched from the bulk server.
-  function decodeMessage(text) {
+  function decodeMessage(text, asBytes) {
     const body = text.slice(1);
     switch (text[0]) {
       case 'j': return { ok: true, value: JSON.parse(body) };
-      case 'b': return { ok: true, value: fromBase64(body).buffer };
-      case 'l': return { ok: true, value: toList(fromBase64(body)) };
-      case 'p': return fetchParked(JSON.parse(body)).then((value) => ({ ok: true, value }));
+      case 'b': return { ok: true, value: bytesAnswer(fromBase64(body).buffer, false, asBytes) };
+      case 'l': return { ok: true, value: bytesAnswer(fromBase64(body).buffer, true, asBytes) };
+      case 'p': return fetchParked(JSON.parse(body), asBytes).then((value) => ({ ok: true, value }));
       default: return { ok: false, value: JSON.parse(body) };
     }
   }
@@ -228,9 +243,9 @@
 
   // Settles a call from its answer's text, after every answer that came
   // before it.
-  function settleFromText(text, resolve, reject) {
+  function settleFromText(text, resolve, reject, asBytes) {
     try {
-      const decoded = inOrder(() => decodeMessage(text));
+      const decoded = inOrder(() => decodeMessage(text, asBytes));
       if (decoded instanceof Promise) decoded.then(({ ok, value }) => (ok ? resolve : reject)(value), reject);
       else (decoded.ok ? resolve : reject)(decoded.value);
     } catch (error) {
@@ -240,6 +255,7 @@
 
   // `options.headers`: request headers a command reads beside a raw body
   // (the file-system service's whole-file write takes its path so).
+  // `options.bytes`: an answer of bytes resolves as a Uint8Array.
   function invoke(command, args = {}, options = {}) {
     let call;
     try {
@@ -252,7 +268,7 @@
       // only step between the answer and the page's code.
       let settle;
       const answered = new Promise((resolve, reject) => {
-        settle = (text) => settleFromText(text, resolve, reject);
+        settle = (text) => settleFromText(text, resolve, reject, options.bytes === true);
       });
       if (sendMessage(command, call.body, settle)) return answered;
     }
@@ -271,7 +287,7 @@
     } finally {
       releaseLarge(size);
     }
-    const value = await inOrder(() => decodeAnswer(response));
+    const value = await inOrder(() => decodeAnswer(response, options.bytes === true));
     if (response.ok) return value;
     throw value;
   }
