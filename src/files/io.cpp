@@ -1,5 +1,6 @@
 #include "files/io.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/syscall.h>
@@ -24,6 +25,8 @@ int Io::open_at(int at, const char* path, const open_how& how) {
 ssize_t Io::read(int fd, void* buffer, std::size_t size) { return ::read(fd, buffer, size); }
 
 ssize_t Io::write(int fd, const void* buffer, std::size_t size) { return ::write(fd, buffer, size); }
+
+ssize_t Io::getdents64(int fd, void* buffer, std::size_t size) { return ::getdents64(fd, buffer, size); }
 
 int Io::openat(int at, const char* path, int flags) { return ::openat(at, path, flags); }
 

@@ -20,6 +20,8 @@ class Io {
   // As read(2) and write(2).
   virtual ssize_t read(int fd, void* buffer, std::size_t size);
   virtual ssize_t write(int fd, const void* buffer, std::size_t size);
+  // As getdents64(2): the bytes of whole directory records written, 0 at the end, or -1 with errno set.
+  virtual ssize_t getdents64(int fd, void* buffer, std::size_t size);
   // As the system calls of the same names: 0 (or a descriptor), or -1 with errno set.
   virtual int openat(int at, const char* path, int flags);
   virtual int fstat(int fd, struct stat* info);

@@ -2,12 +2,6 @@
 
 #include <fcntl.h>
 
-#include <memory>
-#include <optional>
-#include <system_error>
-#include <thread>
-#include <vector>
-
 #include "common/temporary_names.h"
 #include "common/try.h"
 #include "files/dir_stream.h"
@@ -45,11 +39,7 @@ Result<struct statx> status(const RootedPath& path) {
   return info;
 }
 
-namespace {
-
-// Walks the folder's entries, then hands back its stream, still open: its
-// descriptor is where a caller looks the entries up from.
-Result<DirStream> each_entry(const RootedPath& path, const std::function<void(const DirStream::Entry&)>& each) {
+Result<void> list_folder(const RootedPath& path, const std::function<void(std::string_view, unsigned char)>& each) {
   auto opened = open_rooted(path, O_RDONLY | O_DIRECTORY);
   if (!opened) return fail_errno(opened.error());
   auto stream = DirStream::open(std::move(*opened));
@@ -57,66 +47,17 @@ Result<DirStream> each_entry(const RootedPath& path, const std::function<void(co
   for (;;) {
     auto entry = stream->next();
     if (!entry) return fail_errno(entry.error());
-    if (!*entry) return std::move(*stream);
+    if (!*entry) return {};
     if (is_temporary_name((*entry)->name)) continue;  // a save's, not yet in place
-    each(**entry);
+    each((*entry)->name, (*entry)->type);
   }
 }
 
-}  // namespace
-
-Result<void> list_folder(const RootedPath& path, const std::function<void(std::string_view, unsigned char)>& each) {
-  ZORVA_TRY_VOID(each_entry(path, [&each](const DirStream::Entry& entry) { each(entry.name, entry.type); }));
-  return {};
-}
-
-Result<void> list_folder_with_status(
-    const RootedPath& path, const std::function<void(std::string_view, unsigned char, const EntryStatus*)>& each) {
-  // Names first (one buffer), then the looks: the lists stay small and flat.
-  std::string names;
-  std::vector<std::pair<std::size_t, unsigned char>> entries;  // where each name starts, its type
-  ZORVA_TRY(const DirStream walked, each_entry(path, [&](const DirStream::Entry& entry) {
-              entries.emplace_back(names.size(), entry.type);
-              names.append(entry.name);
-              names += '\0';
-            }));
-  // Relative to the folder's descriptor, the entry itself: a link's own
-  // status, never its target's, which may lie outside the folder.
-  const int folder = walked.fd();
-  // Only what the listing tells is kept, a few words an entry: a folder of
-  // 10,000 files is not worth megabytes of fresh pages.
-  std::vector<EntryStatus> statuses(entries.size());
-  const auto looked = std::make_unique<bool[]>(entries.size());
-  const auto look = [&](std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i < to; ++i) {
-      struct statx info;
-      looked[i] = io().statx(folder, names.data() + entries[i].first, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-                             STATX_BASIC_STATS | STATX_BTIME, &info) == 0;
-      if (!looked[i]) continue;
-      statuses[i] = {info.stx_size, to_millis(info.stx_mtime), to_millis(info.stx_atime),
-                     (info.stx_mask & STATX_BTIME) ? std::optional(to_millis(info.stx_btime)) : std::nullopt,
-                     info.stx_mode};
-    }
-  };
-  // Each look is a system call of a microsecond or more: a large folder is
-  // looked at from two threads, halving the wait for 10,000 files.
-  std::size_t half = entries.size();
-  std::optional<std::jthread> helper;
-  if (entries.size() >= kShareListingFrom && std::thread::hardware_concurrency() > 1) {
-    half = entries.size() / 2;
-    try {
-      helper.emplace(look, half, entries.size());
-    } catch (const std::system_error&) {
-      half = entries.size();  // no thread to be had: all on this one
-    }
-  }
-  look(0, half);
-  helper.reset();  // joins
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const char* name = names.data() + entries[i].first;
-    each(std::string_view(name), entries[i].second, looked[i] ? &statuses[i] : nullptr);
-  }
-  return {};
+Result<void> write_folder_with_status(const RootedPath& path, unsigned mask, std::string& out,
+                                      const EntryWriter& write) {
+  auto opened = open_rooted(path, O_RDONLY | O_DIRECTORY);
+  if (!opened) return fail_errno(opened.error());
+  return write_entries_with_status(opened->get(), mask, out, write);
 }
 
 Result<OpenedFile> open_file(const RootedPath& path, int flags, mode_t mode) {

@@ -16,6 +16,7 @@
 #include "common/error.h"
 #include "common/rooted_path.h"
 #include "common/unique_fd.h"
+#include "files/entries_with_status.h"
 #include "files/tree.h"
 
 namespace zorva::files {
@@ -37,24 +38,12 @@ inline std::int64_t to_millis(const struct statx_timestamp& t) {
   return static_cast<std::int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
-// What a listing tells of each entry beside its name: the times in
-// milliseconds since 1970.
-struct EntryStatus {
-  std::uint64_t size = 0;
-  std::int64_t modified_ms = 0;
-  std::int64_t accessed_ms = 0;
-  std::optional<std::int64_t> born_ms;  // none where the file system keeps no birth time
-  mode_t mode = 0;
-};
-
-// As list_folder, with each entry's status as statx(2) gives it for the
-// entry itself (a link's own), looked up from the folder's descriptor; null
-// for an entry that went between the listing and the look. A folder of at
-// least kShareListingFrom entries is looked at from two threads.
-inline constexpr std::size_t kShareListingFrom = 2048;
-Result<void> list_folder_with_status(
-    const RootedPath& path,
-    const std::function<void(std::string_view name, unsigned char type, const EntryStatus*)>& each);
+// As list_folder, each entry written into `out` by `write` with the fields
+// of `mask` that statx(2) gives for the entry itself (a link's own), looked
+// up from the folder's descriptor in the same pass (see
+// entries_with_status.h: a large folder is shared between threads).
+Result<void> write_folder_with_status(const RootedPath& path, unsigned mask, std::string& out,
+                                      const EntryWriter& write);
 
 // Opens a regular file (or a folder, which then fails at its first read)
 // with `flags`, and tells what it is. O_CLOEXEC and O_NONBLOCK are added: a

@@ -48,66 +48,66 @@ Result<std::string> fs_stat(const FsPath& path) {
 
 Result<std::string> fs_read_dir(const FsPath& path, const shell::FileScope* metadata_scope) {
   std::string out = "[";
-  const auto entry = [&out](std::string_view name, unsigned char type) {
-    if (out.size() > 1) out += ',';
-    out += "{\"name\":";
-    json::append_string(out, name);  // bad UTF-8 becomes U+FFFD there
-    out += ",\"isDirectory\":";
-    out += type == DT_DIR ? "true" : "false";
-    out += ",\"isFile\":";
-    out += type == DT_REG ? "true" : "false";
-    out += ",\"isSymlink\":";
-    out += type == DT_LNK ? "true" : "false";
+  const auto entry = [](std::string& to, std::string_view name, unsigned char type) {
+    to += "{\"name\":";
+    json::append_string(to, name);  // bad UTF-8 becomes U+FFFD there
+    to += type == DT_DIR ? ",\"isDirectory\":true" : ",\"isDirectory\":false";
+    to += type == DT_REG ? ",\"isFile\":true" : ",\"isFile\":false";
+    to += type == DT_LNK ? ",\"isSymlink\":true" : ",\"isSymlink\":false";
   };
   if (!metadata_scope) {
     auto listed = files::list_folder(path.rooted, [&](std::string_view name, unsigned char type) {
-      entry(name, type);
+      if (out.size() > 1) out += ',';
+      entry(out, name, type);
       out += '}';
     });
     if (!listed) return failed("failed to read directory at path: ", path, listed.error());
-    return out + "]";
+    out += ']';
+    return out;
   }
   std::string folder = path.rooted.whole();
   if (folder != "/") folder += '/';
-  const std::size_t folder_size = folder.size();
   // One check for the folder stands for every name in it that does not start
   // with "." (a choice that reaches one such name reaches them all); a hidden
   // name, or any name where the folder's entries are not admitted as a
   // whole, is checked on its own.
   const bool entries_admitted = metadata_scope->admits(folder + "entry");
-  auto listed = files::list_folder_with_status(
-      path.rooted, [&](std::string_view name, unsigned char type, const files::EntryStatus* info) {
-        entry(name, type);
-        // What the scope would not let stat read (a hidden name below a
-        // folder chosen with its tree), the listing does not tell either.
-        const auto admitted = [&] {
-          if (entries_admitted && !name.starts_with('.')) return true;
-          folder.resize(folder_size);
-          folder += name;
-          return metadata_scope->admits(folder);
-        };
-        if (!info || !admitted()) {
-          out += ",\"metadata\":null}";
-          return;
-        }
-        out += ",\"metadata\":{\"size\":";
-        json::append_uint(out, info->size);
-        out += ",\"mtime\":";
-        json::append_int(out, info->modified_ms);
-        out += ",\"atime\":";
-        json::append_int(out, info->accessed_ms);
-        out += ",\"birthtime\":";
-        if (info->born_ms) {
-          json::append_int(out, *info->born_ms);
-        } else {
-          out += "null";
-        }
-        out += ",\"readonly\":";
-        json::append_bool(out, (info->mode & 0222) == 0);
-        out += "}}";
-      });
+  const auto admitted = [&](std::string_view name) {
+    return (entries_admitted && !name.starts_with('.')) || metadata_scope->admits(folder + std::string(name));
+  };
+  // Each entry is written with a comma after it, on whichever thread looked
+  // at it; the last comma becomes the closing bracket.
+  const auto write = [&](std::string& part, std::string_view name, unsigned char type, const struct statx* info) {
+    entry(part, name, type);
+    // What the scope would not let stat read (a hidden name below a folder
+    // chosen with its tree), the listing does not tell either.
+    if (!info || !admitted(name)) {
+      part += ",\"metadata\":null},";
+      return;
+    }
+    part += ",\"metadata\":{\"size\":";
+    json::append_uint(part, info->stx_size);
+    part += ",\"mtime\":";
+    json::append_int(part, files::to_millis(info->stx_mtime));
+    part += ",\"atime\":";
+    json::append_int(part, files::to_millis(info->stx_atime));
+    part += ",\"birthtime\":";
+    if (info->stx_mask & STATX_BTIME) {
+      json::append_int(part, files::to_millis(info->stx_btime));
+    } else {
+      part += "null";
+    }
+    part += (info->stx_mode & 0222) == 0 ? ",\"readonly\":true}}," : ",\"readonly\":false}},";
+  };
+  auto listed = files::write_folder_with_status(
+      path.rooted, STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_ATIME | STATX_BTIME, out, write);
   if (!listed) return failed("failed to read directory at path: ", path, listed.error());
-  return out + "]";
+  if (out.back() == ',') {
+    out.back() = ']';
+  } else {
+    out += ']';
+  }
+  return out;
 }
 
 Result<std::string> fs_read_file(const FsPath& path) {

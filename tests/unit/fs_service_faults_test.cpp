@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "common/descriptor_limit.h"
+#include "files/entries_with_status.h"
 #include "files/io.h"
 #include "services/fs_operations.h"
 #include "unit/fs_service_fixture.h"
@@ -56,6 +57,11 @@ TEST_F(FsServiceTest, DiskFailuresReachThePageWithTheSystemsReason) {
       if (write_error) return errno = write_error, -1;
       return files::Io::write(fd, buffer, short_writes ? std::min<std::size_t>(size, 3) : size);
     }
+    int listing_error = 0, listing_reads = 0;  // the reads of a folder that succeed before its error
+    ssize_t getdents64(int fd, void* buffer, std::size_t size) override {
+      if (listing_error && listing_reads-- <= 0) return errno = listing_error, -1;
+      return files::Io::getdents64(fd, buffer, size);
+    }
   } disk;
   files::ScopedIo seam(disk);
   const std::string path = A + "/f.txt";
@@ -69,6 +75,17 @@ TEST_F(FsServiceTest, DiskFailuresReachThePageWithTheSystemsReason) {
   disk.read_error = EIO;
   EXPECT_EQ(fs("read_file", R"({"path":)" + js(path) + "}").body,
             error("failed to read file as text at path: " + path + " with error: Input/output error (os error 5)"));
+  disk.read_error = 0;
+
+  // A folder failing at its third read, while other threads look at what the
+  // first two brought: the failure, never the part listed.
+  const std::string many = A + "/many";
+  make_dirs(many);
+  for (std::size_t i = 0; i < 3 * (files::kListingReadBytes / 24); ++i) write_text(many + "/" + std::to_string(i), "");
+  disk.listing_error = EIO;
+  disk.listing_reads = 2;
+  EXPECT_EQ(fs("read_dir", R"({"path":)" + js(many) + R"(,"options":{"metadata":true}})").body,
+            error("failed to read directory at path: " + many + " with error: Input/output error (os error 5)"));
 }
 
 // A local program swaps A/r, a real folder, with A/r_swap, a link to a folder

@@ -12,7 +12,9 @@
 #include <unistd.h>
 
 #include <map>
+#include <set>
 
+#include "common/temporary_names.h"
 #include "files/rooted_ops.h"
 #include "services/fs_path.h"
 #include "services/fs_operations.h"
@@ -321,24 +323,40 @@ TEST_F(FsServiceTest, AListingWithMetadataTellsEachAdmittedEntrysOwnStatus) {
             error("invalid args `options` for command `read_dir`: `metadata` must be a boolean"));
 }
 
-// A folder large enough to be looked at from two threads: every entry still
-// gets its own status, whichever thread looked.
+// A save's new content, not yet renamed into place, is the app's own: no
+// listing shows it, with metadata or without. A name merely like it is the
+// user's and is listed.
+TEST_F(FsServiceTest, TheAppsTemporaryFilesAreNeverListed) {
+  write_text(A + "/.saving-0123456789ab", "new content");
+  write_text(A + "/.saving-lookalike", "the user's");
+  note_temporary_name(".saving-0123456789ab");
+  for (const std::string options : {"", R"(,"options":{"metadata":true})"}) {
+    const std::string listing = fs("read_dir", R"({"path":)" + js(A) + options + "}").body;
+    EXPECT_EQ(listing.find("0123456789ab"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("\".saving-lookalike\""), std::string::npos) << listing;
+  }
+  end_temporary_name(".saving-0123456789ab");
+}
+
+// A folder large enough to be read in more parts than there are threads to
+// look at them: every entry still gets its own status, whichever thread
+// looked, and comes once. (A record of a name of up to four bytes takes 24.)
 TEST_F(FsServiceTest, ALargeFoldersListingGivesEachEntryItsOwnSize) {
   const std::string C = dir / "A/large";
   make_dirs(C);
-  const std::size_t count = files::kShareListingFrom + 101;
+  const std::size_t count = (files::kListingHelpers + 2) * (files::kListingReadBytes / 24) + 101;
   for (std::size_t i = 0; i < count; ++i) write_text(C + "/" + std::to_string(i), std::string(i % 13, 'x'));
   const std::string listing = fs("read_dir", R"({"path":)" + js(C) + R"(,"options":{"metadata":true}})").body;
   simdjson::dom::parser parser;
   simdjson::dom::array entries;
   ASSERT_FALSE(parser.parse(simdjson::padded_string(listing)).get(entries)) << listing.substr(0, 200);
-  std::size_t checked = 0;
+  std::set<std::string> seen;
   for (const simdjson::dom::element entry : entries) {
     const std::string name(entry["name"].get_string().value());
     EXPECT_EQ(entry["metadata"]["size"].get_uint64().value(), std::stoul(name) % 13) << name;
-    ++checked;
+    EXPECT_TRUE(seen.insert(name).second) << name << " listed twice";
   }
-  EXPECT_EQ(checked, count);
+  EXPECT_EQ(seen.size(), count);
 }
 
 }  // namespace

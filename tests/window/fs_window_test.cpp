@@ -7,6 +7,7 @@
 
 #include <thread>
 
+#include "files/entries_with_status.h"
 #include "support/temp_dir.h"
 #include "window/chooser_keys.h"
 #include "window/window_fixture.h"
@@ -221,15 +222,26 @@ TEST_F(FsService, StatFoldersRenameAndRemove) {
 
 // What a hostile neighbour puts in a chosen folder, met through the page: a
 // link to a folder, a name that is not UTF-8, a FIFO, a NUL in a path, a
-// trailing slash on a file.
+// trailing slash on a file; and a listing with metadata of a folder read in
+// several parts, each entry with its own size.
 TEST_F(FsService, HostileNeighboursInTheChosenFolder) {
   const std::string A = dir / "A";
   ASSERT_EQ(::symlink("sub", (A + "/current").c_str()), 0);
   write_text(A + "/x\xffy", "");
   ASSERT_EQ(::mkfifo((A + "/pipe").c_str(), 0644), 0);
+  make_dirs(A + "/many");
+  const std::size_t many = 3 * (files::kListingReadBytes / 24);
+  for (std::size_t i = 0; i < many; ++i) write_text(A + "/many/" + std::to_string(i), std::to_string(i));
   const auto got = run(R"(
     const odd = (list) => (list.error ? list : list.map((e) => e.name).filter((n) => n.startsWith('x')));
-    r.names = [odd(await fs('read_dir', { path: A })), odd(await fs('read_dir', { path: A }, { headers: { 'x-by': 'scheme' } }))];
+    const withMetadata = { path: A, options: { metadata: true } };
+    r.names = [odd(await fs('read_dir', { path: A })), odd(await fs('read_dir', { path: A }, { headers: { 'x-by': 'scheme' } })),
+               odd(await fs('read_dir', withMetadata))];
+    r.current = (await fs('read_dir', withMetadata)).find((e) => e.name === 'current');
+    r.current = [r.current.isSymlink, r.current.isDirectory, r.current.metadata.size];
+    const listed = await fs('read_dir', { path: A + '/many', options: { metadata: true } });
+    r.many = [listed.length, new Set(listed.map((e) => e.name)).size,
+              listed.filter((e) => e.isFile && e.metadata.size === e.name.length).length];
     r.fifo = [await fs('read_text_file', { path: A + '/pipe' }), await fs('read_text_file_lines', { path: A + '/pipe' }),
               await fs('read_text_file', { path: A + '/a.txt' })];
     r.link = [await fs('remove', { path: A + '/current', options: { recursive: true } }),
@@ -237,7 +249,11 @@ TEST_F(FsService, HostileNeighboursInTheChosenFolder) {
     r.nul = await fs('read_text_file', { path: A + '/a.txt\u0000zzz' });
     r.slash = await fs('read_text_file', { path: A + '/a.txt/' });
   )");
-  EXPECT_EQ(text(got["names"]), "[[\"x\xEF\xBF\xBDy\"],[\"x\xEF\xBF\xBDy\"]]") << "on both transports";
+  EXPECT_EQ(text(got["names"]), "[[\"x\xEF\xBF\xBDy\"],[\"x\xEF\xBF\xBDy\"],[\"x\xEF\xBF\xBDy\"]]")
+      << "on both transports, and with metadata";
+  EXPECT_EQ(text(got["current"]), "[true,false,3]") << "the link's own status, never the folder it names";
+  const std::string count = std::to_string(many);
+  EXPECT_EQ(text(got["many"]), "[" + count + "," + count + "," + count + "]");
   const std::string not_regular = "failed to open file at path: " + A + "/pipe with error: not a regular file";
   EXPECT_EQ(text(got["fifo"]),
             R"([{"error":")" + not_regular + R"("},{"error":")" + not_regular + R"("},[104,101,108,108,111]])");
