@@ -293,12 +293,17 @@ void page_benchmarks(TestServer& server, const std::string& dir) {
               median(bytes_durable));
 }
 
-// The whole-file read into a page Array, the same way on both sides: the
-// fastest of 5 after 200 warm-up calls, the same 10 MB file. The floor is a
-// fetch of it from a ready loopback server into an Array in the minimal
-// window; ours is read_file through the page API, whose answer is the Array.
-// The same floor is also timed inside the app's page, cold (fastest of 5
-// with no warm-up, as page_benchmarks does) and warm, to show what the
+// The whole-file read into a page Array, the same way on both sides, over
+// several starts of each: the same 10 MB file. The floor is a fetch of it
+// from a ready loopback server into an Array in the minimal window, the
+// fastest of 5 after 200 warm-up reads; ours is read_file through the page
+// API, whose answer is the Array, timed in each start three ways: its very
+// first read, the fastest of 5 after 200 reads, and the fastest of 5 right
+// after 3,000 small calls at once (the garbage and queues they leave). Each
+// start gives a ratio against the floor of the round it ran in (the first
+// read against the floor's own first); the median
+// and the worst over the starts say whether a slow start is left. The same
+// floor is also timed inside the app's page, cold and warm, to show what the
 // app's own page adds to the same script.
 void whole_file_pair(TestServer& server, const std::string& dir) {
   std::string ten_mb(10 * 1000 * 1000, '\0');
@@ -320,16 +325,21 @@ void whole_file_pair(TestServer& server, const std::string& dir) {
     };
     const ours = async () => { const a = await zorva.invoke('read_file', { path }); if (a.length !== 10000000) throw 'size'; };
   )";
-  for (int round = 0; round < 3; ++round) {
-    server.set_page(common + "report({ floorMs: await warmed(floor) });");
+  constexpr int kStarts = 5;
+  std::vector<double> first, after_reads, after_burst;
+  for (int round = 0; round < kStarts; ++round) {
+    server.set_page(common + "const firstFloorMs = await time(floor); report({ firstFloorMs, floorMs: await warmed(floor) });");
     server.clear_reports();
     const pid_t minimal = spawn_floor(server.url(), {"--durable-sink", dir + "/floor.bin"});
     const auto theirs = server.next_report(600s);
     stop_group(minimal);
     server.set_page(common + R"(
+      const firstMs = await time(ours);
       const coldFloorMs = await best(5, floor);
       const readMs = await warmed(ours);
-      report({ coldFloorMs, readMs, warmFloorMs: await warmed(floor) });
+      await Promise.all(Array.from({ length: 3000 }, () => zorva.invoke('bench_echo', { path: '/tmp' })));
+      const burstMs = await best(5, ours);
+      report({ firstMs, coldFloorMs, readMs, burstMs, warmFloorMs: await warmed(floor) });
     )");
     server.clear_reports();
     std::optional<std::string> mine;
@@ -341,11 +351,22 @@ void whole_file_pair(TestServer& server, const std::string& dir) {
     ::unsetenv("ZORVA_BENCH_CHOSEN");
     if (!theirs || !mine) return std::puts("whole-file pair: no report"), void();
     const double floor_ms = number_after(*theirs, "floorMs"), read_ms = number_after(*mine, "readMs");
+    first.push_back(number_after(*mine, "firstMs") / number_after(*theirs, "firstFloorMs"));
+    after_reads.push_back(read_ms / floor_ms);
+    after_burst.push_back(number_after(*mine, "burstMs") / floor_ms);
     std::printf(
-        "whole-file read into an Array, warmed: ours %.0f ms, the floor in the minimal window %.0f ms, ratio %.2f; "
-        "the same floor in the app's page %.0f ms warm, %.0f ms cold\n",
-        read_ms, floor_ms, read_ms / floor_ms, number_after(*mine, "warmFloorMs"), number_after(*mine, "coldFloorMs"));
+        "whole-file read into an Array, start %d: ours %.0f ms after 200 reads (first %.0f, after 3,000 calls %.0f), "
+        "the floor in the minimal window %.0f ms, ratio %.2f; the same floor in the app's page %.0f ms warm, %.0f ms "
+        "cold\n",
+        round + 1, read_ms, number_after(*mine, "firstMs"), number_after(*mine, "burstMs"), floor_ms,
+        read_ms / floor_ms, number_after(*mine, "warmFloorMs"), number_after(*mine, "coldFloorMs"));
   }
+  const auto worst = [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); };
+  std::printf(
+      "whole-file read into an Array over %d starts, against each round's floor: after 200 reads median %.2f, worst "
+      "%.2f; right after 3,000 calls median %.2f, worst %.2f; the first read against the floor's first median %.2f, worst %.2f\n",
+      kStarts, median(after_reads), worst(after_reads), median(after_burst), worst(after_burst), median(first),
+      worst(first));
 }
 
 // The web-process call path alone in the minimal window (call_extension.cpp,
