@@ -328,7 +328,8 @@ void whole_file_pair(TestServer& server, const std::string& dir) {
   constexpr int kStarts = 5;
   std::vector<double> first, after_reads, after_burst;
   for (int round = 0; round < kStarts; ++round) {
-    server.set_page(common + "const firstFloorMs = await time(floor); report({ firstFloorMs, floorMs: await warmed(floor) });");
+    server.set_page(common +
+                    "const firstFloorMs = await time(floor); report({ firstFloorMs, floorMs: await warmed(floor) });");
     server.clear_reports();
     const pid_t minimal = spawn_floor(server.url(), {"--durable-sink", dir + "/floor.bin"});
     const auto theirs = server.next_report(600s);
@@ -364,7 +365,8 @@ void whole_file_pair(TestServer& server, const std::string& dir) {
   const auto worst = [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); };
   std::printf(
       "whole-file read into an Array over %d starts, against each round's floor: after 200 reads median %.2f, worst "
-      "%.2f; right after 3,000 calls median %.2f, worst %.2f; the first read against the floor's first median %.2f, worst %.2f\n",
+      "%.2f; right after 3,000 calls median %.2f, worst %.2f; the first read against the floor's first median %.2f, "
+      "worst %.2f\n",
       kStarts, median(after_reads), worst(after_reads), median(after_burst), worst(after_burst), median(first),
       worst(first));
 }
