@@ -109,20 +109,8 @@ void GtkWebviewWindow::reload_after(PageEnd end) {
 void GtkWebviewWindow::expect_return(PageEnd end, int missed) {
   if (return_timer_) g_source_remove(std::exchange(return_timer_, 0));
   missed_returns_ = missed;
-  if (!view_) return;
-  struct Wait {
-    GtkWebviewWindow* window;
-    PageEnd end;
-  };
-  return_timer_ = g_timeout_add_full(
-      G_PRIORITY_DEFAULT, static_cast<guint>(kBackWithin.count()),
-      +[](gpointer data) -> gboolean {
-        const auto& wait = *static_cast<Wait*>(data);
-        wait.window->return_timer_ = 0;
-        guarded([&wait] { wait.window->missed_return(wait.end); });
-        return G_SOURCE_REMOVE;
-      },
-      new Wait{this, end}, +[](gpointer data) { delete static_cast<Wait*>(data); });
+  return_end_ = end;
+  if (view_) after(kBackWithin, return_timer_, &GtkWebviewWindow::missed_return);
 }
 
 void GtkWebviewWindow::came_back() {
@@ -134,8 +122,9 @@ void GtkWebviewWindow::came_back() {
 // without its service workers, which a reload past the caches still asks;
 // and if that does not help either, the window's own page says so rather
 // than leave a page that looks whole and does nothing.
-void GtkWebviewWindow::missed_return(PageEnd end) {
+void GtkWebviewWindow::missed_return() {
   if (!view_) return;
+  const PageEnd end = return_end_;
   if (++missed_returns_ == 1) {
     std::fprintf(stderr, "The reloaded page did not run its scripts; reloading it past every cache.\n");
     const char* uri = webkit_web_view_get_uri(view_);
@@ -206,15 +195,7 @@ void GtkWebviewWindow::responsiveness_changed() {
 }
 
 void GtkWebviewWindow::ask_about_hung_page_in(std::chrono::milliseconds wait) {
-  hung_timer_ = g_timeout_add(
-      static_cast<guint>(wait.count()),
-      +[](gpointer data) -> gboolean {
-        auto& self = *static_cast<GtkWebviewWindow*>(data);
-        self.hung_timer_ = 0;
-        guarded([&self] { self.ask_about_hung_page(); });
-        return G_SOURCE_REMOVE;
-      },
-      this);
+  after(wait, hung_timer_, &GtkWebviewWindow::ask_about_hung_page);
 }
 
 void GtkWebviewWindow::ask_about_hung_page() {

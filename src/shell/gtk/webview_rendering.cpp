@@ -20,8 +20,6 @@ namespace zorva::shell::gtk {
 using namespace linux;  // the GLib layer this backend builds on
 namespace {
 
-guint seconds(std::chrono::seconds wait) { return static_cast<guint>(wait.count()); }
-
 // A probe of the page's process, for one wait of the window's.
 struct Probe {
   GtkWebviewWindow* window;
@@ -63,15 +61,7 @@ void GtkWebviewWindow::take_rendering() {
 void GtkWebviewWindow::await_first_paint() {
   stop_awaiting_first_paint();
   if (!view_ || !awaits_first_paint(rendering_)) return;
-  first_paint_timer_ = g_timeout_add_seconds(
-      seconds(kFirstPaintBound),
-      +[](gpointer data) -> gboolean {
-        auto& self = *static_cast<GtkWebviewWindow*>(data);
-        self.first_paint_timer_ = 0;
-        guarded([&self] { self.first_paint_overdue(); });
-        return G_SOURCE_REMOVE;
-      },
-      this);
+  after(kFirstPaintBound, first_paint_timer_, &GtkWebviewWindow::first_paint_overdue);
 }
 
 // Nothing drawn in time. A page busy in a script of its own has had no chance
@@ -86,15 +76,7 @@ void GtkWebviewWindow::first_paint_overdue() {
             webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr));
         auto& self = *probe->window;
         if (!value || self.first_paint_wait_ != probe->wait) return;  // drawn, or another document by now
-        self.first_paint_timer_ = g_timeout_add_seconds(
-            seconds(kFirstPaintGrace),
-            +[](gpointer data) -> gboolean {
-              auto& self = *static_cast<GtkWebviewWindow*>(data);
-              self.first_paint_timer_ = 0;
-              guarded([&self] { self.judge_first_paint(); });
-              return G_SOURCE_REMOVE;
-            },
-            &self);
+        self.after(kFirstPaintGrace, self.first_paint_timer_, &GtkWebviewWindow::judge_first_paint);
       },
       hand_over(std::make_unique<Probe>(Probe{this, first_paint_wait_})));
 }

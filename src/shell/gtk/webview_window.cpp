@@ -397,6 +397,23 @@ gboolean GtkWebviewWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision
   return TRUE;
 }
 
+void GtkWebviewWindow::after(std::chrono::milliseconds wait, guint& timer, void (GtkWebviewWindow::*then)()) {
+  struct Due {
+    GtkWebviewWindow* window;
+    guint* timer;
+    void (GtkWebviewWindow::*then)();
+  };
+  timer = g_timeout_add_full(
+      G_PRIORITY_DEFAULT, static_cast<guint>(wait.count()),
+      +[](gpointer data) -> gboolean {
+        const auto& due = *static_cast<Due*>(data);
+        *due.timer = 0;
+        guarded([&due] { (due.window->*due.then)(); });
+        return G_SOURCE_REMOVE;
+      },
+      new Due{this, &timer, then}, +[](gpointer data) { delete static_cast<Due*>(data); });
+}
+
 bool GtkWebviewWindow::keep_out(WebKitNavigationAction* action, bool new_window) {
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   const char* shown = view_ ? webkit_web_view_get_uri(view_) : nullptr;

@@ -148,7 +148,7 @@ class GtkWebviewWindow final : public WebviewWindow {
   // scripts run, or a call of its own, in a while.
   void expect_return(PageEnd end, int missed = 0);
   void came_back();
-  void missed_return(PageEnd end);
+  void missed_return();
   void show_lost_page(PageEnd end);
   bool took_lost_page_choice(std::string_view address);  // one of its buttons went to `address`
   // Software rendering for an engine that cannot draw with the GPU here (webview_rendering.cpp).
@@ -160,6 +160,9 @@ class GtkWebviewWindow final : public WebviewWindow {
   void draw_in_software();
   // Whether the end of the page's process was the rendering watch's to handle.
   bool rendering_took_end(PageEnd end, WebKitWebProcessTerminationReason reason);
+  // Calls `then` once, `wait` from now, unless the wait held in `timer` is
+  // removed first; `timer` is 0 again by the time `then` runs.
+  void after(std::chrono::milliseconds wait, guint& timer, void (GtkWebviewWindow::*then)());
   // One of the window's own questions, through the application's one queue of dialogs.
   CloseDialog show_own(MessageDialog dialog, std::function<void(std::size_t pressed)> answer);
   // Puts the document-start scripts in place: the window's own, and for the
@@ -224,6 +227,7 @@ class GtkWebviewWindow final : public WebviewWindow {
   // Waiting for a page brought back to show it is back, and how often it did not.
   guint return_timer_ = 0;
   int missed_returns_ = 0;
+  PageEnd return_end_ = PageEnd::ended;          // what the page is coming back from
   std::optional<LostPageChoices> lost_choices_;  // the window's own page is up for the page that was at:
   std::string lost_address_;
   PageEnd lost_end_ = PageEnd::ended;
