@@ -29,7 +29,8 @@ std::vector<DroppedFile> page_files(const std::vector<std::string>& paths, const
     std::string type = folder ? std::string() : type_of(name);
     files.push_back({path, std::move(name), size,
                      static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000,
-                     std::move(type), folder});
+                     std::move(type), folder, static_cast<std::uint64_t>(info.st_dev),
+                     static_cast<std::uint64_t>(info.st_ino)});
   }
   return files;
 }
@@ -53,13 +54,17 @@ std::string page_files_json(const std::vector<DroppedFile>& files) {
   return out + "]";
 }
 
-Result<std::string> read_dropped(const std::string& path, std::uint64_t size) {
+Result<std::string> read_dropped(const DroppedFile& file) {
+  const std::string& path = file.path;
+  const std::uint64_t size = file.size;
   // Not blocking, so that a FIFO put in the file's place cannot hold the worker.
   const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd) return fail_errno(errno);
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) return fail_errno(errno);
   if (!S_ISREG(info.st_mode)) return fail("not a regular file");
+  if (static_cast<std::uint64_t>(info.st_dev) != file.device || static_cast<std::uint64_t>(info.st_ino) != file.inode)
+    return fail("the dropped file was replaced");
   std::string bytes(static_cast<std::size_t>(size), '\0');
   std::size_t got = 0;
   while (got < bytes.size()) {
@@ -103,7 +108,7 @@ calls::Command read_dropped_file_command(std::shared_ptr<const DroppedFiles> dro
                                                            static_cast<std::size_t>(index))
                                              : std::nullopt;
     if (!file || file->folder) return fail("no such dropped file");
-    return read_dropped(file->path, file->size);
+    return read_dropped(*file);
   };
   return {"read_dropped_file", calls::Answer::Form::raw_bytes, std::move(read), calls::Command::Runs::file_worker};
 }

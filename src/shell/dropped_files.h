@@ -35,6 +35,9 @@ struct DroppedFile {
   std::int64_t modified_ms = 0;  // since the epoch
   std::string type;              // its MIME type by name, empty when not known
   bool folder = false;           // a folder: a File with no content, as a browser gives one
+  // Which file it was at the drop: a read finds this one or none, whatever
+  // was put at its path since (a link to another file, say).
+  std::uint64_t device = 0, inode = 0;
 };
 
 // `type_of(name)`: the MIME type of a file so named, or empty.
@@ -50,9 +53,10 @@ std::vector<DroppedFile> page_files(const std::vector<std::string>& paths, const
 // [{"name":…,"size":…,"type":…,"lastModified":…,"folder":…},…]
 std::string page_files_json(const std::vector<DroppedFile>& files);
 
-// At most `size` bytes of the regular file `path` (a file that grew since
-// the drop gives what it held then).
-Result<std::string> read_dropped(const std::string& path, std::uint64_t size);
+// At most `file.size` bytes of the regular file that was at `file.path` at
+// the drop (a file that grew since gives what it held then); anything put in
+// its place since is refused.
+Result<std::string> read_dropped(const DroppedFile& file);
 
 // The latest drops on each page, for it to read: only what was dropped on
 // that page, and only while its document lasts. Any thread.

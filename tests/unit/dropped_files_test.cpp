@@ -5,8 +5,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <utility>
 
 #include "calls/payload.h"
 #include "shell/core/event_hub.h"
@@ -83,16 +86,55 @@ TEST(DroppedFiles, TypesComeFromTheName) {
   for (const auto& [name, type] : cases) EXPECT_EQ(linux::mime_type_by_name(name), type) << name;
 }
 
-// A file is read as it was when dropped, never past its size then; what is
-// no regular file any more fails at once, without waiting on a writer.
-TEST(DroppedFiles, ContentIsReadWithinTheSizeAtTheDrop) {
+// A file is read as it was when dropped, never past its size then. Whatever
+// is put at its path since is refused: a FIFO at once, without waiting on a
+// writer; a link to another file, or another file renamed over it, as not
+// the file that was dropped (a neighbour in a shared folder cannot turn a
+// drop into a read of their choice).
+TEST(DroppedFiles, ContentIsReadWithinTheSizeAtTheDropAndOnlyFromTheFileDropped) {
   TempDir dir;
-  test::write_text(dir / "grown.txt", "before and after");
-  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
-  EXPECT_EQ(read_dropped(dir / "grown.txt", 6).value(), "before");
-  EXPECT_EQ(read_dropped(dir / "grown.txt", 100).value(), "before and after");
-  EXPECT_EQ(read_dropped(dir / "fifo", 5).error().text, "not a regular file");
-  EXPECT_EQ(read_dropped(dir / "gone", 5).error().text, "No such file or directory (os error 2)");
+  const auto dropped = [](const std::string& path) {
+    return page_files({path}, [](const std::string&) { return ""; }).at(0);
+  };
+  test::write_text(dir / "grown.txt", "before");
+  const DroppedFile grown = dropped(dir / "grown.txt");
+  test::write_text(dir / "grown.txt", "before and after");  // the same file, written in place
+  EXPECT_EQ(read_dropped(grown).value(), "before");
+  DroppedFile all = grown;
+  all.size = 100;
+  EXPECT_EQ(read_dropped(all).value(), "before and after");
+
+  test::write_text(dir / "secret.txt", "the neighbour's choice");
+  const std::pair<const char*, std::function<void(const std::string&)>> swaps[] = {
+      {"a FIFO",
+       [](const std::string& path) {
+         ::unlink(path.c_str());
+         ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+       }},
+      {"a link to another file",
+       [&dir](const std::string& path) {
+         ::unlink(path.c_str());
+         ASSERT_EQ(::symlink((dir / "secret.txt").c_str(), path.c_str()), 0);
+       }},
+      {"another file renamed over it",
+       [&dir](const std::string& path) {
+         test::write_text(dir / "other.txt", "another");
+         ::rename((dir / "other.txt").c_str(), path.c_str());
+       }},
+      {"nothing", [](const std::string& path) { ::unlink(path.c_str()); }},
+  };
+  const char* refusals[] = {"not a regular file", "the dropped file was replaced", "the dropped file was replaced",
+                            "No such file or directory (os error 2)"};
+  for (std::size_t i = 0; i < std::size(swaps); ++i) {
+    SCOPED_TRACE(swaps[i].first);
+    const std::string path = dir / ("swapped" + std::to_string(i));
+    test::write_text(path, "dropped");
+    DroppedFile file = dropped(path);
+    swaps[i].second(path);
+    const auto read = read_dropped(file);
+    ASSERT_FALSE(read) << read.value();
+    EXPECT_EQ(read.error().text, refusals[i]);
+  }
 }
 
 struct Answered {
