@@ -47,8 +47,9 @@ void write_part(int folder, unsigned mask, Part& part, const EntryWriter& write)
     if (name == "." || name == ".." || is_temporary_name(name)) continue;  // a save's, not yet in place
     struct statx status;
     const bool looked = io().statx(folder, record->d_name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, mask, &status) == 0;
-    unsigned char type = record->d_type;
-    if (type == DT_UNKNOWN && looked) type = static_cast<unsigned char>(IFTODT(status.stx_mode));
+    // The type from the same look as the metadata: the name may have been
+    // swapped for something else (a link, say) since the folder was read.
+    const auto type = looked ? static_cast<unsigned char>(IFTODT(status.stx_mode)) : record->d_type;
     write(*part.out, name, type, looked ? &status : nullptr);
   }
   part.records.reset();  // a large folder's records need not all stay

@@ -88,6 +88,35 @@ TEST_F(FsServiceTest, DiskFailuresReachThePageWithTheSystemsReason) {
             error("failed to read directory at path: " + many + " with error: Input/output error (os error 5)"));
 }
 
+// A name swapped for a link between the folder's read and the look at its
+// status (a neighbour in a shared folder): the entry says what the look
+// found, type and metadata alike, never the type of one file and the size of
+// another.
+TEST_F(FsServiceTest, AnEntrySwappedForALinkWhileListedIsDescribedByOneLook) {
+  const std::string folder = A + "/swapping";
+  make_dirs(folder);
+  write_text(folder + "/f", "");
+  struct SwapsFirst : files::Io {
+    std::string folder;
+    bool swapped = false;
+    int statx(int at, const char* path, int flags, unsigned mask, struct statx* info) override {
+      if (!swapped && std::string_view(path) == "f") {
+        swapped = true;
+        ::unlink((folder + "/f").c_str());
+        if (::symlink("/etc/hostname-or-anything", (folder + "/f").c_str()) != 0) std::abort();
+      }
+      return files::Io::statx(at, path, flags, mask, info);
+    }
+  } disk;
+  disk.folder = folder;
+  files::ScopedIo seam(disk);
+  const std::string body = fs("read_dir", R"({"path":)" + js(folder) + R"(,"options":{"metadata":true}})").body;
+  ASSERT_TRUE(disk.swapped) << body;
+  EXPECT_NE(body.find(R"("isSymlink":true)"), std::string::npos) << body;
+  EXPECT_EQ(body.find(R"("isFile":true)"), std::string::npos) << body;
+  EXPECT_NE(body.find(R"("size":25)"), std::string::npos) << "the link's own size\n" << body;
+}
+
 // A local program swaps A/r, a real folder, with A/r_swap, a link to a folder
 // outside, and A/note.txt, a real file, with A/note_swap, a link to a file
 // outside, as fast as it can, while the page reads and writes there: nothing
