@@ -29,6 +29,19 @@ Result<void> attach_byte_members(Payload& payload, std::string_view descriptor) 
     offset += static_cast<std::size_t>(size);
   }
   if (offset != payload.data.size()) return malformed();
+  // Each member stands for one key of the JSON, which holds null in its
+  // place: a key named twice, or a value the bytes would silently replace,
+  // is no call the transport makes.
+  simdjson::dom::parser json_parser;
+  simdjson::dom::object object;
+  if (!members.empty() && json_parser.parse(payload.data.data(), separator, true).get(object)) return malformed();
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    const auto& key = members[i].key;
+    for (std::size_t j = 0; j < i; ++j)
+      if (members[j].key == key) return malformed();
+    simdjson::dom::element value;
+    if (object.at_key(key).get(value) || !value.is_null()) return malformed();
+  }
   payload.json_size = separator;
   payload.byte_members = std::move(members);
   return {};

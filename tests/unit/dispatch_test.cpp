@@ -177,6 +177,24 @@ TEST_F(Dispatch, ByteMembersMeanWhatTheirJsonArraysWould) {
   calls::Payload mismatched{calls::Payload::Kind::json, std::string("{}\0abc", 6)};
   EXPECT_FALSE(calls::attach_byte_members(mismatched, R"([["content",2]])"));
   EXPECT_FALSE(calls::attach_byte_members(mismatched, "not json"));
+  // Descriptors the transport never makes, forged by hand: a key twice, a key
+  // whose JSON value the bytes would silently replace, a key the JSON lacks.
+  const struct {
+    const char* json;
+    const char* descriptor;
+  } forged[] = {
+      {R"({"path":"/x","content":null})", R"([["content",1],["content",2]])"},
+      {R"({"path":"/x","content":[9,9,9]})", R"([["content",3]])"},
+      {R"({"path":"/x"})", R"([["content",3]])"},
+      {R"([null])", R"([["content",3]])"},
+  };
+  for (const auto& c : forged) {
+    calls::Payload payload{calls::Payload::Kind::json, std::string(c.json) + '\0' + "abc"};
+    payload.data.reserve(payload.data.size() + 64);
+    const auto attached = calls::attach_byte_members(payload, c.descriptor);
+    ASSERT_FALSE(attached) << c.json << " " << c.descriptor;
+    EXPECT_EQ(attached.error().text, "malformed call: byte members do not match the payload");
+  }
 }
 
 TEST_F(Dispatch, UnknownNamesAreDeclined) {
