@@ -141,7 +141,7 @@ Result<shell::Context> build_context(const ConfigSource& source) {
   context.content_folder = source.content_folder;
   context.web_process_folder = source.web_process_folder;
   if (source.offline) context.start_url = offline_start_url();
-  context.icon = make_default_icon();
+  context.draw_icon = make_default_icon;
   context.access = std::make_shared<permissions::GrantPolicy>(
       permissions::resolved_grant(),
       shell::PageOrigins{std::string(shell::kContentScheme), context.start_url.origin(), context.custom_protocols});

@@ -4,6 +4,7 @@
 // carries the permission grant.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -85,7 +86,9 @@ struct Context {
   bool automation = false;
   // What the launch asked to open: files, folders, app URLs.
   std::vector<LaunchArgument> launch;
-  Icon icon;
+  // Draws the default window icon: the windows draw it on a thread of their
+  // own, off the path to the first page.
+  std::function<Icon()> draw_icon;
   // The permission grant, as the router asks it; fixed for the run.
   std::shared_ptr<const AccessPolicy> access;
 };

@@ -61,7 +61,7 @@ class GtkApp final : public App, private core::Engine {
       : context_(std::move(context)),
         events_(builder.events),
         core_(*this, {.sessions = builder.sessions, .events = builder.events, .resources = builder.resources}),
-        icon_(context_.icon),
+        icon_(context_.draw_icon),
         tray_(context_.identity.identifier, [this](const std::string& role) {
           // A tray menu's standard items act on the main window.
           if (auto* main = window_of("main")) gtk::do_role(*main, role);

@@ -115,6 +115,17 @@ void when_mapped(GdkSurface* surface, GParamSpec*, Pending* pending) {
   linux::guarded([&] { fit_and_watch(surface, *once.window, once.remembered); });
 }
 
+// A window the toolkit already counts as mapped (X11 does as it is shown) is
+// fitted at its first layout, before its first frame: right after it is
+// shown, the server is still taking the window's first requests, and the
+// round trips of a fit wait for them all (5 to 7 ms of the main thread while
+// the page starts loading, against well under one at the first layout).
+void when_first_laid_out(GdkSurface* surface, int, int, Pending* pending) {
+  const Pending once = *pending;
+  g_signal_handlers_disconnect_by_func(surface, reinterpret_cast<gpointer>(when_first_laid_out), pending);  // frees it
+  linux::guarded([&] { fit_and_watch(surface, *once.window, once.remembered); });
+}
+
 }  // namespace
 
 WindowConfig fitted_to_screen(WindowConfig config, std::optional<PhysicalPosition> remembered) {
@@ -140,10 +151,11 @@ void keep_on_screen(GtkWebviewWindow& window, std::optional<PhysicalPosition> re
   GtkWindow* shown = window.window();
   GdkSurface* surface = shown ? gtk_native_get_surface(GTK_NATIVE(shown)) : nullptr;
   if (!surface) return;  // never shown: nothing to keep on screen
-  if (gdk_surface_get_mapped(surface)) return fit_and_watch(surface, window, remembered);
+  const bool mapped = gdk_surface_get_mapped(surface);
   g_signal_connect_data(
-      surface, "notify::mapped", G_CALLBACK(when_mapped), new Pending{&window, remembered},
-      +[](gpointer pending, GClosure*) { delete static_cast<Pending*>(pending); }, GConnectFlags{});
+      surface, mapped ? "layout" : "notify::mapped", mapped ? G_CALLBACK(when_first_laid_out) : G_CALLBACK(when_mapped),
+      new Pending{&window, remembered}, +[](gpointer pending, GClosure*) { delete static_cast<Pending*>(pending); },
+      GConnectFlags{});
 }
 
 }  // namespace zorva::shell::gtk

@@ -4,6 +4,8 @@
 
 #include <gtk/gtk.h>
 
+#include <functional>
+#include <future>
 #include <vector>
 
 #include "shell/context.h"
@@ -13,9 +15,10 @@ namespace zorva::shell::gtk {
 
 class WindowIcon {
  public:
-  // Makes the textures and frees the icon's full-size pixels, which are not
-  // needed again.
-  explicit WindowIcon(Icon& icon);
+  // Draws the icon and scales it on a thread of its own: the windows are
+  // built and their page starts loading meanwhile, and the sizes are ready
+  // long before the first window is mapped. No drawing, no icon.
+  explicit WindowIcon(const std::function<Icon()>& draw);
 
   // Puts the icon on `window` each time it is mapped (GTK sets its own as it
   // maps a window; ours goes on right after). The icon must outlive the window.
@@ -23,7 +26,10 @@ class WindowIcon {
 
  private:
   static void on_map(GtkWidget* widget, gpointer self);
-  std::vector<linux::GObjectPtr<GdkTexture>> textures_;  // largest first
+  const std::vector<linux::GObjectPtr<GdkTexture>>& textures();
+
+  std::future<std::vector<linux::GObjectPtr<GdkPixbuf>>> scaling_;
+  std::vector<linux::GObjectPtr<GdkTexture>> textures_;  // largest first, made on the main thread
 };
 
 }  // namespace zorva::shell::gtk
