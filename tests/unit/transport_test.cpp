@@ -111,6 +111,16 @@ TEST(Transport, AnswersAreTypedAndLettered) {
     EXPECT_EQ(content_type(c.answer.form), c.type) << c.reply;
     EXPECT_EQ(reply_text(c.answer, c.parked, shown), c.reply);
   }
+  // A reply of its own carries bytes as they are, a NUL and all; every other
+  // kind as in a batch.
+  const std::pair<Case, std::string> alone[] = {
+      {cases[0], "j[1]"},
+      {cases[1], "e\"no\""},
+      {{{true, std::string("a\0b", 3), Form::raw_bytes}, false, kBytesType, ""}, std::string("Ba\0b", 4)},
+      {{{true, "", Form::byte_list}, false, kByteListType, ""}, "L"},
+      {cases[4], cases[4].reply},
+  };
+  for (auto [c, reply] : alone) EXPECT_EQ(lone_reply_text(std::move(c.answer), c.parked), reply) << reply;
 }
 
 TEST(Transport, TheByteMemberDescriptorComesFromTheQuery) {

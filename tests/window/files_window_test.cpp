@@ -84,6 +84,40 @@ TEST_F(WindowTest, TypedArraysTravelAsBytesBothWays) {
     if (static_cast<unsigned char>(large[i]) != ((i * 31 + (i >> 12)) & 255)) FAIL() << "byte " << i << " differs";
 }
 
+// A file's bytes come back in the call's own reply, as they are, up to
+// 16 MiB, and from 16 MiB by a fetch of their own: each size reads back the
+// same, as a Uint8Array through workspace.js and as an Array by a bare call,
+// alone and two in one turn (a batch, whose lines carry bytes as text).
+TEST_F(WindowTest, ByteAnswersComeInTheirOwnReplyUpTo16MiBAndByAFetchFromThere) {
+  TempDir dir;
+  const std::size_t sizes[] = {0, 1, 65535, 65536, 1 << 20, (16 << 20) - 1, 16 << 20};
+  for (const std::size_t size : sizes) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 31 + (i >> 12)) & 255);
+    write_text(dir / ("f" + std::to_string(size)), bytes);
+  }
+  start("const dir = " + js(dir.path()) + ";\n" + R"(
+    const workspace = await import('/api/workspace.js');
+    const fetches = () => performance.getEntriesByType('resource').filter((e) => !e.name.endsWith('/report')).length;
+    const right = (read, size) => read.length === size && read.every((x, i) => x === ((i * 31 + (i >> 12)) & 255));
+    const out = [];
+    for (const size of [0, 1, 65535, 65536, 1 << 20, (16 << 20) - 1, 16 << 20]) {
+      const path = dir + '/f' + size;
+      const before = fetches();
+      const bytes = await workspace.readFile(path);
+      const fetched = fetches() - before;
+      const list = size <= 1 << 20 ? await zorva.invoke('read_file', { path }) : [];
+      out.push([size, bytes instanceof Uint8Array && right(bytes, size), fetched,
+                size > 1 << 20 || (Array.isArray(list) && right(list, size))]);
+    }
+    const [a, b] = await Promise.all([workspace.readFile(dir + '/f65535'), workspace.readFile(dir + '/f1048576')]);
+    out.push(['batch', right(a, 65535) && right(b, 1 << 20)]);
+    report(out);
+  )");
+  EXPECT_EQ(report(), R"([[0,true,0,true],[1,true,0,true],[65535,true,0,true],[65536,true,0,true],)"
+                      R"([1048576,true,0,true],[16777215,true,0,true],[16777216,true,1,true],["batch",true]])");
+}
+
 // A call whose bytes go raw is refused as its JSON form is, with the same
 // text: by the system, by the arguments' types, and in a frame that may not
 // call, where nothing is written.

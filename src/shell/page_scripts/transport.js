@@ -118,7 +118,8 @@
   const failed = (error) => 'e' + JSON.stringify(String(error));
   // Hands `settle` the answer's text. No promise on the way: the page's call
   // settles in the same turn as the answer comes.
-  const post = (text, settle) => nativeCall(text, (answer, error) => settle(answer ?? failed(error)));
+  // An answer of bytes comes as its kind letter and an ArrayBuffer of them.
+  const post = (text, settle) => nativeCall(text, (answer, error, buffer) => settle(answer ?? failed(error), buffer));
 
   // Sends a small call, whose answer's text goes to `settle`; false when the
   // call goes by fetch instead. The first call of a turn of the page's event
@@ -181,7 +182,11 @@
   }
 
   // {ok, value}, or a Promise of it for an answer fetched from the bulk server.
-  function decodeMessage(text, asBytes) {
+  function decodeMessage(text, asBytes, buffer) {
+    switch (text[0]) {
+      case 'B': return {ok: true, value: bytesAnswer(buffer, false, asBytes)};
+      case 'L': return {ok: true, value: bytesAnswer(buffer, true, asBytes)};
+    }
     const body = text.slice(1);
     switch (text[0]) {
       case 'j': return { ok: true, value: JSON.parse(body) };
@@ -241,11 +246,11 @@
     }
   }
 
-  // Settles a call from its answer's text, after every answer that came
-  // before it.
-  function settleFromText(text, resolve, reject, asBytes) {
+  // Settles a call from its answer's text (and buffer, for bytes), after
+  // every answer that came before it.
+  function settleFromText(text, buffer, resolve, reject, asBytes) {
     try {
-      const decoded = inOrder(() => decodeMessage(text, asBytes));
+      const decoded = inOrder(() => decodeMessage(text, asBytes, buffer));
       if (decoded instanceof Promise) decoded.then(({ ok, value }) => (ok ? resolve : reject)(value), reject);
       else (decoded.ok ? resolve : reject)(decoded.value);
     } catch (error) {
@@ -268,7 +273,7 @@
       // only step between the answer and the page's code.
       let settle;
       const answered = new Promise((resolve, reject) => {
-        settle = (text) => settleFromText(text, resolve, reject, options.bytes === true);
+        settle = (text, buffer) => settleFromText(text, buffer, resolve, reject, options.bytes === true);
       });
       if (sendMessage(command, call.body, settle)) return answered;
     }

@@ -21,6 +21,10 @@ calls::Call message_call(std::string_view origin, std::string_view command, std:
   call.payload.data.assign(json);
   call.responder = calls::Responder([origin = call.origin, page = call.page, parking, base64 = std::move(base64),
                                      reply = std::move(reply)](calls::Answer answer) mutable {
+    if (!base64) {
+      const bool parked = park_if_large(parking, origin, page, answer, kParkFromBytesInALoneReply);
+      return reply(lone_reply_text(std::move(answer), parked));
+    }
     const bool parked = park_if_large(parking, origin, page, answer, kParkFromBytesInMessages);
     reply(reply_text(answer, parked, base64));
   });
@@ -28,14 +32,14 @@ calls::Call message_call(std::string_view origin, std::string_view command, std:
 }
 
 Router::Routed serve_message_call(Router& router, AnswerParking* parking, const calls::PageRef& page, std::string text,
-                                  Base64 base64, std::move_only_function<void(std::string)> reply) {
+                                  std::move_only_function<void(std::string)> reply) {
   const auto parts = message_parts(text);
   if (!parts) {
     reply("e\"not a page call\"");
     return Router::Routed::here;
   }
   return router.route(
-      message_call(parts->origin, parts->command, parts->rest, page, parking, std::move(base64), std::move(reply)));
+      message_call(parts->origin, parts->command, parts->rest, page, parking, nullptr, std::move(reply)));
 }
 
 }  // namespace zorva::shell::transport

@@ -24,7 +24,7 @@ std::optional<std::string> MessageEndpoint::receive(std::string_view window, std
     }
   }
   auto handoff = std::make_shared<AnswerHandoff>();
-  const auto routed = serve_message_call(router_, parking_, page, std::move(text), platform_.base64,
+  const auto routed = serve_message_call(router_, parking_, page, std::move(text),
                                          [handoff, reply_later = std::move(reply_later)](std::string reply) mutable {
                                            if (!handoff->offer(reply)) reply_later(std::move(reply));
                                          });

@@ -14,9 +14,14 @@
 namespace zorva::shell::transport {
 
 // Byte answers of at least this size are parked on the fetch path; on the
-// script-message path, which carries bytes as base64 text, from this size.
+// script-message path, from the second size in a batch, which carries bytes
+// as base64 text, and from the third in a reply of its own, which carries
+// them as they are: past it the reply's copies (into the engine's message,
+// then the page's buffer) would hold the main thread and the page too long,
+// and the fetch streams them instead.
 inline constexpr std::size_t kParkFromBytes = std::size_t{1} << 20;
 inline constexpr std::size_t kParkFromBytesInMessages = 64 * 1024;
+inline constexpr std::size_t kParkFromBytesInALoneReply = std::size_t{16} << 20;
 
 // Where the platform parks answers.
 class AnswerParking {

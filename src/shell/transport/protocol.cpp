@@ -24,6 +24,13 @@ std::string reply_text(const calls::Answer& answer, bool parked, const Base64& b
   return "j" + answer.body;
 }
 
+std::string lone_reply_text(calls::Answer&& answer, bool parked) {
+  const bool bytes = answer.form == calls::Answer::Form::raw_bytes || answer.form == calls::Answer::Form::byte_list;
+  if (parked || !answer.ok || !bytes) return reply_text(answer, parked, nullptr);
+  answer.body.insert(answer.body.begin(), answer.form == calls::Answer::Form::raw_bytes ? 'B' : 'L');
+  return std::move(answer.body);
+}
+
 std::string byte_member_descriptor(std::string_view query) {
   constexpr std::string_view kKey = "bytes=";
   while (!query.empty()) {

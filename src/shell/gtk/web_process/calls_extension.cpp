@@ -3,9 +3,9 @@
 // own one native function in its page world, `__zorvaCall(text, answer)`,
 // which the page's transport (page_scripts/transport.js) takes for itself at
 // document start. The call goes to the shell as a message of the page (its
-// window's view gets it) and the reply comes back to `answer(text)`, or
-// `answer(undefined, error)` when there is none: no DOM event and no second
-// script world on the way.
+// window's view gets it) and the reply comes back to `answer(text)` (or
+// `answer(kind, undefined, buffer)` for bytes), or `answer(undefined, error)`
+// when there is none: no DOM event and no second script world on the way.
 //
 // A frame is the app's own when its document's origin and that of every
 // document above it, up to the top, are local (the shell's rules, handed
@@ -99,6 +99,24 @@ void answer_with_error(JSCValue* answer, const char* error) {
       jsc_value_function_call(answer, JSC_TYPE_VALUE, undefined.get(), G_TYPE_STRING, error, G_TYPE_NONE));
 }
 
+// A reply of bytes as they are (kind B or L, transport/protocol.h) reaches
+// the page as `answer(kind, undefined, buffer)`. The engine keeps array
+// buffers in a heap of its own, so the bytes are copied once into one made
+// there; no text is made of them.
+void answer_with_bytes(JSCValue* answer, char kind, const char* bytes, gsize size) {
+  JSCContext* context = jsc_value_get_context(answer);
+  // The engine's own constructor, whatever the page did to its globals.
+  const GObjectPtr<JSCValue> array(jsc_value_new_typed_array(context, JSC_TYPED_ARRAY_UINT8, size));
+  void* room = array ? jsc_value_typed_array_get_data(array.get(), nullptr) : nullptr;
+  if (!array || (!room && size)) return answer_with_error(answer, "no room for the answer's bytes");
+  if (size) std::memcpy(room, bytes, size);
+  const GObjectPtr<JSCValue> buffer(jsc_value_typed_array_get_buffer(array.get()));
+  const char letter[2] = {kind, '\0'};
+  const GObjectPtr<JSCValue> undefined(jsc_value_new_undefined(context));
+  GObjectPtr<JSCValue>(jsc_value_function_call(answer, G_TYPE_STRING, letter, JSC_TYPE_VALUE, undefined.get(),
+                                               JSC_TYPE_VALUE, buffer.get(), G_TYPE_NONE));
+}
+
 void on_reply(GObject* page, GAsyncResult* result, gpointer data) {
   const GObjectPtr<JSCValue> answer(static_cast<JSCValue*>(data));  // the reference call() took
   ErrorPtr error;
@@ -106,6 +124,10 @@ void on_reply(GObject* page, GAsyncResult* result, gpointer data) {
       webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(page), result, out(error)));
   GVariant* text = reply ? webkit_user_message_get_parameters(reply.get()) : nullptr;
   if (text && g_variant_is_of_type(text, G_VARIANT_TYPE_BYTESTRING)) {
+    gsize size = 0;
+    const auto* content = static_cast<const char*>(g_variant_get_fixed_array(text, &size, 1));
+    if (size > 0 && (content[0] == 'B' || content[0] == 'L'))
+      return answer_with_bytes(answer.get(), content[0], content + 1, size - 1);
     const BytesPtr bytes(g_variant_get_data_as_bytes(text));
     const GObjectPtr<JSCValue> string(
         jsc_value_new_string_from_bytes(jsc_value_get_context(answer.get()), bytes.get()));
