@@ -31,6 +31,7 @@ bool FileWorkers::post(const calls::PageRef& page, Job job) {
     }
     const bool idle = !worker.busy && worker.jobs.empty();
     worker.jobs.push_back(std::move(job));
+    worker.queued.store(worker.jobs.size(), std::memory_order_release);
     worker_lock.unlock();
     worker.ready.notify_one();
     return idle;
@@ -56,6 +57,9 @@ void FileWorkers::run(std::shared_ptr<Worker> worker, std::chrono::milliseconds 
   pthread_setname_np(pthread_self(), "file-worker");
   for (;;) {
     Job job;
+    const auto look_until = std::chrono::steady_clock::now() + kLookForMoreWork;
+    while (worker->queued.load(std::memory_order_acquire) == 0 && std::chrono::steady_clock::now() < look_until)
+      std::this_thread::yield();
     {
       std::unique_lock lock(worker->mutex);
       if (!worker->ready.wait_for(lock, idle, [&] { return !worker->jobs.empty(); })) {
@@ -66,6 +70,7 @@ void FileWorkers::run(std::shared_ptr<Worker> worker, std::chrono::milliseconds 
       }
       job = std::move(worker->jobs.front());
       worker->jobs.pop_front();
+      worker->queued.store(worker->jobs.size(), std::memory_order_release);
       worker->busy = true;
     }
     job();  // dispatch answers every call itself, exceptions included

@@ -7,6 +7,7 @@
 // last document's work. A worker with nothing to do ends after a while, so
 // workers do not pile up as documents come and go. Any thread.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -18,6 +19,12 @@
 #include "calls/page_session.h"
 
 namespace zorva::shell {
+
+// A page that makes file calls one after another sends the next a few
+// hundred microseconds after the last one's answer: a worker looks for more
+// work this long before it sleeps, so that call is not held while a sleeping
+// thread is woken (tens of microseconds, more on a busy or virtual machine).
+inline constexpr std::chrono::microseconds kLookForMoreWork{300};
 
 class FileWorkers {
  public:
@@ -41,7 +48,8 @@ class FileWorkers {
     std::mutex mutex;
     std::condition_variable ready;
     std::deque<Job> jobs;
-    bool busy = false;   // a job is running on the worker
+    std::atomic<std::size_t> queued = 0;  // jobs.size(), read without the lock while looking for work
+    bool busy = false;                    // a job is running on the worker
     bool ended = false;  // its thread has gone: the next job starts another
   };
   static void run(std::shared_ptr<Worker> worker, std::chrono::milliseconds idle);
