@@ -141,6 +141,119 @@ void startup_and_memory(TestServer& server) {
   measure("demo page");
   server.set_file("/", "<!doctype html><title>idle</title><p>idle</p>");
   measure("static page");
+  real_page_memory(server);
+}
+
+namespace {
+
+// One run's figures, each the median of its samples.
+struct RealPageRun {
+  TreePss pss;
+  bool ok = false;
+};
+
+// Waits for the real page to be up in the window of `pid` (editor, worker,
+// service worker and its cache), types into the editor as a user does, and
+// samples PSS once the window has settled.
+RealPageRun typed_and_settled(TestServer& server, pid_t pid, const char* who) {
+  const auto ready = server.next_report(60s);
+  if (!ready || ready->find("\"ready\":true") == std::string::npos || number_after(*ready, "cached") < 3) {
+    std::printf("real page: %s never had it up (%s)\n", who, ready.value_or("no report").c_str());
+    return {};
+  }
+  const std::string window = window_of(pid);
+  if (window.empty()) return std::printf("real page: %s shows no window\n", who), RealPageRun{};
+  // A click into the editor and a line typed, through the X server: the
+  // window's own way to the focus and the keys, as for a user.
+  test::run_command("xdotool windowactivate --sync " + window + " mousemove --window " + window +
+                    " 400 300 click 1 sleep 0.3 type --delay 15 'typed by hand: a line of prose with a mispelt wrod'");
+  // The page reports the line as it stands a moment after each change; the
+  // last word says it is all there.
+  for (std::optional<std::string> typed; !typed || typed->find("wrod") == std::string::npos;)
+    if (!(typed = server.next_report(20s)))
+      return std::printf("real page: %s never saw the typed text\n", who), RealPageRun{};
+  // Idle: what the window does a moment after a load or the first keys
+  // (the dictionaries, giving back what they left free) is done.
+  std::this_thread::sleep_for(5s);
+  std::vector<double> ui, web, network, total;
+  for (int sample = 0; sample < 7; ++sample) {
+    const TreePss now = tree_pss(pid);
+    ui.push_back(static_cast<double>(now.ui_kib));
+    web.push_back(static_cast<double>(now.web_kib));
+    network.push_back(static_cast<double>(now.network_kib));
+    total.push_back(static_cast<double>(now.total_kib));
+    std::this_thread::sleep_for(500ms);
+  }
+  const auto kib = [](const std::vector<double>& v) { return static_cast<long>(median(v)); };
+  return {{kib(ui), kib(web), kib(network), kib(total)}, true};
+}
+
+}  // namespace
+
+// Memory on a real page: bench/real_page's build (scripts/bench.sh makes it
+// into ZORVA_REAL_PAGE_DIR), a CodeMirror editor over 3,000 lines with a
+// module worker and a service worker that caches the page's files, served
+// alike to both windows. Each run waits until the page says all of that is
+// up, clicks into the editor and types a line (so whatever a window loads
+// for a user about to type is in), waits for the page to see it, lets the
+// window settle for 5 s and takes PSS seven times half a second apart: the caret
+// blinks, and each frame moves megabytes of the UI process's heap, so one
+// sample is some MiB either way. Five runs, alternating which window goes
+// first; each figure is the median of the runs' medians, and each run's
+// ratio is printed too. Once as a code editor (CodeMirror as it ships, no
+// spell checking) and once as a prose editor that checks spelling.
+void real_page_memory(TestServer& server) {
+  const std::filesystem::path built = ZORVA_REAL_PAGE_DIR;
+  if (!std::filesystem::exists(built / "index.html"))
+    return std::printf("real page: not built (%s; scripts/bench.sh builds it)\n", built.c_str()), void();
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(built))
+    if (entry.is_regular_file())
+      server.set_file("/" + entry.path().lexically_relative(built).string(), read_file_text(entry.path()));
+  const std::string index = read_file_text(built / "index.html");
+  for (const bool prose : {false, true}) {
+    std::string page = index;
+    if (prose) page.replace(page.find("<body>"), 6, "<body data-prose>");
+    server.set_file("/", page);
+    constexpr int kRuns = 5;
+    std::vector<RealPageRun> ours, theirs;
+    for (int run = 0; run < kRuns; ++run) {
+      const bool ours_first = run % 2 == 0;
+      for (const bool mine : {ours_first, !ours_first}) {
+        server.clear_reports();
+        if (mine) {
+          AppProcess app(ZORVA_PRODUCT_BINARY);
+          ours.push_back(typed_and_settled(server, app.pid(), "the app"));
+        } else {
+          const pid_t floor = spawn_floor(server.url());
+          theirs.push_back(typed_and_settled(server, floor, "the minimal window"));
+          stop_group(floor);
+        }
+        if (!(mine ? ours : theirs).back().ok) return;
+      }
+    }
+    const auto mib = [](const std::vector<RealPageRun>& runs, long TreePss::*field) {
+      std::vector<double> values;
+      for (const auto& run : runs) values.push_back(static_cast<double>(run.pss.*field) / 1024.0);
+      return median(values);
+    };
+    std::string ratios;
+    for (int run = 0; run < kRuns; ++run) {
+      char one[16];
+      std::snprintf(one, sizeof one, " %.2f", double(ours[run].pss.total_kib) / double(theirs[run].pss.total_kib));
+      ratios += one;
+    }
+    const char* what = prose ? "prose editor, spelling checked" : "code editor";
+    const double all = mib(ours, &TreePss::total_kib), floor_all = mib(theirs, &TreePss::total_kib);
+    const double ui = mib(ours, &TreePss::ui_kib), floor_ui = mib(theirs, &TreePss::ui_kib);
+    const double web = mib(ours, &TreePss::web_kib), floor_web = mib(theirs, &TreePss::web_kib);
+    std::printf(
+        "memory, real page (%s), typed in and idle (PSS, median of %d runs): all processes ours %.1f MiB, minimal "
+        "window %.1f MiB, ratio %.2f (each run:%s); UI process ours %.1f MiB, minimal window %.1f MiB, ratio %.2f; "
+        "web processes ours %.1f MiB, minimal window %.1f MiB, ratio %.2f; network process ours %.1f MiB, minimal "
+        "window %.1f MiB\n",
+        what, kRuns, all, floor_all, all / floor_all, ratios.c_str(), ui, floor_ui, ui / floor_ui, web, floor_web,
+        web / floor_web, mib(ours, &TreePss::network_kib), mib(theirs, &TreePss::network_kib));
+  }
 }
 
 // Small calls in the app against the engine's raw path in the minimal window:
@@ -513,11 +626,24 @@ void foreign_flood(TestServer& server) {
 int main(int argc, char** argv) {
   using namespace zorva::bench;
   using zorva::test::temp_base;
-  TestServer server(3000);  // the address the shipped development build opens
+  // The address the shipped development build opens. Another bench on this
+  // machine may hold it: wait for it rather than stand in its way.
+  std::optional<TestServer> listening;
+  for (int tries = 0; !listening; ++tries) {
+    try {
+      listening.emplace(3000);
+    } catch (const std::exception& error) {
+      if (tries == 0) std::printf("waiting for 127.0.0.1:3000 (%s)\n", error.what());
+      if (tries == 600) return 1;  // ten minutes
+      std::this_thread::sleep_for(1s);
+    }
+  }
+  TestServer& server = *listening;
   std::string dir = temp_base() + "/zorva-window-bench-XXXXXX";
   if (!::mkdtemp(dir.data())) return 1;
   const std::string only = argc > 1 ? argv[1] : "";
   if (only.empty() || only == "startup") startup_and_memory(server);
+  if (only == "real") real_page_memory(server);
   if (only.empty() || only == "restored") startup_restored(server, dir);
   if (only.empty() || only == "calls") small_calls(server);
   if (only.empty() || only == "page") page_benchmarks(server, dir);

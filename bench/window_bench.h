@@ -22,6 +22,15 @@ using Clock = std::chrono::steady_clock;
 std::string read_file_text(const std::string& path);
 // PSS in KiB summed over `root` and all its descendants.
 long tree_pss_kib(pid_t root);
+// The same split by process: `root` itself (the UI process), the engine's
+// web processes and its network process among the descendants, and all.
+struct TreePss {
+  long ui_kib = 0, web_kib = 0, network_kib = 0, total_kib = 0;
+};
+TreePss tree_pss(pid_t root);
+// The X window that process `pid` shows, once it is mapped; empty when none
+// is within the deadline.
+std::string window_of(pid_t pid, std::chrono::milliseconds deadline = std::chrono::seconds(20));
 // A field of /proc/<pid>/status in KiB (-1 when absent), e.g. "VmRSS".
 long status_kib(pid_t pid, const std::string& field);
 // Starts the minimal window on `url` with `options` (--echo, --extension
@@ -38,6 +47,9 @@ double number_after(const std::string& report, const std::string& key);
 
 // Start-up and memory against the minimal window.
 void startup_and_memory(test::TestServer& server);
+// Memory on a real page (bench/real_page) with its editor focused and typed
+// in, against the minimal window on the same page.
+void real_page_memory(test::TestServer& server);
 // Small calls, one at a time and 3,000 at once, against the raw echo.
 void small_calls(test::TestServer& server);
 // read_file and write_file of 10 MB against a fetch, a raw upload and the

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "support/temp_dir.h"
+#include "window/app_process.h"
 #include "window_bench.h"
 
 namespace zorva::bench {
@@ -28,8 +29,7 @@ std::string read_file_text(const std::string& path) {
   return text.str();
 }
 
-// PSS in KiB summed over `root` and all its descendants.
-long tree_pss_kib(pid_t root) {
+TreePss tree_pss(pid_t root) {
   std::map<pid_t, pid_t> parent;
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     const std::string name = entry.path().filename();
@@ -43,17 +43,41 @@ long tree_pss_kib(pid_t root) {
     rest >> state >> ppid;
     parent[std::stoi(name)] = ppid;
   }
-  long total = 0;
+  TreePss sum;
   for (const auto& [pid, ppid] : parent) {
     pid_t walk = pid;
     while (walk > 1 && walk != root) walk = parent.count(walk) ? parent[walk] : 0;
     if (walk != root) continue;
-    std::istringstream rollup(read_file_text("/proc/" + std::to_string(pid) + "/smaps_rollup"));
+    const std::string proc = "/proc/" + std::to_string(pid);
+    long pss = 0;
+    std::istringstream rollup(read_file_text(proc + "/smaps_rollup"));
     std::string line;
     while (std::getline(rollup, line))
-      if (line.rfind("Pss:", 0) == 0) total += std::stol(line.substr(4));
+      if (line.rfind("Pss:", 0) == 0) pss += std::stol(line.substr(4));
+    // The kernel keeps 15 characters of a program's name.
+    const std::string name = read_file_text(proc + "/comm");
+    if (pid == root)
+      sum.ui_kib += pss;
+    else if (name.starts_with("WebKitWebProces"))
+      sum.web_kib += pss;
+    else if (name.starts_with("WebKitNetworkPr"))
+      sum.network_kib += pss;
+    sum.total_kib += pss;
   }
-  return total;
+  return sum;
+}
+
+long tree_pss_kib(pid_t root) { return tree_pss(root).total_kib; }
+
+std::string window_of(pid_t pid, std::chrono::milliseconds deadline) {
+  const auto until = Clock::now() + deadline;
+  while (Clock::now() < until) {
+    const std::string id =
+        test::run_command("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null | head -n1");
+    if (!id.empty()) return id;
+    std::this_thread::sleep_for(50ms);
+  }
+  return {};
 }
 
 // Started like the app under test: its own process group and an empty home

@@ -6,6 +6,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh --bench
 scripts/build.sh -DZORVA_BUILD_BENCH=ON -DZORVA_PRODUCTION=OFF
+# The window benchmark's real page: its locked packages, then its build
+# output, which the benchmark serves to both windows.
+(cd bench/real_page && npm ci --no-audit --no-fund --loglevel=error >/dev/null &&
+  npm run --silent build -- --outDir "$OLDPWD/build/bench/real_page" --emptyOutDir --logLevel error)
 
 cleanup=()
 trap 'for pid in "${cleanup[@]}"; do kill "$pid" 2>/dev/null || true; done' EXIT
@@ -14,6 +18,10 @@ if [[ -z "${DISPLAY:-}" ]]; then
   cleanup+=($!)
   export DISPLAY=:97
   for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+  # A window manager, so a click and typed keys reach the window that has the
+  # focus (the real page's editor).
+  openbox >/dev/null 2>&1 &
+  cleanup+=($!)
 fi
 export GTK_A11Y=none GSETTINGS_BACKEND=memory
 

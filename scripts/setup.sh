@@ -17,7 +17,9 @@ package_packages=(dpkg-dev lintian desktop-file-utils appstream)
 test_packages=("${package_packages[@]}" python3-selenium webkit2gtk-driver npm hunspell-en-us xclip weston at-spi2-core acl attr e2fsprogs strace locales)
 # The README's screenshots.
 docs_packages=(imagemagick)
-bench_packages=(nlohmann-json3-dev inotify-tools hyperfine)
+# The window benchmark builds its real page (bench/real_page) with npm; its
+# prose editor checks spelling with an English dictionary.
+bench_packages=(nlohmann-json3-dev inotify-tools hyperfine npm hunspell-en-us)
 # libFuzzer comes with clang; 16 is the first that compiles the code (C++23).
 fuzz_packages=(clang-16 libclang-rt-16-dev)
 

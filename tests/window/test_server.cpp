@@ -158,12 +158,20 @@ TestServer::TestServer(int port) : impl_(new Impl) {
     g_object_unref(impl->server);
     g_main_context_pop_thread_default(impl->context);
   });
-  std::unique_lock lock(impl_->mutex);
-  impl_->reported.wait(lock, [&] { return impl_->ready; });
-  if (!impl_->error.empty()) throw std::runtime_error("test server: " + impl_->error);
+  std::string error;
+  {
+    std::unique_lock lock(impl_->mutex);
+    impl_->reported.wait(lock, [&] { return impl_->ready; });
+    error = impl_->error;
+  }
+  if (error.empty()) return;
+  // Nothing is listening: end the thread, so a caller that tries again
+  // leaves none behind.
+  stop();
+  throw std::runtime_error("test server: " + error);
 }
 
-TestServer::~TestServer() {
+void TestServer::stop() {
   g_main_context_invoke(
       impl_->context,
       [](gpointer loop) {
@@ -176,6 +184,8 @@ TestServer::~TestServer() {
   g_main_context_unref(impl_->context);
   delete impl_;
 }
+
+TestServer::~TestServer() { stop(); }
 
 std::string TestServer::url() const { return "http://127.0.0.1:" + std::to_string(impl_->port) + "/"; }
 

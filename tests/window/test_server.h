@@ -18,7 +18,8 @@ namespace zorva::test {
 class TestServer {
  public:
   // Listens on 127.0.0.1:`port` on a thread of its own; port 0 takes any free
-  // one, so no other program can stand in the way. Throws when it cannot listen.
+  // one, so no other program can stand in the way. Throws when it cannot
+  // listen, leaving no thread behind.
   explicit TestServer(int port = 0);
   ~TestServer();
 
@@ -64,6 +65,7 @@ class TestServer {
   struct Impl;
 
  private:
+  void stop();  // ends the server's thread and frees what it held
   Impl* impl_;
 };
 
