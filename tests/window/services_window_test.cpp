@@ -236,6 +236,67 @@ TEST_F(WindowTest, SpellCheckingFollowsTheUsersLanguagesOneDictionaryEach) {
   }
 }
 
+// The dictionaries load for a field where the engine checks spelling, once
+// it takes the focus or the user types in it, and never for one whose spell
+// checking is off, itself or through an ancestor (a code editor): the engine
+// checks nothing there. Each case is a fresh app, since they load once.
+TEST_F(WindowTest, DictionariesLoadOnlyForAFieldThatChecksSpelling) {
+  struct Case {
+    const char* name;
+    const char* html;    // the field is the page's first element with id "field"
+    bool typed;          // the user types into it once it has the focus
+    const char* change;  // script run on the focused field before the typing
+    bool loads;
+  };
+  const Case cases[] = {
+      {"a text area", "<textarea id=field></textarea>", false, "", true},
+      {"an editable element", "<div id=field contenteditable>text</div>", false, "", true},
+      {"a text input in a shadow root", "", false, "", true},
+      {"a text area with spell checking off", "<textarea id=field spellcheck=false></textarea>", false, "", false},
+      {"a text input in a form with spell checking off", "<form spellcheck=false><input id=field></form>", true, "",
+       false},
+      {"a code editor typed in", "<div id=field contenteditable spellcheck=false>code</div>", true, "", false},
+      {"a code editor turned to prose, then typed in", "<div id=field contenteditable spellcheck=false>code</div>",
+       true, "field.spellcheck = true;", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string make =
+        *c.html ? std::string("document.body.insertAdjacentHTML('beforeend', ") + js(c.html) +
+                      "); const field = document.getElementById('field');"
+                : "const host = document.body.appendChild(document.createElement('div'));"
+                  "const field = host.attachShadow({ mode: 'open' }).appendChild(document.createElement('input'));";
+    start(std::string(kAwaitMarkers) + make + R"(
+      const before = (await zorva.invoke('test_spelling')).enabled;
+      field.focus();
+      )" + c.change +
+          R"(
+      if ()" +
+          (c.typed ? "true" : "false") + R"() {
+        const typed = new Promise((r) => field.addEventListener('input', r, { once: true }));
+        await report('focused');
+        await typed;
+      }
+      // The shell hears of the field before this call reaches it: both come
+      // from this page's process, in order.
+      const tries = )" +
+          (c.loads ? "200" : "0") + R"(;
+      let spelling = await zorva.invoke('test_spelling');
+      for (let i = 0; i < tries && !spelling.enabled; ++i) {
+        await new Promise((r) => setTimeout(r, 25));
+        spelling = await zorva.invoke('test_spelling');
+      }
+      report({ before, enabled: spelling.enabled });
+    )");
+    if (c.typed) {
+      ASSERT_EQ(report(), "\"focused\"");
+      run_command("xdotool windowactivate --sync " + app->window_id() + " type --delay 20 'xy'");
+    }
+    EXPECT_EQ(report(), std::string(R"({"before":false,"enabled":)") + (c.loads ? "true" : "false") + "}");
+    app.reset();
+  }
+}
+
 TEST_F(WindowTest, TheDevtoolsToggleOpensAndClosesTheInspector) {
   // The inspector docks in the window: the page's own view shrinks while it is open.
   start(std::string(kAwaitMarkers) + R"(

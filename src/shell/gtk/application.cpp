@@ -28,6 +28,7 @@
 #include "shell/gtk/spelling_gtk.h"
 #include "shell/linux/status_notifier.h"
 #include "shell/linux/glib_ptr.h"
+#include "shell/linux/heap_trim.h"
 #include "shell/linux/main_thread.h"
 #include "shell/linux/mime_types.h"
 #include "shell/gtk/screen.h"
@@ -311,6 +312,9 @@ class GtkApp final : public App, private core::Engine {
   linux::StatusNotifierTray tray_;  // after the windows, which its standard menu items act on
   int open_windows_ = 0;
   bool spelling_on_ = false;
+  // What a page's load and the dictionaries leave free in the heap goes back
+  // to the system once they are done.
+  linux::HeapTrim heap_trim_;
   // Every window's, in each frame, at document start.
   linux::GLibPtr<WebKitUserScript, webkit_user_script_unref> page_script_;
   std::unique_ptr<gtk::MessageTransport> messages_;
@@ -381,12 +385,15 @@ Result<void> GtkApp::start(Builder builder) {
       // Each document is a page session: what it held ends with it.
       .committed = [this](gtk::GtkWebviewWindow& window) { (void)core_.document_committed(window.label()); },
       .page_ended = [this](gtk::GtkWebviewWindow& window) { core_.document_ended(window.label()); },
+      .loaded = [this](gtk::GtkWebviewWindow&) { heap_trim_.soon(); },
       // Dictionaries take the main thread a while and hold megabytes: they
-      // load when the user is first about to type text, not at start-up, and
-      // never in a session with no text to type.
+      // load when the user is first about to type text the engine checks, not
+      // at start-up, and never in a session with none (a code editor's).
       .editing =
           [this](gtk::GtkWebviewWindow&) {
-            if (!std::exchange(spelling_on_, true)) gtk::check_spelling(webkit_web_context_get_default());
+            if (std::exchange(spelling_on_, true)) return;
+            gtk::check_spelling(webkit_web_context_get_default());
+            heap_trim_.soon();  // loading them frees megabytes among what they keep
           },
       .leaving = [this](gtk::GtkWebviewWindow& window) { remember(window); },
       .closed =

@@ -240,6 +240,13 @@ void GtkWebviewWindow::install_document_scripts(const std::string& once) {
 }
 
 void GtkWebviewWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event == WEBKIT_LOAD_FINISHED) {
+    guarded([data] {
+      auto& self = *static_cast<GtkWebviewWindow*>(data);
+      if (self.events_.loaded) self.events_.loaded(self);
+    });
+    return;
+  }
   if (event != WEBKIT_LOAD_COMMITTED) return;
   guarded([data] {
     auto& self = *static_cast<GtkWebviewWindow*>(data);

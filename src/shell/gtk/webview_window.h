@@ -54,7 +54,8 @@ class GtkWebviewWindow final : public WebviewWindow {
   struct Events {
     std::function<void(GtkWebviewWindow&)> committed;                  // a new document has committed
     std::function<void(GtkWebviewWindow&)> page_ended;                 // the page's process ended: its document is gone
-    std::function<void(GtkWebviewWindow&)> editing;                    // a text field in a frame took the focus
+    std::function<void(GtkWebviewWindow&)> loaded;                     // the top document has finished loading
+    std::function<void(GtkWebviewWindow&)> editing;  // a field that checks spelling is about to be typed in
     std::function<void(GtkWebviewWindow&)> leaving;                    // the window goes: its state can still be read
     std::function<void(GtkWebviewWindow&)> closed;                     // the window is gone
     std::function<void(GtkWebviewWindow&)> drag_began;                 // files from elsewhere came over the view

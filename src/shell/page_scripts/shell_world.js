@@ -5,11 +5,12 @@
 // in: the engine asks for a permission (notifications, the clipboard)
 // without saying which frame wants it, and only input in a frame lets that
 // frame ask, so the grant goes by the frame that last had the user's input.
-// And it tells the shell when a text field first takes the focus, so the
-// spelling dictionaries load only once there is text to check. And it tells
-// how far the top document has come: parsed with its scripts run (how the
-// shell knows a page it brought back after its process ended is really
-// back) and drawn (how it knows the engine can draw here at all).
+// And it tells the shell when a text field that checks spelling first takes
+// the focus or the user's keys, so the spelling dictionaries load only once
+// there is text to check. And it tells how far the top document has come:
+// parsed with its scripts run (how the shell knows a page it brought back
+// after its process ended is really back) and drawn (how it knows the engine
+// can draw here at all).
 //
 // (Calls do not pass through here: the call transport's web-process module
 // reads the frame's origin in a world of its own; see
@@ -25,17 +26,23 @@
   const documentOrigin = self.origin;
   const editing = handlers['zorva-editing'];
   if (editing) {
-    // Where the engine checks spelling. The innermost target, so a field
-    // inside a component's open shadow root counts too.
+    // Where the engine checks spelling: a text field whose spell checking is
+    // on (`spellcheck`, which follows the field's ancestors). A code editor
+    // turns it off, and then there is nothing to check there. The innermost
+    // target, so a field inside a component's open shadow root counts too.
+    // Typing counts as well as the focus: a page may turn spell checking on
+    // in a field that already has it.
     const textTypes = new Set(['text', 'search', 'email', 'url']);
     const isTextField = (element) => element instanceof Element && (element.isContentEditable ||
       element.localName === 'textarea' || (element.localName === 'input' && textTypes.has(element.type)));
-    const focused = (event) => {
-      if (!isTextField(event.composedPath()[0])) return;
-      window.removeEventListener('focusin', focused, true);
+    const kinds = ['focusin', 'beforeinput'];
+    const checked = (event) => {
+      const target = event.composedPath()[0];
+      if (!isTextField(target) || !target.spellcheck) return;
+      for (const kind of kinds) window.removeEventListener(kind, checked, true);
       editing.postMessage('');
     };
-    window.addEventListener('focusin', focused, true);
+    for (const kind of kinds) window.addEventListener(kind, checked, true);
   }
   const progress = handlers['zorva-document'];
   if (progress && window === window.top) {
