@@ -1,5 +1,6 @@
 // The file commands as the page sees them.
 
+#include <fstream>
 #include <filesystem>
 
 #include "support/temp_dir.h"
@@ -116,6 +117,39 @@ TEST_F(WindowTest, ByteAnswersComeInTheirOwnReplyUpTo16MiBAndByAFetchFromThere) 
   )");
   EXPECT_EQ(report(), R"([[0,true,0,true],[1,true,0,true],[65535,true,0,true],[65536,true,0,true],)"
                       R"([1048576,true,0,true],[16777215,true,0,true],[16777216,true,1,true],["batch",true]])");
+}
+
+// A page that asks for many files' bytes, each in a call of its own, and
+// then stays busy: the answers go on to its own process as they are made,
+// and do not pile up in the window's.
+TEST_F(WindowTest, ByteRepliesToABusyPageDoNotPileUpInTheWindow) {
+  TempDir dir;
+  write_text(dir / "two.bin", std::string(2 << 20, 'x'));
+  start("const path = " + js(dir / "two.bin") + ";\n" + R"(
+    const workspace = await import('/api/workspace.js');
+    const reads = [];
+    for (let i = 0; i < 150; ++i) {  // each in a turn of its own: each goes alone
+      reads.push(workspace.readFile(path).then((bytes) => bytes.length === 2 << 20));
+      await new Promise((r) => setTimeout(r, 0));
+    }
+    await report('asked');
+    const until = Date.now() + 4000;
+    while (Date.now() < until) {}
+    const all = await Promise.all(reads);
+    report(all.every((right) => right));
+  )");
+  ASSERT_EQ(report(), "\"asked\"");
+  long most = 0;
+  for (int i = 0; i < 30; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::ifstream status("/proc/" + std::to_string(app->pid()) + "/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("VmRSS:", 0) == 0) most = std::max(most, std::stol(line.substr(6)));
+  }
+  EXPECT_EQ(report(), "true");
+  // 150 answers of 2 MiB are 300 MiB; the window is about 300 MiB with 20
+  // of them as with 200.
+  EXPECT_LT(most, 450L * 1024) << "KiB resident in the window while the page was busy";
 }
 
 // A call whose bytes go raw is refused as its JSON form is, with the same
